@@ -1,0 +1,50 @@
+#include "model/ogive.h"
+
+#include <cmath>
+
+namespace vorn {
+namespace {
+
+// Coefficients of the ERFCC approximation, C[0] to C[9], and the factor of its
+// transform t = 1 / (1 + H * z): single-precision constants widened to double.
+constexpr double H = 0.5;
+constexpr double C[10] = {
+    -1.265512228012085,  1.0000237226486206,   0.3740919530391693,  0.09678418189287186,
+    -0.18628805875778198, 0.27886807918548584, -1.1352039575576782,  1.488515853881836,
+    -0.8221522569656372,  0.170872762799263,
+};
+static_assert(C[0] == -1.26551223f && C[1] == 1.00002368f && C[2] == 0.37409196f &&
+              C[3] == 0.09678418f && C[4] == -0.18628806f && C[5] == 0.27886807f &&
+              C[6] == -1.13520398f && C[7] == 1.48851587f && C[8] == -0.82215223f &&
+              C[9] == 0.17087277f);
+static_assert(KLOGIS == 1.7f);
+
+}  // namespace
+
+double ERFCC(double x) {
+  const double z = std::fabs(x);
+  const LD t = 1.0L / (1.0L + (LD)H * (LD)z);
+  // The transform is stored once rounded; only the first product of the
+  // polynomial still sees its extended value.
+  const double td = (double)t;
+  LD p = t * (LD)C[9] + (LD)C[8];
+  for (int k = 7; k >= 1; --k) p = p * (LD)td + (LD)C[k];
+  p = p * (LD)td;
+  const LD w = p + ((LD)C[0] - (LD)z * (LD)z);
+  LD r = (LD)td * expl(w);
+  if (x < 0) r = 2.0L - r;
+  return (double)r;
+}
+
+double PHI1(double x) {
+  const double y = (double)(-((LD)x / sqrtl(2.0L)));
+  return (double)(0.5L * (LD)ERFCC(y));
+}
+
+LD logistic_ogive(double tau, double b, double lambda, double alpha) {
+  // expl overflows to infinity beyond about 11356, and 1 / infinity is the
+  // limiting 0 without any trap, so no argument needs a guard.
+  return 1.0L / (1.0L + expl(((LD)lambda - ((LD)tau + (LD)b)) * ((LD)alpha * (LD)KLOGIS)));
+}
+
+}  // namespace vorn

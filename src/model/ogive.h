@@ -1,0 +1,30 @@
+// The two ogives that turn a scaled threshold distance into a cumulative
+// rating probability: the normal ogive PHI1 (through the rational
+// approximation ERFCC of the complementary error function) and the logistic
+// ogive with the scale 1.7. The printed results follow these approximations
+// and their single-precision constants, not a library error function.
+#pragma once
+
+#include "run/run_state.h"
+
+namespace vorn {
+
+// Complementary error function, with a fractional error below 1.2e-7
+// everywhere; ERFCC(0) is 1.00000005, not 1.
+double ERFCC(double x);
+
+// Standard normal distribution function, 0.5 * ERFCC(-x / sqrt(2)).
+double PHI1(double x);
+
+// Scale of the logistic ogive, the single-precision 1.7 widened to double.
+inline constexpr double KLOGIS = 1.7000000476837158;
+
+// Logistic ogive at threshold tau for an item of bias b and measurement-error
+// parameter alpha, in a class at location lambda:
+//   1 / (1 + exp((lambda - (tau + b)) * (alpha * KLOGIS)))
+// The value stays in extended precision; the caller rounds what it stores.
+// An exponential that overflows gives the limiting probability 0 (and one
+// that underflows the limit 1).
+LD logistic_ogive(double tau, double b, double lambda, double alpha);
+
+}  // namespace vorn
