@@ -54,17 +54,21 @@ void rating_probabilities(RunState& st, int i, int c) {
 
 // EXPFRQ[p] = TOTFRQ * sum over classes of CPROB times the product of the
 // item probabilities of the cell's pattern. Unobserved cells of a pattern
-// list keep their previous value.
+// list keep their previous value. The classes advance through the items
+// together, so that their independent chains of rounded products overlap;
+// each class's product is still taken in item order.
 void expected_frequencies(RunState& st) {
   for (int p = 1; p <= st.NCELL; ++p) {
     if (st.KDATA == 1 && st.FREQ[p] == 0) continue;
     const int32_t* pattern = st.PATT[p];
-    double S = 0;
-    for (int c = 1; c <= st.NCLASS; ++c) {
-      double Q = st.CPROB[c];
-      for (int i = 1; i <= st.NITEM; ++i) Q = (double)((LD)Q * (LD)st.PCOND[i][c][pattern[i]]);
-      S = (double)((LD)S + (LD)Q);
+    double Q[MAXCLS + 1];
+    for (int c = 1; c <= st.NCLASS; ++c) Q[c] = st.CPROB[c];
+    for (int i = 1; i <= st.NITEM; ++i) {
+      const int32_t j = pattern[i];
+      for (int c = 1; c <= st.NCLASS; ++c) Q[c] = (double)((LD)Q[c] * (LD)st.PCOND[i][c][j]);
     }
+    double S = 0;
+    for (int c = 1; c <= st.NCLASS; ++c) S = (double)((LD)S + (LD)Q[c]);
     st.EXPFRQ[p] = (double)((LD)S * (LD)st.TOTFRQ);
   }
 }
