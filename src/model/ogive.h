@@ -9,8 +9,8 @@
 
 namespace vorn {
 
-// Complementary error function, with a fractional error below 1.2e-7
-// everywhere; ERFCC(0) is 1.00000005, not 1.
+// Complementary error function, approximated as t * exp(P(t) - x*x) with
+// t = 1 / (1 + |x|/2) and a fitted polynomial P; ERFCC(0) is 1.00000005, not 1.
 double ERFCC(double x);
 
 // Standard normal distribution function, 0.5 * ERFCC(-x / sqrt(2)).

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "records/run_error.h"
 
 namespace vorn {
@@ -29,23 +31,23 @@ std::string DiskFiles::open_read(const std::string& name, int channel) {
   return std::move(bytes).str();
 }
 
-void DiskFiles::create(const std::string& name, int channel) {
-  errno = 0;
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out) throw RunError(name, channel, 0, "cannot open the file for writing" + system_reason());
-}
-
 void DiskFiles::save(const std::string& name, int channel, std::string_view bytes) {
+  std::string temp = name + ".tmp" + std::to_string(::getpid());
   errno = 0;
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw RunError(name, channel, 0, "cannot write the file" + system_reason());
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr) throw RunError(name, channel, 0, "cannot create " + temp + system_reason());
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  written = (std::fflush(f) == 0) && written;
+  written = (::fsync(::fileno(f)) == 0) && written;
+  written = (std::fclose(f) == 0) && written;
+  if (!written || std::rename(temp.c_str(), name.c_str()) != 0) {
+    std::string reason = system_reason();
+    std::remove(temp.c_str());
+    throw RunError(name, channel, 0, "cannot write the file" + reason);
+  }
 }
 
 std::string MemoryFiles::open_read(const std::string& name, int) { return files[name]; }
-
-void MemoryFiles::create(const std::string& name, int) { files[name].clear(); }
 
 void MemoryFiles::save(const std::string& name, int, std::string_view bytes) { files[name] = std::string(bytes); }
 

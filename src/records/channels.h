@@ -21,9 +21,9 @@ class FileStore {
   // The whole content of the named file. A missing file is created empty,
   // as opening it would. Throws RunError when it cannot be read.
   virtual std::string open_read(const std::string& name, int channel) = 0;
-  // Creates the file empty, or empties it.
-  virtual void create(const std::string& name, int channel) = 0;
-  // Replaces the file's content. Throws RunError when it cannot be written.
+  // Replaces the file's content as a whole: a reader never sees a partly
+  // written file. Throws RunError when it cannot be written, leaving the
+  // earlier content in place.
   virtual void save(const std::string& name, int channel, std::string_view bytes) = 0;
 };
 
@@ -31,7 +31,7 @@ class FileStore {
 class DiskFiles : public FileStore {
  public:
   std::string open_read(const std::string& name, int channel) override;
-  void create(const std::string& name, int channel) override;
+  // Writes a temporary file in the same directory and renames it into place.
   void save(const std::string& name, int channel, std::string_view bytes) override;
 };
 
@@ -39,7 +39,6 @@ class DiskFiles : public FileStore {
 class MemoryFiles : public FileStore {
  public:
   std::string open_read(const std::string& name, int channel) override;
-  void create(const std::string& name, int channel) override;
   void save(const std::string& name, int channel, std::string_view bytes) override;
 
   std::map<std::string, std::string> files;

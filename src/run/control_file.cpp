@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "model/parameters.h"
 #include "records/layout.h"
@@ -26,11 +27,9 @@ void require_within(const InputFile& in, const char* name, int32_t v, int32_t lo
 
 void read_title(RunState& st) {
   static const Layout kTitle("(20A4)");
-  Target cells[TITLECELLS] = {
-      st.TITLE[1],  st.TITLE[2],  st.TITLE[3],  st.TITLE[4],  st.TITLE[5],  st.TITLE[6],
-      st.TITLE[7],  st.TITLE[8],  st.TITLE[9],  st.TITLE[10], st.TITLE[11], st.TITLE[12],
-      st.TITLE[13], st.TITLE[14], st.TITLE[15], st.TITLE[16], st.TITLE[17], st.TITLE[18],
-  };
+  std::vector<Target> cells;
+  cells.reserve(TITLECELLS);
+  for (int k = 1; k <= TITLECELLS; ++k) cells.emplace_back(st.TITLE[k]);
   read_fixed(st.io.input, kTitle, cells);
 }
 

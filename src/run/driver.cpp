@@ -17,7 +17,8 @@ void open_files(RunState& st) {
   FileStore& files = *st.io.store;
   st.io.input = InputFile("INPUT", 5, files.open_read("INPUT", 5));
   st.io.data = InputFile("DATA", 1, files.open_read("DATA", 1));
-  files.create("OUTPUT", 2);
+  // The report is kept in memory and replaces "OUTPUT" only when the run ends
+  // normally, so a failed run leaves the earlier report intact.
   st.io.output = RecordFile("OUTPUT", 2);
 }
 
@@ -78,9 +79,10 @@ void VORN(RunState& st) {
   STARTV(st, 1);
 }
 
-int run_program(RunState& st, FileStore& files, std::FILE* console, std::FILE* errors) {
+RunOutcome run_vorn(RunState& st, FileStore& files, std::FILE* console) {
   st.io.store = &files;
   st.io.console = Console(console);
+  RunOutcome outcome;
   try {
     try {
       VORN(st);
@@ -88,19 +90,14 @@ int run_program(RunState& st, FileStore& files, std::FILE* console, std::FILE* e
       finish_at_evaluation_limit(st);
     }
     close_files(st);
-    return 0;
   } catch (const RunError& e) {
-    // What the report phase wrote so far stays in the report file, as it
-    // would with line-by-line writing; the console is flushed before the
-    // error report so the two streams stay in order.
-    try {
-      st.io.output.close(files);
-    } catch (const RunError&) {
-    }
+    // The console is flushed before the error is reported, so the two
+    // streams stay in order.
     st.io.console.finish();
-    if (errors != nullptr) std::fprintf(errors, "vorn: %s\n", e.what());
-    return 1;
+    outcome.status = 1;
+    outcome.error = e.what();
   }
+  return outcome;
 }
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "records/channels.h"
 #include "run/run_state.h"
@@ -13,10 +14,18 @@ namespace vorn {
 // parameters. Throws EvaluationLimitReached or RunError at its other ends.
 void VORN(RunState& st);
 
-// One whole run on the files of `files`, with console bytes to `console`
-// (null keeps them in st.io.console) and the error report, if any, to
-// `errors`. Returns the exit status: 0 for a normal end (converged or
-// stopped at the evaluation limit), 1 after an error.
-int run_program(RunState& st, FileStore& files, std::FILE* console, std::FILE* errors);
+// How a run ended: status 0 for a normal end (converged or stopped at the
+// evaluation limit), 1 after an error, whose report is then in `error`.
+struct RunOutcome {
+  int status = 0;
+  std::string error;
+};
+
+// One whole run on the files of `files`, with the console bytes going to
+// `console`, or kept in st.io.console when it is null. The report file and
+// the start-value file are written only when the run ends normally, so a
+// failed run leaves the earlier ones as they were. Runs on separate states
+// and stores are independent of each other.
+RunOutcome run_vorn(RunState& st, FileStore& files, std::FILE* console);
 
 }  // namespace vorn

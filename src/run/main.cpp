@@ -8,5 +8,7 @@
 int main() {
   vorn::DiskFiles files;
   auto st = std::make_unique<vorn::RunState>();
-  return vorn::run_program(*st, files, stdout, stderr);
+  vorn::RunOutcome end = vorn::run_vorn(*st, files, stdout);
+  if (end.status != 0) std::fprintf(stderr, "vorn: %s\n", end.error.c_str());
+  return end.status;
 }

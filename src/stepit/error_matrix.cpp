@@ -35,6 +35,10 @@ void set_increments(const RunState& st, SearchState& w) {
   for (int i = 1; i <= st.NPARM; ++i) w.CURSTP[i] = (double)fabsl(factor * w.CURSTP[i]);
 }
 
+constexpr int kSigns[2] = {1, -1};
+
+// The 2·NPARM² evaluations around BASEPT that give the second derivatives D
+// in SMAT; each one adds 1 to NFCALL.
 class Probes {
  public:
   Probes(RunState& st, SearchState& w, Objective objective) : st_(st), w_(w), objective_(objective) {}
@@ -60,12 +64,12 @@ class Probes {
   void mixed() {
     for (int i = 2; i <= st_.NPARM; ++i) {
       for (int j = 1; j < i; ++j) {
-        double f[2][2];
+        double f[2][2];  // f[si][sj], + before -
         for (int si = 0; si < 2; ++si) {
-          shift(i, si == 0 ? 1 : -1);
+          shift(i, kSigns[si]);
           st_.LASTCH = 0;
           for (int sj = 0; sj < 2; ++sj) {
-            shift(j, sj == 0 ? 1 : -1);
+            shift(j, kSigns[sj]);
             f[si][sj] = probe();
             st_.LASTCH = j;
             st_.PARM[j] = w_.BASEPT[j];

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "stepit/error_matrix.h"
+#include "stepit/parabola.h"
 #include "stepit/ridge_history.h"
 #include "stepit/search_state.h"
 #include "stepit/setup.h"
@@ -12,8 +13,6 @@
 namespace vorn {
 namespace {
 
-// Expansion factor of every doubling and of both parabolas.
-constexpr int kExpansion = 2;
 // |MOVEU| that doubles a parameter's step.
 constexpr double kGrowth = 2.0;
 // Sweeps after which the end of a sweep extrapolates without the cosine test.
@@ -22,16 +21,6 @@ constexpr int kForcedSweeps = 5;
 constexpr int kReduction = 10;
 // Columns of SMAT cleared at the start.
 constexpr int kClearedColumns = 20;
-
-// The parabola through the values fback, fmid and fahead at -1/kExpansion, 0
-// and 1 (in units of the last step) has its vertex at numerator/denominator.
-LD parabola_denominator(double fback, double fmid, double fahead) {
-  return kExpansion * (LD)fback - (1 + kExpansion) * (LD)fmid + fahead;
-}
-LD parabola_numerator(double fback, double fmid, double fahead) {
-  constexpr int a2 = kExpansion * kExpansion;
-  return ((LD)a2 * fback - (LD)(a2 - 1) * fmid - fahead) * ((LD)0.5 / kExpansion);
-}
 
 class Search {
  public:
@@ -194,8 +183,7 @@ class Search {
     } while (st_.FVAL < w_.FLOW);
 
     // Through x0 - t/2 (fb), x0 (FLOW) and x0 + t (FVAL).
-    const double den = (double)parabola_denominator(fb, w_.FLOW, st_.FVAL);
-    const double r = den == 0 ? 0 : (double)(parabola_numerator(fb, w_.FLOW, st_.FVAL) / den);
+    const double r = closing_vertex(fb, w_.FLOW, st_.FVAL);
     st_.PARM[i] = (double)((LD)x0 + (LD)r * t);
     evaluate();
     ++w_.NFCALL;
@@ -330,9 +318,8 @@ class Search {
   // that brought nothing, nor when the three values allow no vertex.
   bool parabola_improved() {
     if (w_.cands_left > 0 && w_.extrap_count == 0) return false;
-    const LD den = parabola_denominator(w_.fprev, w_.FLOW, st_.FVAL);
-    if (den == 0) return false;
-    const double r = (double)(parabola_numerator(w_.fprev, w_.FLOW, st_.FVAL) / den);
+    double r;
+    if (!ridge_vertex(w_.fprev, w_.FLOW, st_.FVAL, r)) return false;
     for (int j = 1; j <= st_.NPARM; ++j) {
       if (st_.KFIX[j] == 0) st_.PARM[j] = clamped(j, (LD)w_.BASEPT[j] + (LD)r * w_.MOVEA[j]);
     }
