@@ -1,0 +1,276 @@
+// The search on small known functions: the points it reaches, the
+// evaluations it makes and the console lines it writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stepit/stepit.h"
+#include "shown_lines.h"
+
+namespace vorn {
+namespace {
+
+// Every point the objectives below were evaluated at, in order.
+std::vector<std::vector<double>> g_points;
+
+void record(RunState& s) {
+  g_points.emplace_back(s.PARM + 1, s.PARM + 1 + s.NPARM);
+  ++s.NEVAL;
+}
+
+// (x - 1)^2
+void parabola_at_one(RunState& s) {
+  const LD d = (LD)s.PARM[1] - 1;
+  s.FVAL = (double)(d * d);
+  record(s);
+}
+
+// |x - 3|
+void vee_at_three(RunState& s) {
+  s.FVAL = (double)fabsl((LD)s.PARM[1] - 3);
+  record(s);
+}
+
+// x^2, searched with its minimum on the lower limit 0.
+void square(RunState& s) {
+  s.FVAL = (double)((LD)s.PARM[1] * s.PARM[1]);
+  record(s);
+}
+
+// (x1 - 0.3)^2: flat in every other parameter.
+void flat_beyond_first(RunState& s) {
+  const LD d = (LD)s.PARM[1] - 0.3;
+  s.FVAL = (double)(d * d);
+  record(s);
+}
+
+// A narrow valley along x1 + x2 = 3, minimum 0 at (2, 1).
+void valley(RunState& s) {
+  const LD u = (LD)s.PARM[1] + s.PARM[2] - 3;
+  const LD v = (LD)s.PARM[1] - s.PARM[2] - 1;
+  s.FVAL = (double)(u * u + 0.01L * v * v);
+  record(s);
+}
+
+// Rosenbrock's curved valley, minimum 0 at (1, 1).
+void rosenbrock(RunState& s) {
+  const LD x = s.PARM[1];
+  const LD y = s.PARM[2];
+  s.FVAL = (double)(100 * (y - x * x) * (y - x * x) + (1 - x) * (1 - x));
+  record(s);
+}
+
+class Search : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_points.clear();
+    st->MAXEV = 1000000;
+    st->MATRIX = 0;  // no error matrix unless a test asks for it
+  }
+
+  void parameter(int i, double value, double step) {
+    st->NPARM = std::max(st->NPARM, i);
+    st->PARM[i] = value;
+    st->STEPIN[i] = step;
+  }
+
+  std::vector<std::string> lines() const { return shown_lines(st->io.console); }
+
+  // The count that the line " nnnnn FUNCTION COMPUTATIONS " shows, or -1.
+  int computations() const {
+    for (const auto& l : lines()) {
+      if (l.find(" FUNCTION COMPUTATIONS ") != std::string::npos) return std::stoi(l);
+    }
+    return -1;
+  }
+
+  std::unique_ptr<RunState> st = std::make_unique<RunState>();
+};
+
+TEST_F(Search, OneParameterTraceUpToTheFirstStepReduction) {
+  st->KTRACE = 1;
+  parameter(1, 0, 0.25);
+  STEPIT(*st, vee_at_three);
+  const std::vector<std::string> expected = {
+      " ",                                            // start
+      "0.35000000         13.40",                     // first sweep: 5 doublings and the parabola
+      "   3.35000",
+      "",
+      "0.00937500         -1.44",                     // backward success, cosine -1: no extrapolation
+      "0.00450487          0.02",                     // interpolation improves, still a failure
+      "   2.99550",
+      "",
+      " ",
+      "* * * * * * * * * *",
+      "  -0.02500",
+      "",
+      "",
+      "",
+  };
+  const auto got = lines();
+  ASSERT_GE(got.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + expected.size()), expected);
+  EXPECT_NEAR(st->PARM[1], 3, 1e-7);
+  EXPECT_EQ(st->FVAL, std::fabs(st->PARM[1] - 3));
+}
+
+TEST_F(Search, OneParameterQuadraticReachesItsMinimum) {
+  parameter(1, 0, 0.25);
+  STEPIT(*st, parabola_at_one);
+  EXPECT_EQ(st->PARM[1], 1);  // the closing parabola of the first sweep lands on it
+  EXPECT_EQ(st->FVAL, 0);
+  // The first sweep: the start, three doublings and the parabola.
+  const std::vector<std::vector<double>> first = {{0}, {0.25}, {0.75}, {1.75}, {1}};
+  EXPECT_EQ(std::vector<std::vector<double>>(g_points.begin(), g_points.begin() + 5), first);
+  EXPECT_EQ(computations(), st->NEVAL - 1);
+  EXPECT_EQ(st->LASTCH, 0);
+}
+
+TEST_F(Search, LevelZeroConsoleOfAFinishedSearch) {
+  parameter(1, 0, 0.01);
+  st->PARHI[1] = 1;  // the minimum lies on the lower limit 0
+  STEPIT(*st, square);
+  // One forward trial per step, 0.01 down to 1e-9; the backward ones lie
+  // below the limit and are never evaluated.
+  const std::vector<std::string> expected = {
+      " ", "", "    9 FUNCTION COMPUTATIONS ", "", "", " 0.000000000E+00", "", "0.00000000",
+  };
+  EXPECT_EQ(lines(), expected);
+  EXPECT_EQ(st->NEVAL, 10);
+  for (const auto& p : g_points) EXPECT_GE(p[0], 0);
+  EXPECT_EQ(st->PARM[1], 0);
+}
+
+TEST_F(Search, ReturnsAtOnceWhenAForwardTrialPassesTheEvaluationLimit) {
+  parameter(1, 0, 0.01);
+  st->PARHI[1] = 1;
+  st->MAXEV = 3;
+  STEPIT(*st, square);
+  EXPECT_EQ(st->NEVAL, 4);
+  EXPECT_DOUBLE_EQ(st->PARM[1], 1e-4);  // the trial, not restored
+  EXPECT_DOUBLE_EQ(st->FVAL, 1e-8);
+  EXPECT_EQ(lines(), std::vector<std::string>{" "});
+}
+
+TEST_F(Search, StartsAtTheClampedPointAndStoresTheReplacementsBack) {
+  parameter(1, 20, 0);
+  st->PARLO[1] = -15;
+  st->PARHI[1] = 15;
+  STEPIT(*st, parabola_at_one);
+  EXPECT_EQ(g_points.front(), std::vector<double>{15});
+  for (const auto& p : g_points) EXPECT_LT(p[0], 15.0 + 1e-12);
+  // The step is derived from the value as given, before it is clamped.
+  EXPECT_EQ(st->STEPIN[1], 20 * 0.009999999776482582);
+  EXPECT_EQ(st->STEPMN[1], st->STEPIN[1] / 2e6);
+  EXPECT_NEAR(st->PARM[1], 1, 1e-6);
+}
+
+TEST_F(Search, AParameterFlatOnBothSidesDoesNotHoldUpConvergence) {
+  st->KTRACE = 1;
+  parameter(1, 0, 0.1);
+  parameter(2, 0, 0.1);
+  st->STEPMN[1] = 0.1;  // the first parameter is done at the first reduction
+  STEPIT(*st, flat_beyond_first);
+  EXPECT_EQ(count_lines(lines(), "* * * * * * * * * *"), 0);
+  EXPECT_EQ(st->PARM[2], 0);
+  EXPECT_NEAR(st->PARM[1], 0.3, 1e-12);
+}
+
+TEST_F(Search, HeldParameterNeverMovesAndSkipsTheErrorMatrix) {
+  st->MATRIX = 105;
+  parameter(1, 0, 0.1);
+  parameter(2, 5, 0.1);
+  st->KFIX[2] = 1;
+  STEPIT(*st, valley);
+  for (const auto& p : g_points) EXPECT_EQ(p[1], 5);
+  EXPECT_EQ(computations(), st->NEVAL - 1);
+  EXPECT_EQ(st->KFIX[2], 1);
+}
+
+TEST_F(Search, AllParametersHeldAreSearchedAndFreed) {
+  parameter(1, 0, 0.1);
+  parameter(2, 0, 0.1);
+  st->KFIX[1] = st->KFIX[2] = 1;
+  STEPIT(*st, valley);
+  EXPECT_EQ(st->KFIX[1], 0);
+  EXPECT_EQ(st->KFIX[2], 0);
+  EXPECT_NEAR(st->PARM[1], 2, 1e-4);
+  EXPECT_NEAR(st->PARM[2], 1, 1e-4);
+}
+
+TEST_F(Search, TwoParameterValleyIsFollowedToItsMinimum) {
+  st->KTRACE = 1;
+  parameter(1, 0, 0.1);
+  parameter(2, 0, 0.1);
+  STEPIT(*st, valley);
+  EXPECT_NEAR(st->PARM[1], 2, 1e-4);
+  EXPECT_NEAR(st->PARM[2], 1, 1e-4);
+  EXPECT_LT(st->FVAL, 1e-10);
+  EXPECT_EQ(computations(), st->NEVAL - 1);
+}
+
+TEST_F(Search, CurvedValley) {
+  parameter(1, -1.2, 0.1);
+  parameter(2, 1, 0.1);
+  STEPIT(*st, rosenbrock);
+  EXPECT_NEAR(st->PARM[1], 1, 1e-3);
+  EXPECT_NEAR(st->PARM[2], 1, 2e-3);
+  EXPECT_LT(st->FVAL, 1e-6);
+}
+
+TEST_F(Search, TheSameSearchTwiceWritesTheSameConsole) {
+  auto run = [](int trace) {
+    auto s = std::make_unique<RunState>();
+    s->MAXEV = 1000000;
+    s->KTRACE = trace;
+    s->MATRIX = 105;
+    s->NPARM = 2;
+    s->PARM[1] = -1.2;
+    s->PARM[2] = 1;
+    STEPIT(*s, rosenbrock);
+    return s->io.console.bytes();
+  };
+  EXPECT_EQ(run(1), run(1));
+}
+
+TEST_F(Search, NoParametersMeansOneEvaluationAndTheCountAtEveryLevel) {
+  st->KTRACE = -1;
+  STEPIT(*st, parabola_at_one);
+  EXPECT_EQ(st->NEVAL, 1);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"", "    0 FUNCTION COMPUTATIONS "}));
+}
+
+TEST_F(Search, BelowLevelZeroASearchWritesNothing) {
+  st->KTRACE = -1;
+  st->MATRIX = 105;
+  parameter(1, 0, 0.1);
+  parameter(2, 0, 0.1);
+  STEPIT(*st, rosenbrock);
+  EXPECT_TRUE(st->io.console.bytes().empty());
+}
+
+TEST_F(Search, ErrorMatrixOnlyForMatrixFrom50To150) {
+  struct Case {
+    int matrix;
+    bool computed;
+  } cases[] = {{0, false}, {49, false}, {50, true}, {105, true}, {150, true}, {151, false}};
+  for (const auto& c : cases) {
+    auto s = std::make_unique<RunState>();
+    s->MAXEV = 1000000;
+    s->MATRIX = c.matrix;
+    s->NPARM = 2;
+    s->STEPIN[1] = s->STEPIN[2] = 0.1;
+    STEPIT(*s, valley);
+    const auto got = shown_lines(s->io.console);
+    const int search = std::stoi(got[2]);  // the count after the search
+    EXPECT_EQ(s->NEVAL, search + 1 + (c.computed ? 2 * 2 * 2 : 0)) << c.matrix;
+    EXPECT_EQ(got[3] == "IZES OF INCREMENTS TO BE USED BELOW....", c.computed) << c.matrix;
+  }
+}
+
+}  // namespace
+}  // namespace vorn
