@@ -109,6 +109,26 @@ void place_right(const char* text, int len, int width, char* out) {
   std::memcpy(out + width - len, text, static_cast<size_t>(len));
 }
 
+// The start of a real field whose number needs `chars` columns after its
+// sign: blanks, the sign, and a 0 before the point when zero_allowed and a
+// column is free. Returns where the number's characters go, or null after
+// filling a field too narrow for them with asterisks.
+char* field_start(int width, int chars, bool negative, bool zero_allowed, char* out) {
+  int free_cols = width - chars - (negative ? 1 : 0);
+  if (free_cols < 0) {
+    fill_asterisks(width, out);
+    return nullptr;
+  }
+  bool leading_zero = zero_allowed && free_cols >= 1;
+  if (leading_zero) --free_cols;
+  char* p = out;
+  std::memset(p, ' ', static_cast<size_t>(free_cols));
+  p += free_cols;
+  if (negative) *p++ = '-';
+  if (leading_zero) *p++ = '0';
+  return p;
+}
+
 }  // namespace
 
 int fixed_digits(double v, int decimals, char* digits) {
@@ -153,17 +173,8 @@ void render_fixed(double v, int width, int decimals, char* out) {
   int int_digits = n > decimals ? n - decimals : 0;
   if (zero) int_digits = 0;
 
-  int used = int_digits + 1 + decimals + (negative ? 1 : 0);
-  int free_cols = width - used;
-  if (free_cols < 0) return fill_asterisks(width, out);
-  bool leading_zero = int_digits == 0 && free_cols >= 1;
-  if (leading_zero) --free_cols;
-
-  char* p = out;
-  std::memset(p, ' ', static_cast<size_t>(free_cols));
-  p += free_cols;
-  if (negative) *p++ = '-';
-  if (leading_zero) *p++ = '0';
+  char* p = field_start(width, int_digits + 1 + decimals, negative, int_digits == 0, out);
+  if (p == nullptr) return;
   std::memcpy(p, digits, static_cast<size_t>(int_digits));
   p += int_digits;
   *p++ = '.';
@@ -211,17 +222,8 @@ void render_exp(double v, int width, int decimals, char* out) {
     keep_significant(mant, decimals);
   }
 
-  int used = decimals + 1 + 4 + (negative ? 1 : 0);
-  int free_cols = width - used;
-  if (free_cols < 0) return fill_asterisks(width, out);
-  bool leading_zero = free_cols >= 1;
-  if (leading_zero) --free_cols;
-
-  char* p = out;
-  std::memset(p, ' ', static_cast<size_t>(free_cols));
-  p += free_cols;
-  if (negative) *p++ = '-';
-  if (leading_zero) *p++ = '0';
+  char* p = field_start(width, decimals + 1 + 4, negative, true, out);
+  if (p == nullptr) return;
   *p++ = '.';
   std::memcpy(p, mant, static_cast<size_t>(decimals));
   p += decimals;

@@ -114,7 +114,7 @@ TEST_F(Search, OneParameterTraceUpToTheFirstStepReduction) {
   const auto got = lines();
   ASSERT_GE(got.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + expected.size()), expected);
-  EXPECT_NEAR(st->PARM[1], 3, 1e-7);
+  EXPECT_NEAR(st->PARM[1], 3, 1e-6);  // within a few smallest steps (1.25e-7)
   EXPECT_EQ(st->FVAL, std::fabs(st->PARM[1] - 3));
 }
 
