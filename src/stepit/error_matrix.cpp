@@ -181,7 +181,7 @@ void error_matrix(RunState& st, SearchState& w, Objective objective) {
   }
   if (inv.DET == 0) {
     st.io.console.write(kSingular, {});
-    trace.computations(true);
+    trace.computations_at_every_level();
     return;
   }
   if (inv.DET < 0) st.io.console.write(kNegativeDefinite, {});
@@ -191,7 +191,7 @@ void error_matrix(RunState& st, SearchState& w, Objective objective) {
   errors_from_inverse(st, se);
   if (!printout) return;
   show_errors_and_correlations(st, se);
-  trace.computations(false);
+  trace.computations();
 }
 
 }  // namespace vorn

@@ -10,7 +10,9 @@ namespace {
 // Default step factor: 0.01 at single precision, widened.
 constexpr double kStepFactor = 0.009999999776482582;
 constexpr double kNoLimit = 1e65;
-// Upper bound of the ridge trigger's cosine threshold.
+// The ridge trigger's cosine threshold: its base (0.99 at single precision,
+// widened) and its upper bound.
+constexpr double kCosineBase = 0.9900000095367432;
 constexpr double kCosineCap = 0.999;
 
 // Returns the number of free parameters prepared.
@@ -48,7 +50,7 @@ double cosine_threshold(int nfree) {
   if (nfree == 1) return 0;
   const LD n = nfree;
   const double e = (double)(2 / (n - 1));
-  const double q = (double)(1 - (LD)0.9900000095367432);
+  const double q = (double)(1 - (LD)kCosineBase);
   const double c = (double)(2 * ((1 / sqrtl(n)) / (1 - powl(0.5L, e)) - 1));
   const LD cosmin = fabsl((1 + (LD)q * c) * (1 - powl(q, e)));
   return cosmin < kCosineCap ? (double)cosmin : kCosineCap;

@@ -29,7 +29,7 @@ class Search {
   void run() {
     st_.LASTCH = 0;
     if (st_.NPARM <= 0) {
-      trace_.computations(true);
+      trace_.computations_at_every_level();
       final_evaluation();
       return;
     }
@@ -102,9 +102,8 @@ class Search {
       w_.NOMOVE[i] = 1;
       return give_up(i, x0);
     }
-    // outcome: 1, plus 1 for each side whose value ties FLOW, plus 3 when the
-    // forward trial lies outside the limits.
-    int outcome = 1;
+    int ties = 0;  // trials whose value equals FLOW
+    bool forward_outside = false;
     double fplus = 0;
     st_.PARM[i] = (double)((LD)x0 + w_.CURSTP[i]);
     st_.LASTCH = w_.base_flag != 0 ? i : 0;
@@ -116,9 +115,9 @@ class Search {
       st_.LASTCH = i;
       fplus = st_.FVAL;
       if (fplus < w_.FLOW) return improve_by_doubling(i);
-      if (fplus == w_.FLOW) ++outcome;
+      if (fplus == w_.FLOW) ++ties;
     } else {
-      outcome += 3;
+      forward_outside = true;
     }
     st_.PARM[i] = (double)((LD)x0 - w_.CURSTP[i]);
     if (!inside(i)) return give_up(i, x0);
@@ -130,9 +129,12 @@ class Search {
       w_.CURSTP[i] = -w_.CURSTP[i];
       return improve_by_doubling(i);
     }
-    if (fminus == w_.FLOW) ++outcome;
-    if (outcome == 3) w_.NOMOVE[i] = 1;
-    if (outcome >= 3) return give_up(i, x0);
+    if (fminus == w_.FLOW) ++ties;
+    if (forward_outside) return give_up(i, x0);
+    if (ties == 2) {  // flat on both sides
+      w_.NOMOVE[i] = 1;
+      return give_up(i, x0);
+    }
     return interpolate(i, x0, fplus, fminus);
   }
 
@@ -363,7 +365,8 @@ class Search {
 
   void finish() {
     st_.FVAL = w_.FLOW;
-    trace_.computations(false);
+    trace_.computations();
+    // The error matrix needs every parameter free and |MATRIX - 100| <= 50.
     if (st_.MATRIX >= 50 && st_.MATRIX <= 150 && w_.NFREE == st_.NPARM) error_matrix(st_, w_, objective_);
     final_evaluation();
   }

@@ -6,18 +6,22 @@
 namespace vorn {
 namespace {
 
+// FLOW, then moves in units of the step.
 const Layout& moves_layout() {
   static const Layout k("(1X, F10.8, 5X, 10F9.2, /, 1X, 10F9.2)");
   return k;
 }
+// A parameter vector, ten values a line.
 const Layout& point_layout() {
   static const Layout k("(10(1X, F10.5))");
   return k;
 }
+// Closes a group of lines with an empty one and a blank one.
 const Layout& closing_layout() {
   static const Layout k("(/, 1X, \" \")");
   return k;
 }
+// One value a line.
 const Layout& value_layout() {
   static const Layout k("(1X, F10.8)");
   return k;
@@ -96,10 +100,11 @@ void Trace::steps_reduced() {
   st_.io.console.write(kGap, {});
 }
 
-void Trace::computations(bool always) {
-  static const Layout kCount("(/, 1X, I5, \" FUNCTION COMPUTATIONS \")");
-  if (always || summary()) st_.io.console.write(kCount, {Value(w_.NFCALL)});
+void Trace::computations() {
+  if (summary()) count_line();
 }
+
+void Trace::computations_at_every_level() { count_line(); }
 
 void Trace::final_point() {
   static const Layout kPoint("(/, 1X, /, (7(1X, D16.9)))");
@@ -109,6 +114,11 @@ void Trace::final_point() {
   for (int j = 1; j <= st_.NPARM; ++j) v.push(Value(st_.PARM[j]));
   st_.io.console.write(kPoint, v);
   st_.io.console.write(kValue, {Value(st_.FVAL)});
+}
+
+void Trace::count_line() {
+  static const Layout kCount("(/, 1X, I5, \" FUNCTION COMPUTATIONS \")");
+  st_.io.console.write(kCount, {Value(w_.NFCALL)});
 }
 
 void Trace::moves_line(int last) {

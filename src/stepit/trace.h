@@ -22,13 +22,14 @@ class Trace {
   void sweep_ended();                        // T8, and T9 after the first sweep of a restart
   void reduction_begins(int i);              // T10 and T11
   void steps_reduced();                      // T12: CURSTP after the division
-  // T13 with NFCALL; `always` writes it below level 0 too.
-  void computations(bool always);
+  void computations();                       // T13: NFCALL
+  void computations_at_every_level();        // T13 below level 0 too
   void final_point();                        // T14 and T15
 
  private:
   bool search_trace() const { return st_.KTRACE > 0; }
   bool summary() const { return st_.KTRACE >= 0; }
+  void count_line();
   void moves_line(int last);
   void point_lines();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -35,6 +36,19 @@ void vee_at_three(RunState& s) {
   record(s);
 }
 
+// (x - 8.2)^4: flat enough at its minimum for an extrapolation to overshoot.
+void quartic(RunState& s) {
+  s.FVAL = (double)powl((LD)s.PARM[1] - 8.2L, 4);
+  record(s);
+}
+
+// (x - 10)^2, searched below an upper limit of 9.5.
+void parabola_at_ten(RunState& s) {
+  const LD d = (LD)s.PARM[1] - 10;
+  s.FVAL = (double)(d * d);
+  record(s);
+}
+
 // x^2, searched with its minimum on the lower limit 0.
 void square(RunState& s) {
   s.FVAL = (double)((LD)s.PARM[1] * s.PARM[1]);
@@ -61,6 +75,16 @@ void rosenbrock(RunState& s) {
   const LD x = s.PARM[1];
   const LD y = s.PARM[2];
   s.FVAL = (double)(100 * (y - x * x) * (y - x * x) + (1 - x) * (1 - x));
+  record(s);
+}
+
+// Two Rosenbrock valleys chained, minimum 0 at (1, 1, 1).
+void chained_rosenbrock(RunState& s) {
+  const LD x = s.PARM[1];
+  const LD y = s.PARM[2];
+  const LD z = s.PARM[3];
+  s.FVAL = (double)(100 * (y - x * x) * (y - x * x) + (1 - x) * (1 - x) + 100 * (z - y * y) * (z - y * y) +
+                    (1 - y) * (1 - y));
   record(s);
 }
 
@@ -118,6 +142,34 @@ TEST_F(Search, OneParameterTraceUpToTheFirstStepReduction) {
   EXPECT_EQ(st->FVAL, std::fabs(st->PARM[1] - 3));
 }
 
+TEST_F(Search, ExtrapolationWithoutImprovementIsUndone) {
+  st->KTRACE = 1;
+  parameter(1, 0, 0.5);
+  STEPIT(*st, quartic);
+  const std::vector<std::string> expected = {
+      " ",
+      "0.24010000         15.00",  // first sweep: four doublings, the parabola fails
+      "   7.50000",
+      "",
+      "0.00000439          1.31",  // second sweep moves on the same way: extrapolate
+      "0.00000439",                // neither the doubled move nor the parabola improved,
+      "0.00000000",                // no improving doubling,
+      "   8.15424",                // back at the point the extrapolation started from
+      "",
+      " ",
+      "0.00000439          1.31",  // the sweep goes on to its end
+      "0.00000315          0.18",  // third sweep: an interpolation, then a reduction
+      "   8.24211",
+  };
+  const auto got = lines();
+  ASSERT_GE(got.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + expected.size()), expected);
+  // Evaluations 11 and 12 were the extrapolation trials; 13 is the next forward
+  // trial, from the restored point.
+  EXPECT_EQ(g_points[12][0], (double)((LD)g_points[9][0] + 0.5));
+  EXPECT_NEAR(st->PARM[1], 8.2, 1e-5);
+}
+
 TEST_F(Search, OneParameterQuadraticReachesItsMinimum) {
   parameter(1, 0, 0.25);
   STEPIT(*st, parabola_at_one);
@@ -154,6 +206,19 @@ TEST_F(Search, ReturnsAtOnceWhenAForwardTrialPassesTheEvaluationLimit) {
   EXPECT_DOUBLE_EQ(st->PARM[1], 1e-4);  // the trial, not restored
   EXPECT_DOUBLE_EQ(st->FVAL, 1e-8);
   EXPECT_EQ(lines(), std::vector<std::string>{" "});
+}
+
+TEST_F(Search, DoublingThatLeavesTheLimitsStopsWithoutAParabola) {
+  parameter(1, 0, 1);
+  st->PARLO[1] = -1;
+  st->PARHI[1] = 9.5;
+  STEPIT(*st, parabola_at_ten);
+  // 1, 3 and 7 improve; 15 lies outside and is not evaluated, nor is a
+  // parabola: the next trial is the second sweep's, from 7.
+  const std::vector<std::vector<double>> first = {{0}, {1}, {3}, {7}, {8}};
+  EXPECT_EQ(std::vector<std::vector<double>>(g_points.begin(), g_points.begin() + 5), first);
+  for (const auto& p : g_points) EXPECT_LE(p[0], 9.5);
+  EXPECT_EQ(st->PARM[1], 9.5);  // an extrapolation trial is clamped onto the limit
 }
 
 TEST_F(Search, StartsAtTheClampedPointAndStoresTheReplacementsBack) {
@@ -220,6 +285,19 @@ TEST_F(Search, CurvedValley) {
   EXPECT_NEAR(st->PARM[1], 1, 1e-3);
   EXPECT_NEAR(st->PARM[2], 1, 2e-3);
   EXPECT_LT(st->FVAL, 1e-6);
+}
+
+TEST_F(Search, ReflectionsFromOlderRidgePoints) {
+  st->KTRACE = 1;
+  parameter(1, -1, 0.1);
+  parameter(2, 1, 0.1);
+  parameter(3, 1, 0.1);
+  STEPIT(*st, chained_rosenbrock);
+  int reflections = 0;  // trace lines " d", d the distance back to the older point
+  for (const auto& l : lines()) reflections += l.size() == 2 && l[0] == ' ' && std::isdigit(l[1]);
+  EXPECT_GT(reflections, 0);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(st->PARM[i], 1, 1e-4) << i;
+  EXPECT_LT(st->FVAL, 1e-9);
 }
 
 TEST_F(Search, TheSameSearchTwiceWritesTheSameConsole) {
