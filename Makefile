@@ -2,15 +2,18 @@
 # make test   configure, build and run every test
 # make demo   run the program on the bundled carcinoma example and show its report
 # make bench  build and run the benchmarks
+# make fuzz   build the fuzzing harnesses with clang and run each for
+#             FUZZ_SECONDS seconds (default 10)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 10
 
-.PHONY: all build configure test sanitize demo bench clean
+.PHONY: all build configure test sanitize demo bench fuzz clean
 
 all: build
 
 build/CMakeCache.txt:
-	@./.ci/setup
+	@./.ci/setup build
 	cmake --preset release
 
 configure: build/CMakeCache.txt
@@ -19,10 +22,11 @@ build: configure
 	cmake --build build -j $(JOBS)
 
 test: build
+	@./.ci/setup test
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 sanitize:
-	@./.ci/setup
+	@./.ci/setup test
 	cmake --preset sanitize
 	cmake --build build-sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
@@ -32,6 +36,10 @@ demo: build
 
 bench: build
 	@for b in build/bench/*_bench; do echo "== $$b"; $$b; done
+
+fuzz:
+	@./.ci/setup fuzz
+	./fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build build-sanitize

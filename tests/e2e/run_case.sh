@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs one end-to-end case: copies the case's INPUT, DATA and START into a
 # scratch directory, runs the program there and compares every expected file
-# (OUTPUT, START, console, stderr, status) byte for byte.
+# (OUTPUT, START, console, stderr, status) byte for byte. expected/absent, when
+# present, names files the run must not leave behind (a refused run writes no
+# report).
 #   run_case.sh <vorn binary> <case directory>
 set -u
 bin=$1
@@ -32,5 +34,10 @@ for f in OUTPUT START console stderr; do
     failed=1
   fi
 done
+if [ -f "$expected/absent" ]; then
+  for f in $(cat "$expected/absent"); do
+    [ ! -e "$work/$f" ] || { echo "$f: should not exist after the run"; failed=1; }
+  done
+fi
 [ $failed = 0 ] || { echo "stderr was:"; head -5 "$work/stderr"; }
 exit $failed
