@@ -1,14 +1,20 @@
-// Time of one evaluation of the objective for three designs: a small full
-// table, a typical rater study (7 raters, 5 categories, 3 classes, about 100
-// listed patterns), and the largest work the capacities allow (1000 listed
-// patterns, 9 classes, 30 items with 2 categories, identical thresholds and
-// equal error).
+// Time of one evaluation of the objective, the reference way (plain) and the
+// way OBJFUN takes (fast, four lanes where the processor has them, and the
+// portable form of it), for four designs: a small full table, a typical
+// rater study (7 raters, 5 categories, 3 classes, 100 listed patterns), the
+// largest work the capacities allow (1000 listed patterns, 9 classes, 30
+// items with 2 categories, identical thresholds and equal error), and a
+// large rater study (10 raters, 6 categories, 5 classes, 1000 patterns).
+// "full" moves every parameter before each evaluation, so nothing can be
+// kept from the one before; "step" moves one parameter per evaluation,
+// cycling through them, as most of the search's trials do.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <random>
 
+#include "model/fast_objective.h"
 #include "model/objective.h"
 #include "model/parameters.h"
 
@@ -20,7 +26,7 @@ struct Design {
   int32_t patterns;  // 0: the full table
 };
 
-std::unique_ptr<RunState> prepare(const Design& d, std::FILE* sink) {
+std::unique_ptr<RunState> prepare(const Design& d) {
   auto st = std::make_unique<RunState>();
   st->NCLASS = d.NCLASS;
   st->NCAT = d.NCAT;
@@ -31,8 +37,6 @@ std::unique_ptr<RunState> prepare(const Design& d, std::FILE* sink) {
   st->NALPHA = d.KEQERR == 1 ? 1 : d.NITEM;
   st->NTSET = d.KTHRES > 0 ? 1 : d.NITEM;
   st->NPARM = parameter_count(*st);
-  st->MAXEV = INT32_MAX;
-  st->io.console = Console(sink);
 
   int K = 0;
   for (int c = 1; c <= d.NCLASS; ++c) st->PARM[++K] = -1.5 + 3.0 * (c - 1) / std::max(1, d.NCLASS - 1);
@@ -62,21 +66,39 @@ std::unique_ptr<RunState> prepare(const Design& d, std::FILE* sink) {
   return st;
 }
 
-void evaluate(benchmark::State& state, Design d) {
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  auto st = prepare(d, sink);
+enum class Way { Plain, Fast, Portable };
+enum class Change { Full, Step };
+
+void evaluate(benchmark::State& state, Design d, Way way, Change change) {
+  auto st = prepare(d);
+  void (*evaluation)(RunState&) =
+      way == Way::Plain ? evaluate_plain : way == Way::Fast ? evaluate_fast : evaluate_fast_portable;
+  evaluation(*st);
+  int K = 0;
+  double sign = 1;
   for (auto _ : state) {
-    OBJFUN(*st);
-    benchmark::DoNotOptimize(st->FVAL);
+    sign = -sign;
+    if (change == Change::Full)
+      for (int k = 1; k <= st->NPARM; ++k) st->PARM[k] += sign * 1e-3;
+    else
+      st->PARM[K = K % st->NPARM + 1] += sign * 1e-3;
+    evaluation(*st);
+    benchmark::DoNotOptimize(st->GSQ);
   }
   state.counters["evaluations/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  st->io.console.flush();
-  std::fclose(sink);
 }
 
-BENCHMARK_CAPTURE(evaluate, full_table_3cat_4items_2classes, Design{2, 3, 4, 0, 0, 0, 0});
-BENCHMARK_CAPTURE(evaluate, list100_5cat_7raters_3classes, Design{3, 5, 7, 0, 0, 0, 100});
-BENCHMARK_CAPTURE(evaluate, list1000_2cat_30items_9classes, Design{9, 2, 30, 1, 0, 2, 1000});
+#define VORN_EVALUATIONS(name, ...)                                                   \
+  BENCHMARK_CAPTURE(evaluate, name##_plain, Design{__VA_ARGS__}, Way::Plain, Change::Step); \
+  BENCHMARK_CAPTURE(evaluate, name##_fast_full, Design{__VA_ARGS__}, Way::Fast, Change::Full); \
+  BENCHMARK_CAPTURE(evaluate, name##_fast_step, Design{__VA_ARGS__}, Way::Fast, Change::Step); \
+  BENCHMARK_CAPTURE(evaluate, name##_portable_full, Design{__VA_ARGS__}, Way::Portable, Change::Full); \
+  BENCHMARK_CAPTURE(evaluate, name##_portable_step, Design{__VA_ARGS__}, Way::Portable, Change::Step)
+
+VORN_EVALUATIONS(full_table_3cat_4items_2classes, 2, 3, 4, 0, 0, 0, 0);
+VORN_EVALUATIONS(list100_5cat_7raters_3classes, 3, 5, 7, 0, 0, 0, 100);
+VORN_EVALUATIONS(list1000_2cat_30items_9classes, 9, 2, 30, 1, 0, 2, 1000);
+VORN_EVALUATIONS(list1000_6cat_10raters_5classes, 5, 6, 10, 0, 0, 0, 1000);
 
 }  // namespace
 }  // namespace vorn

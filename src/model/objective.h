@@ -3,6 +3,8 @@
 // class model at the parameter vector PARM.
 #pragma once
 
+#include <cmath>
+
 #include "run/run_state.h"
 
 namespace vorn {
@@ -12,6 +14,27 @@ namespace vorn {
 // catcher saves the start values, writes the report of a search that did not
 // converge and ends the run.
 struct EvaluationLimitReached {};
+
+// Expected frequencies below this floor are raised to it, which keeps the
+// logarithm of the chi-square defined for cells the model makes impossible
+// (or, with thresholds out of order, negative).
+inline constexpr double EXPMIN = 1e-10;
+
+// GSQ after the term of a cell with observed frequency F != 0 and expected
+// frequency E: GSQ - 2 F ln(E / F), rounded to double.
+inline double chi_square_step(double GSQ, double F, double E) {
+  return (double)((LD)GSQ - 2.0L * (LD)F * logl((LD)E / (LD)F));
+}
+
+// Floors every expected frequency and sums GSQ = 2 * sum F * ln(F / EXPFRQ)
+// over the cells with observed cases, in cell order.
+void likelihood_ratio(RunState& st);
+
+// Steps 1 to 4 of an evaluation at PARM, the reference way: unpacks PARM
+// into the model quantities and computes PCOND, EXPFRQ (floored) and GSQ
+// afresh, every step in extended precision. OBJFUN computes the same bits
+// faster (see fast_objective.h); this is what it is held to.
+void evaluate_plain(RunState& st);
 
 // One evaluation at PARM. Unpacks PARM into the model quantities, computes
 // PCOND, EXPFRQ (floored at 1e-10) and GSQ, stores FVAL = GSQ, adds 1 to

@@ -10,8 +10,6 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_sign(char c) { return c == '+' || c == '-'; }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // The parts of a real value, as written.
 struct RealParts {
   bool negative = false;
@@ -53,7 +51,31 @@ RealParts split_real(std::string_view t) {
 
 }  // namespace
 
+std::string quoted(std::string_view text) {
+  constexpr size_t kShown = 40;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string q = "\"";
+  for (unsigned char c : text.substr(0, kShown)) {
+    if (c >= 0x20 && c < 0x7f) {
+      q.push_back(static_cast<char>(c));
+    } else {
+      q += "\\x";
+      q.push_back(kHex[c >> 4]);
+      q.push_back(kHex[c & 15]);
+    }
+  }
+  if (text.size() > kShown) q += "...";
+  return q + "\"";
+}
+
+std::string byte_order_mark_problem(std::string_view text) {
+  if (text.substr(0, 3) != "\xEF\xBB\xBF") return {};
+  return "a UTF-8 byte-order mark (bytes EF BB BF) stands where a number is expected; "
+         "the file must be saved without it";
+}
+
 std::string parse_integer(std::string_view text, int32_t& out) {
+  if (std::string bom = byte_order_mark_problem(text); !bom.empty()) return bom;
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && is_sign(text[i])) negative = text[i++] == '-';
@@ -71,6 +93,7 @@ std::string parse_integer(std::string_view text, int32_t& out) {
 }
 
 std::string parse_real(std::string_view text, int implied_decimals, double& out) {
+  if (std::string bom = byte_order_mark_problem(text); !bom.empty()) return bom;
   RealParts r = split_real(text);
   if (!r.ok) return quoted(text) + " is not a number";
   // Decimal scale of the digit string as an integer: digits * 10^scale.

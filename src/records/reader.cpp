@@ -83,19 +83,20 @@ void read_free(InputFile& in, std::span<const Target> targets) {
     if (c == '/') return;  // the remaining variables keep their values
 
     std::string_view tok = cur.token();
+    if (std::string bom = byte_order_mark_problem(tok); !bom.empty()) in.fail(bom);
     size_t star = tok.find('*');
     size_t repeat = 1;
     std::string_view value = tok;
     if (star != std::string_view::npos) {
       int32_t r = 0;
       if (!parse_integer(tok.substr(0, star), r).empty() || tok[0] == '+' || tok[0] == '-')
-        in.fail("\"" + std::string(tok) + "\" has a bad repeat count");
-      if (r < 1) in.fail("\"" + std::string(tok) + "\" has a repeat count below 1");
+        in.fail(quoted(tok) + " has a bad repeat count");
+      if (r < 1) in.fail(quoted(tok) + " has a repeat count below 1");
       repeat = static_cast<size_t>(r);
       value = tok.substr(star + 1);
     }
     if (count_digits_and_signs(value) > kMaxValueChars)
-      in.fail("\"" + std::string(value) + "\" is longer than 30 digits and signs");
+      in.fail(quoted(value) + " is longer than 30 digits and signs");
     for (size_t n = 0; n < repeat && k < targets.size(); ++n, ++k) {
       if (!value.empty()) store(in, targets[k], value, 0);
     }
@@ -136,7 +137,7 @@ void store_field(InputFile& in, const Item& it, const Target& t, const std::stri
     return;
   }
   std::string s = without_blanks(field);
-  if (s.empty()) s = "0";  // an entirely blank field reads as 0
+  if (s.empty()) s.push_back('0');  // an entirely blank field reads as 0
   std::string problem;
   if (t.kind == Target::Kind::Int) {
     if (it.code != Item::Code::Int) in.fail("an integer variable needs an I field");
@@ -146,7 +147,7 @@ void store_field(InputFile& in, const Item& it, const Target& t, const std::stri
   } else {
     problem = "a text variable needs an A field";
   }
-  if (!problem.empty()) in.fail(problem + " (field \"" + field + "\")");
+  if (!problem.empty()) in.fail(problem + " (field " + quoted(field) + ")");
 }
 
 }  // namespace

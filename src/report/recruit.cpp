@@ -52,18 +52,23 @@ double posterior_mean_location(const RunState& st, const double p[]) {
 
 }  // namespace
 
+CellClass classify_cell(const RunState& st, int i, double p[]) {
+  posteriors(st, i, p);
+  CellClass cc = modal_class(st, p);
+  cc.score = posterior_mean_location(st, p);
+  return cc;
+}
+
 Classification classify(RunState& st) {
   Classification cl{};
   renormalise_class_probabilities(st);
   for (int i = 1; i <= st.NCELL; ++i) {
     double p[MAXCLS + 1];
-    posteriors(st, i, p);
-    CellClass cc = modal_class(st, p);
+    const CellClass cc = classify_cell(st, i, p);
     const LD share = static_cast<LD>(st.FREQ[i]) / st.TOTFRQ;
     if (cc.a >= 1) {
       for (int c = 1; c <= st.NCLASS; ++c) cl.J[c][cc.a] = static_cast<double>(cl.J[c][cc.a] + share * p[c]);
     }
-    cc.score = posterior_mean_location(st, p);
     cl.PCC = static_cast<double>(cl.PCC + share * cc.pmax);
     if (cc.a >= 1) cl.A[cc.a] = static_cast<double>(cl.A[cc.a] + share);
     cl.cell[i] = cc;

@@ -24,6 +24,11 @@ struct Classification {
   double J[MAXCLS + 1][MAXCLS + 1];    // J[c][a]: in latent class c and assigned to a
 };
 
+// Stored cell i under CPROB as it stands: fills p[1..NCLASS] with the
+// posterior class probabilities and returns the modal class with its
+// probability and score. After a run, CPROB is as the report used it.
+CellClass classify_cell(const RunState& st, int i, double p[]);
+
 // Renormalises CPROB in place, then classifies every stored cell against the
 // model probability EXPFRQ/TOTFRQ that the last evaluation stored.
 // REQUIRES: TOTFRQ > 0.

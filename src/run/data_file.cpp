@@ -37,6 +37,7 @@ void read_pattern(RunState& st, int p) {
 
 void read_pattern_list(RunState& st) {
   read_free(st.io.data, {Target(st.NCELL)});
+  if (st.NCELL < 0) st.io.data.fail("the pattern count " + std::to_string(st.NCELL) + " is negative");
   if (st.NCELL > MAXCELL)
     st.io.data.fail("the pattern count " + std::to_string(st.NCELL) + " is above " +
                     std::to_string(MAXCELL));

@@ -18,8 +18,8 @@ namespace vorn {
 int32_t truncated_power(int32_t base, int32_t exponent);
 
 // Reads st.io.data into NCELL, FREQ[1..NCELL], TOTFRQ and, for a pattern list,
-// PATT. Refuses a pattern count above MAXCELL, a category outside 1..NCAT, a
-// negative frequency and a total of 0.
+// PATT. Refuses a pattern count below 0 or above MAXCELL, a category outside
+// 1..NCAT, a negative frequency and a total of 0.
 // REQUIRES: the design read and within the capacities (read_control_file).
 void DATAIN(RunState& st);
 

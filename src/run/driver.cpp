@@ -80,7 +80,11 @@ void VORN(RunState& st) {
 }
 
 RunOutcome run_vorn(RunState& st, FileStore& files, std::FILE* console) {
-  st.io.store = &files;
+  // "START" and "OUTPUT" are replaced together once the run has ended
+  // normally: a run that fails or is killed before then, on either way to
+  // finish, leaves both as they were.
+  StagedFiles staged(files);
+  st.io.store = &staged;
   st.io.console = Console(console);
   RunOutcome outcome;
   try {
@@ -90,6 +94,7 @@ RunOutcome run_vorn(RunState& st, FileStore& files, std::FILE* console) {
       finish_at_evaluation_limit(st);
     }
     close_files(st);
+    staged.commit();
   } catch (const RunError& e) {
     // The console is flushed before the error is reported, so the two
     // streams stay in order.
@@ -97,6 +102,7 @@ RunOutcome run_vorn(RunState& st, FileStore& files, std::FILE* console) {
     outcome.status = 1;
     outcome.error = e.what();
   }
+  st.io.store = &files;
   return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "model/objective_cache.h"
 #include "records/channels.h"
 #include "records/value.h"
 
@@ -78,6 +79,9 @@ struct RunState {
   int32_t NEVAL;
   int32_t MAXEV;
   int32_t LASTCH;
+
+  // What each evaluation of OBJFUN leaves for the next (model/objective_cache.h).
+  ObjectiveCache model_cache;
 
   // The open channels: 5 INPUT, 1 DATA, 2 OUTPUT, 6 the console, and the
   // store through which STARTV opens START (channel 3).

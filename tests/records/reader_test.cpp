@@ -52,10 +52,10 @@ TEST(FreeFormat, EachStatementStartsOnANewLine) {
 }
 
 TEST(FreeFormat, LineEnds) {
-  // A lone line feed ends a line too; after a carriage return the next byte is skipped.
+  // A lone line feed and a lone carriage return end a line too.
   EXPECT_EQ(free_reals("1\n2\n", 2), (std::vector<double>{1, 2}));
   EXPECT_EQ(free_reals("1\r\n2", 2), (std::vector<double>{1, 2}));
-  EXPECT_EQ(free_reals("1\r92\r\n", 2), (std::vector<double>{1, 2}));
+  EXPECT_EQ(free_reals("1\r92\r\n", 2), (std::vector<double>{1, 92}));
 }
 
 TEST(FreeFormat, Integers) {

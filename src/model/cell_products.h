@@ -1,0 +1,25 @@
+// The per-cell loops of the objective over the computed cells of an
+// ObjectiveCache: each class's running products through the items, and the
+// expected frequencies from them. The four-lane versions need AVX2 and FMA
+// (fast_lanes_available()); the portable ones compute the same bits with
+// the extended-precision step.
+#pragma once
+
+#include "model/objective_cache.h"
+#include "run/run_state.h"
+
+namespace vorn {
+
+// For every class c (0-based) with first[c] < NITEM: the products of its
+// cells from item first[c] + 1 on, from CPROB when first[c] is 0 and from
+// the stored product after item first[c] otherwise, each step stored in
+// cache.prefix. Classes with first[c] = NITEM keep their products.
+void class_products_lanes(const RunState& st, ObjectiveCache& cache, const int* first);
+void class_products_portable(const RunState& st, ObjectiveCache& cache, const int* first);
+
+// cache.expected[q] = TOTFRQ * (sum over classes of the product after the
+// last item), raised to EXPMIN when below it.
+void expected_frequencies_lanes(const RunState& st, ObjectiveCache& cache);
+void expected_frequencies_portable(const RunState& st, ObjectiveCache& cache);
+
+}  // namespace vorn

@@ -1,0 +1,141 @@
+#include "model/chi_square_terms.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "model/log_table.h"
+#include "model/objective.h"
+#include "model/rounded_lanes.h"
+
+namespace vorn {
+namespace {
+
+using Pair = PairLanes;
+
+// base[row] in four lanes (the masked form, whose unused source lanes are
+// given, keeps the compiler from warning about undefined ones).
+VORN_LANES inline __m256d gather(const double* base, __m256i row) {
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  return _mm256_mask_i64gather_pd(_mm256_setzero_pd(), base, row, all, 8);
+}
+
+VORN_LANES inline __m256d abs_lanes(__m256d x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
+
+// ln x = k ln 2 - ln(INV) + log1p(r) with x = 2^k m, m in [1, 2), INV from the
+// table entry of m's top seven fraction bits and r = m INV - 1, which the
+// product error makes exact as r + rlo; |r| < 2^-8, so log1p is its series
+// to r^9 with the first two terms in double-double.
+VORN_LANES Pair log_of(__m256d x) {
+  const __m256i bits = _mm256_castpd_si256(x);
+  const __m256i fraction = _mm256_and_si256(bits, _mm256_set1_epi64x(0x000fffffffffffff));
+  const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(fraction, _mm256_set1_epi64x(0x3ff0000000000000)));
+  // k from the biased exponent e, placed in the fraction of 2^52: 2^52 + e - (2^52 + 1023).
+  const __m256i biased = _mm256_srli_epi64(bits, 52);
+  const __m256d k = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(biased, _mm256_set1_epi64x(0x4330000000000000))),
+                                  _mm256_set1_pd(0x1p52 + 1023));
+  const __m256i row = _mm256_mul_epu32(_mm256_srli_epi64(fraction, 45), _mm256_set1_epi64x(3));
+  const double* table = &LOG_TABLE[0].inv;
+  const __m256d inv = gather(table, row);
+  const __m256d neg_hi = gather(table + 1, row);
+  const __m256d neg_lo = gather(table + 2, row);
+
+  const __m256d p = _mm256_mul_pd(m, inv);
+  const __m256d rlo = _mm256_fmsub_pd(m, inv, p);
+  const __m256d r = _mm256_sub_pd(p, _mm256_set1_pd(1.0));
+  const __m256d sq = _mm256_mul_pd(r, r);
+  const __m256d sq_lo = _mm256_fmsub_pd(r, r, sq);
+  // r^3 (1/3 - r/4 + r^2/5 - ... + r^6/9)
+  __m256d tail = _mm256_set1_pd(1.0 / 9);
+  for (double coef : {-1.0 / 8, 1.0 / 7, -1.0 / 6, 1.0 / 5, -1.0 / 4, 1.0 / 3})
+    tail = _mm256_fmadd_pd(tail, r, _mm256_set1_pd(coef));
+  tail = _mm256_mul_pd(tail, _mm256_mul_pd(sq, r));
+  // log1p(r + rlo) = log1p(r) + rlo (1 - r) to within 2^-74.
+  const __m256d half = _mm256_set1_pd(-0.5);
+  __m256d small = _mm256_fmadd_pd(half, sq_lo, tail);
+  small = _mm256_add_pd(small, _mm256_fnmadd_pd(rlo, r, rlo));
+
+  const Pair s1 = two_sum(_mm256_mul_pd(k, _mm256_set1_pd(LN2_HI)), neg_hi);
+  const Pair s2 = two_sum(s1.hi, r);
+  const Pair s3 = two_sum(s2.hi, _mm256_mul_pd(half, sq));
+  __m256d lo = _mm256_add_pd(_mm256_add_pd(s1.lo, s2.lo), s3.lo);
+  lo = _mm256_add_pd(lo, _mm256_fmadd_pd(k, _mm256_set1_pd(LN2_LO), _mm256_add_pd(neg_lo, small)));
+  // Only positive normal finite x have a logarithm here.
+  const __m256d valid = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(0x1p-1022), _CMP_GE_OQ),
+                                      _mm256_cmp_pd(x, _mm256_set1_pd(__DBL_MAX__), _CMP_LE_OQ));
+  const __m256d nan = _mm256_set1_pd(__builtin_nan(""));
+  return {_mm256_blendv_pd(nan, s3.hi, valid), _mm256_blendv_pd(nan, lo, valid)};
+}
+
+// Bounds of the term 2 F ln(E / F) for four cells: the term is hi + lo with
+// lo in [lo - W, lo + W]. W allows for the quotient's rounding (2^-64), the
+// instruction's error (2^-63 |L|, allowed as 2^-60 |L| + 2^-61), ours, the
+// rounding of the term to 64 bits and of the bounds to extended (2^-62 |T|).
+VORN_LANES void term_bounds(ObjectiveCache& cache, int q) {
+  const Pair lnE = log_of(_mm256_loadu_pd(&cache.expected[q]));
+  const Pair d = two_sum(lnE.hi, _mm256_sub_pd(_mm256_setzero_pd(), _mm256_loadu_pd(&cache.log_freq_hi[q])));
+  const Pair L = two_sum(d.hi, _mm256_add_pd(_mm256_sub_pd(d.lo, _mm256_loadu_pd(&cache.log_freq_lo[q])), lnE.lo));
+  const __m256d F2 = _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_loadu_pd(&cache.freq[q]));
+  const __m256d t_raw = _mm256_mul_pd(F2, L.hi);
+  const Pair T = two_sum(t_raw, _mm256_fmadd_pd(F2, L.lo, _mm256_fmsub_pd(F2, L.hi, t_raw)));
+  const __m256d t = T.hi, t_lo = T.lo;
+  const __m256d widthL = _mm256_fmadd_pd(abs_lanes(L.hi), _mm256_set1_pd(0x1p-60), _mm256_set1_pd(0x1p-61));
+  const __m256d W = _mm256_fmadd_pd(abs_lanes(t), _mm256_set1_pd(0x1p-62), _mm256_mul_pd(abs_lanes(F2), widthL));
+  _mm256_storeu_pd(&cache.term_hi[q], t);
+  _mm256_storeu_pd(&cache.term_lo_low[q], _mm256_sub_pd(t_lo, W));
+  _mm256_storeu_pd(&cache.term_lo_high[q], _mm256_add_pd(t_lo, W));
+}
+
+}  // namespace
+
+VORN_LANES void log_lanes(const double* x, double* hi, double* lo, int n) {
+  for (int q = 0; q < n; q += 4) {
+    const Pair L = log_of(_mm256_loadu_pd(x + q));
+    _mm256_storeu_pd(hi + q, L.hi);
+    _mm256_storeu_pd(lo + q, L.lo);
+  }
+}
+
+void log_frequencies(ObjectiveCache& cache) {
+  log_lanes(cache.freq.data(), cache.log_freq_hi.data(), cache.log_freq_lo.data(), cache.lanes);
+}
+
+namespace {
+
+// The step of GSQ by a cell's term T, enclosed as t + [low, high]:
+// GSQ - T rounded to 64 bits and then to double. The double difference
+// s = GSQ - t is that value whenever the exact GSQ - T lies, for every T
+// of the enclosure, less than half a unit of s (less half a 64-bit unit and
+// a margin for the rounding of the test) from s, and s is a normal double
+// other than a power of two, whose neighbours below are closer. Otherwise
+// the x87 step decides, with both bounds of the term or, when they
+// disagree, with the library logarithm. The fast test is off the chain of
+// dependent steps, which is then one subtraction per cell.
+double chi_square_step_from(double G, double t, double low, double high, double F, double E) {
+  const double s = G - t;
+  const double bb = s - G;
+  const double e = (G - (s - bb)) + (-t - bb);  // G - t = s + e exactly
+  const uint64_t bits = std::bit_cast<uint64_t>(s);
+  const double unit = std::bit_cast<double>(bits & 0x7ff0000000000000) * 0x1p-52;
+  const double limit = unit * (0.5 - 0x1p-10);
+  if ((bits & 0x000fffffffffffff) != 0 && std::fabs(e - high) < limit && std::fabs(e - low) < limit) return s;
+  const double a = (double)((LD)G - ((LD)t + (LD)low));
+  const double b = (double)((LD)G - ((LD)t + (LD)high));
+  return a == b ? a : chi_square_step(G, F, E);
+}
+
+}  // namespace
+
+double chi_square_lanes(ObjectiveCache& cache) {
+  for (int q = 0; q < cache.lanes; q += 4)
+    if (cache.block_changed[q / 4]) term_bounds(cache, q);
+  double GSQ = 0;
+  for (const int32_t q : cache.sum_order) {
+    const double F = cache.freq[q];
+    if (F == 0) continue;
+    GSQ = chi_square_step_from(GSQ, cache.term_hi[q], cache.term_lo_low[q], cache.term_lo_high[q], F, cache.expected[q]);
+  }
+  return GSQ;
+}
+
+}  // namespace vorn

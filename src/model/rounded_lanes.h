@@ -1,0 +1,118 @@
+// The model's arithmetic step, a product or sum of two doubles carried with a
+// 64-bit significand and rounded to double when it is stored, computed four
+// lanes at a time in double arithmetic with the same bits.
+//
+// Rounding the exact result first to 64 bits and then to 53 differs from one
+// rounding to 53 bits only when the 64-bit value lands exactly halfway
+// between two doubles: then the tie goes to the even neighbour, while the
+// single rounding follows the exact value. The exact error lo of the rounded
+// hi (from a fused multiply-add, or the two-sum for a sum) tells whether the
+// 64-bit value is that halfway point: it is when |lo| is within half a 64-bit
+// unit of half a double unit. Such rare lanes, products near the subnormal
+// range, where the error is not exact and the store rounds to a coarser
+// grid, and non-finite results are recomputed in extended precision.
+//
+// The functions here need AVX2 and FMA: callers check fast_lanes_available()
+// and are compiled with VORN_LANES themselves.
+#pragma once
+
+#include <immintrin.h>
+
+#include "run/run_state.h"
+
+#define VORN_LANES __attribute__((target("avx2,fma")))
+
+namespace vorn {
+
+// True when the processor runs the four-lane code (AVX2 and FMA).
+bool fast_lanes_available();
+
+// The reference step in extended precision, rounded to double.
+inline double rounded_product(double a, double b) { return (double)((LD)a * (LD)b); }
+inline double rounded_sum(double a, double b) { return (double)((LD)a + (LD)b); }
+
+// Smallest magnitude whose product error is exact and whose rounding to
+// double is on the normal grid.
+inline constexpr double kLaneFloor = 0x1p-968;
+
+// hi's power of two: infinity for a non-finite hi, 0 for a subnormal one.
+VORN_LANES inline __m256d scale_of(__m256d hi) {
+  return _mm256_and_pd(hi, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000)));
+}
+
+// Marks in `redo` the lanes where the 64-bit value may be the halfway point
+// of the exact result hi + lo: |lo| above half a unit in the last place of
+// hi less a whole 64-bit unit (a margin on the safe side, about one lane in
+// 1000), and the lanes with a NaN lo, which a non-finite hi gives.
+VORN_LANES inline void mark_halfway(__m256d hi, __m256d lo, __m256d& redo) {
+  const __m256d near = _mm256_mul_pd(scale_of(hi), _mm256_set1_pd(0x1p-52 * (0.5 - 0x1p-11)));
+  const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), lo);
+  redo = _mm256_or_pd(redo, _mm256_cmp_pd(size, near, _CMP_NLE_UQ));
+}
+
+// Products a*b in the lanes, as rounded_product; lanes that need the
+// extended step are marked in `redo` and left to the caller. Besides the
+// halfway cases these are results below kLaneFloor other than the exact
+// zero of a zero factor, whose sign the double product gets right.
+VORN_LANES inline __m256d product_lanes(__m256d a, __m256d b, __m256d& redo) {
+  const __m256d hi = _mm256_mul_pd(a, b);
+  const __m256d lo = _mm256_fmsub_pd(a, b, hi);
+  mark_halfway(hi, lo, redo);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d factor_zero = _mm256_or_pd(_mm256_cmp_pd(a, zero, _CMP_EQ_OQ), _mm256_cmp_pd(b, zero, _CMP_EQ_OQ));
+  const __m256d tiny = _mm256_cmp_pd(scale_of(hi), _mm256_set1_pd(kLaneFloor), _CMP_LT_OQ);
+  redo = _mm256_or_pd(redo, _mm256_andnot_pd(factor_zero, tiny));
+  return hi;
+}
+
+// A double-double value, or a rounded result with its exact error.
+struct PairLanes {
+  __m256d hi, lo;
+};
+
+// a + b as the rounded sum and its exact error (Knuth's two-sum).
+VORN_LANES inline PairLanes two_sum(__m256d a, __m256d b) {
+  const __m256d s = _mm256_add_pd(a, b);
+  const __m256d bb = _mm256_sub_pd(s, a);
+  return {s, _mm256_add_pd(_mm256_sub_pd(a, _mm256_sub_pd(s, bb)), _mm256_sub_pd(b, bb))};
+}
+
+// Sums a+b in the lanes, as rounded_sum, with the same marking. A sum needs
+// no floor: below the normal range the exact sum of two doubles is a double.
+VORN_LANES inline __m256d sum_lanes(__m256d a, __m256d b, __m256d& redo) {
+  const PairLanes s = two_sum(a, b);
+  mark_halfway(s.hi, s.lo, redo);
+  return s.hi;
+}
+
+// The marked lanes of r recomputed by the extended step `op` from a and b.
+template <double (*op)(double, double)>
+VORN_LANES inline __m256d redo_lanes(__m256d r, __m256d a, __m256d b, __m256d redo) {
+  const int marked = _mm256_movemask_pd(redo);
+  if (marked == 0) return r;
+  alignas(32) double R[4], A[4], B[4];
+  _mm256_store_pd(R, r);
+  _mm256_store_pd(A, a);
+  _mm256_store_pd(B, b);
+  for (int l = 0; l < 4; ++l)
+    if (marked & (1 << l)) R[l] = op(A[l], B[l]);
+  return _mm256_load_pd(R);
+}
+
+VORN_LANES inline __m256d exact_product_lanes(__m256d a, __m256d b) {
+  __m256d redo = _mm256_setzero_pd();
+  const __m256d r = product_lanes(a, b, redo);
+  return redo_lanes<rounded_product>(r, a, b, redo);
+}
+
+VORN_LANES inline __m256d exact_sum_lanes(__m256d a, __m256d b) {
+  __m256d redo = _mm256_setzero_pd();
+  const __m256d r = sum_lanes(a, b, redo);
+  return redo_lanes<rounded_sum>(r, a, b, redo);
+}
+
+// Whole arrays, n a multiple of 4, for the tests of the lane arithmetic.
+void product_array(const double* a, const double* b, double* out, int n);
+void sum_array(const double* a, const double* b, double* out, int n);
+
+}  // namespace vorn

@@ -1,0 +1,38 @@
+#include "category_curves.h"
+
+#include "model/ogive.h"
+
+namespace vornfit {
+namespace {
+
+using vorn::LD;
+
+const double* threshold_set(const vorn::RunState& st, int i) { return st.THRESH[st.KTHRES == 0 ? i : 1]; }
+double bias_of(const vorn::RunState& st, int i) { return st.KTHRES == 1 ? st.BIAS[i] : 0.0; }
+
+// The probability of a rating below the threshold tau.
+LD cumulative(const vorn::RunState& st, int i, double theta, double tau) {
+  const double alpha = st.ALPHA[st.KEQERR != 0 ? 1 : i];
+  const double b = bias_of(st, i);
+  if (st.KOGIVE != 0) return vorn::logistic_ogive(tau, b, theta, alpha);
+  return vorn::PHI1(static_cast<double>(((static_cast<LD>(tau) + b) - theta) * alpha));
+}
+
+}  // namespace
+
+std::vector<double> category_probabilities(const vorn::RunState& st, int i, double theta) {
+  const double* tau = threshold_set(st, i);
+  std::vector<double> p;
+  LD below = 0;
+  for (int j = 2; j <= st.NCAT; ++j) {
+    const LD G = cumulative(st, i, theta, tau[j]);
+    p.push_back(static_cast<double>(G - below));
+    below = G;
+  }
+  p.push_back(static_cast<double>(1 - below));
+  return p;
+}
+
+double threshold_position(const vorn::RunState& st, int i, int j) { return threshold_set(st, i)[j] + bias_of(st, i); }
+
+}  // namespace vornfit

@@ -1,0 +1,145 @@
+#include "cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+#include "compare.h"
+#include "export_csv.h"
+#include "export_json.h"
+#include "files.h"
+#include "fit_command.h"
+#include "fitted_model.h"
+#include "plot.h"
+#include "prepare.h"
+#include "progress_bar.h"
+#include "tool_error.h"
+
+namespace vornfit {
+namespace {
+
+void add_rating_options(CLI::App* cmd, RatingOptions& o) {
+  cmd->add_option("--columns", o.columns, "rater columns by header name (default: every column)")->delimiter(',');
+  cmd->add_option("--levels", o.levels, "category labels in order (default: categories 1, 2, ...)")->delimiter(',');
+}
+
+void add_fit_options(CLI::App* cmd, FitOptions& o) {
+  cmd->add_option("--starts", o.starts, "fits per model: the prepared start and random restarts")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  cmd->add_option("--jobs,-j", o.jobs, "threads (default: one per core)")->check(CLI::NonNegativeNumber);
+  cmd->add_option("--seed", o.seed, "seed of the random restarts")->capture_default_str();
+}
+
+const std::vector<std::string> kThresholdNames{"per-rater", "bias", "identical"};
+
+struct Commands {
+  std::string csv, dir, out;
+  PrepareOptions prepare;
+  std::string thresholds = "per-rater";
+  FitOptions fit;
+  CompareOptions compare;
+  std::string classes = "1-4", compare_thresholds = "per-rater", errors = "free", ogives = "normal";
+  bool json = false, csv_tables = false;
+};
+
+void define_prepare(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("prepare", "write DIR/INPUT and DIR/DATA from a ratings CSV");
+  cmd->add_option("ratings", c.csv, "CSV file: a header row, one row per case, one column per rater")->required();
+  cmd->add_option("-o,--output", c.dir, "directory to write")->required();
+  cmd->add_option("--classes", c.prepare.model.classes, "latent classes")->capture_default_str();
+  cmd->add_option("--thresholds", c.thresholds, "threshold model")->check(CLI::IsMember(kThresholdNames))->capture_default_str();
+  cmd->add_flag("--equal-error", c.prepare.model.equal_error, "one measurement-error parameter for all raters");
+  cmd->add_flag("--logistic", c.prepare.model.logistic, "logistic instead of normal ogive");
+  cmd->add_option("--title", c.prepare.title, "title of the run (default: the file and the model)");
+  add_rating_options(cmd, c.prepare.ratings);
+  cmd->callback([&c] {
+    c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
+    std::cout << prepare(c.csv, c.dir, c.prepare);
+  });
+}
+
+void define_fit(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("fit", "fit the model of DIR from many starts and keep the best");
+  cmd->add_option("dir", c.dir, "directory made by prepare")->required();
+  add_fit_options(cmd, c.fit);
+  cmd->callback([&c] {
+    ProgressBar bar;
+    std::cout << fit_directory(c.dir, c.fit, [&bar](int done, int total) { bar(done, total); });
+  });
+}
+
+void define_compare(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("compare", "fit a grid of models to a ratings CSV and rank them");
+  cmd->add_option("ratings", c.csv, "CSV file of ratings")->required();
+  cmd->add_option("--classes", c.classes, "numbers of classes: a range 1-4 or a list 1,3")->capture_default_str();
+  cmd->add_option("--thresholds", c.compare_thresholds, "threshold models: a list of per-rater,bias,identical or all")
+      ->capture_default_str();
+  cmd->add_option("--errors", c.errors, "measurement error: free, equal or all")->capture_default_str();
+  cmd->add_option("--ogives", c.ogives, "ogives: normal, logistic or all")->capture_default_str();
+  cmd->add_option("-o,--output", c.compare.csv_path, "CSV file of the table")->capture_default_str();
+  add_rating_options(cmd, c.compare.ratings);
+  add_fit_options(cmd, c.compare.fit);
+  cmd->callback([&c] {
+    c.compare.grid = parse_grid(c.classes, c.compare_thresholds, c.errors, c.ogives);
+    ProgressBar bar;
+    std::cout << compare(c.csv, c.compare, [&bar](int done, int total) { bar(done, total); });
+  });
+}
+
+void define_export(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("export", "the fitted model of DIR as JSON or CSV tables");
+  cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
+  auto* json = cmd->add_flag("--json", c.json, "one JSON document (standard output, or the file -o names)");
+  auto* csv = cmd->add_flag("--csv", c.csv_tables, "one CSV table per block, in the directory -o names (default DIR/tables)");
+  json->excludes(csv);
+  cmd->add_option("-o,--output", c.out, "where to write");
+  cmd->callback([&c] {
+    if (!c.json && !c.csv_tables) throw CLI::RequiredError("--json or --csv");
+    const FittedModel m = load_fitted_model(c.dir);
+    if (c.json) {
+      const std::string text = export_json(m);
+      if (c.out.empty()) std::cout << text;
+      else write_file(c.out, text);
+    } else {
+      const std::string dir = c.out.empty() ? path_in(c.dir, "tables") : c.out;
+      std::cout << export_csv(m, dir);
+    }
+  });
+}
+
+void define_plot(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("plot", "an HTML page of figures of the fitted model of DIR");
+  cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
+  cmd->add_option("-o,--output", c.out, "HTML file to write")->required();
+  cmd->callback([&c] {
+    write_file(c.out, plot_html(load_fitted_model(c.dir)));
+    std::cout << "wrote " << c.out << "\n";
+  });
+}
+
+}  // namespace
+
+int run_cli(int argc, char** argv) {
+  CLI::App app{"vornfit: from a ratings spreadsheet to the best located latent class model"};
+  app.require_subcommand(1);
+  Commands c;
+  define_prepare(app, c);
+  define_fit(app, c);
+  define_compare(app, c);
+  define_export(app, c);
+  define_plot(app, c);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  } catch (const ToolError& e) {
+    std::cout.flush();
+    std::fprintf(stderr, "vornfit: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vornfit

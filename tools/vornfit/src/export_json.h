@@ -1,0 +1,24 @@
+// export --json: the fitted model as one JSON document (nlohmann::json).
+//   design          title, raters, levels, classes, model options, cases, cells
+//   fit             G2, X2, parameters, DF, X2/DF, log-likelihood, AIC,
+//                   Schwarz, evaluations, converged, error_matrix
+//   estimates       by block: locations, class_probabilities,
+//                   measurement_error, biases, thresholds; each with its
+//                   parameter number and standard error (null when none)
+//   frequencies     every stored cell: pattern, observed, expected
+//   classification  every stored cell: assigned class, its probability,
+//                   score and the posterior probability of every class
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "fitted_model.h"
+
+namespace vornfit {
+
+nlohmann::ordered_json model_json(const FittedModel& m);
+std::string export_json(const FittedModel& m);
+
+}  // namespace vornfit

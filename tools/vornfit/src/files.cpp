@@ -1,0 +1,61 @@
+#include "files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "records/channels.h"
+#include "records/run_error.h"
+#include "tool_error.h"
+
+namespace vornfit {
+
+std::optional<std::string> read_file_if_present(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    throw ToolError(path + ": cannot be read");
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw ToolError(path + ": cannot be read");
+  return std::move(bytes).str();
+}
+
+std::string read_file(const std::string& path) {
+  std::optional<std::string> bytes = read_file_if_present(path);
+  if (!bytes) throw ToolError(path + ": no such file");
+  return *std::move(bytes);
+}
+
+// The engine's own writer replaces files through temporaries beside them.
+void write_file(const std::string& path, std::string_view bytes) {
+  const vorn::SavedFile file{path, 0, std::string(bytes)};
+  try {
+    vorn::DiskFiles().save_together({&file, 1});
+  } catch (const vorn::RunError& e) {
+    throw ToolError(path + ": cannot be written");
+  }
+}
+
+void write_files(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<vorn::SavedFile> saved;
+  for (const auto& [name, bytes] : files) saved.push_back({path_in(dir, name), 0, bytes});
+  try {
+    vorn::DiskFiles().save_together(saved);
+  } catch (const vorn::RunError& e) {
+    throw ToolError(dir + ": cannot write the files of the fit (" + e.file() + ")");
+  }
+}
+
+void make_directory(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) throw ToolError(path + ": cannot create the directory: " + ec.message());
+}
+
+std::string path_in(const std::string& dir, const std::string& name) {
+  return (std::filesystem::path(dir) / name).string();
+}
+
+}  // namespace vornfit

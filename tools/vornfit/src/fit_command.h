@@ -1,0 +1,41 @@
+// fit: the prepared start of a directory and random restarts of it, fitted
+// side by side; the best fit's files are written as vorn writes them.
+//   DIR/INPUT.best   the control file of the winning start
+//   DIR/OUTPUT, DIR/START, DIR/console
+//                    byte for byte what vorn writes when run on INPUT.best
+//                    and DATA
+//   DIR/starts.csv   start, G2, evaluations, converged, seconds of every fit
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "control_file.h"
+#include "parallel_fit.h"
+
+namespace vornfit {
+
+struct FitOptions {
+  int starts = 10;
+  int jobs = 0;  // threads; 0: one per core
+  uint64_t seed = 1;
+};
+
+// The jobs of `starts` starts of one model: start 1 runs `prepared_input`
+// as it is, start k > 1 the same control file with perturbed start values.
+std::vector<FitJob> start_jobs(const std::string& prepared_input, const ControlFile& prepared, int group,
+                               const FitOptions& options);
+
+// The error of the first fit that failed, if any, as a ToolError naming the
+// file in `dir`.
+void refuse_failed_fits(const FitRun& run, const std::string& dir);
+
+// Fits the model of DIR and writes its files; returns the lines that
+// summarise the fits.
+std::string fit_directory(const std::string& dir, const FitOptions& options, const Progress& progress);
+
+// The lines of starts.csv.
+std::string starts_csv(const std::vector<FitResult>& results);
+
+}  // namespace vornfit

@@ -1,0 +1,45 @@
+#include "labels.h"
+
+#include <nlohmann/json.hpp>
+
+#include "files.h"
+#include "tool_error.h"
+
+namespace vornfit {
+namespace {
+
+std::vector<std::string> numbers(int n) {
+  std::vector<std::string> v;
+  for (int k = 1; k <= n; ++k) v.push_back(std::to_string(k));
+  return v;
+}
+
+}  // namespace
+
+std::string labels_text(const Labels& l) {
+  nlohmann::ordered_json j;
+  j["source"] = l.source;
+  j["raters"] = l.raters;
+  j["levels"] = l.levels;
+  return j.dump(2) + "\n";
+}
+
+Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
+  Labels l{numbers(NITEM), numbers(NCAT), ""};
+  const std::string path = path_in(dir, "labels.json");
+  const std::optional<std::string> bytes = read_file_if_present(path);
+  if (!bytes) return l;
+  try {
+    const nlohmann::json j = nlohmann::json::parse(*bytes);
+    auto raters = j.at("raters").get<std::vector<std::string>>();
+    auto levels = j.at("levels").get<std::vector<std::string>>();
+    if (raters.size() == static_cast<size_t>(NITEM)) l.raters = std::move(raters);
+    if (levels.size() == static_cast<size_t>(NCAT)) l.levels = std::move(levels);
+    l.source = j.value("source", "");
+  } catch (const nlohmann::json::exception& e) {
+    throw ToolError(path + ": " + e.what());
+  }
+  return l;
+}
+
+}  // namespace vornfit

@@ -1,0 +1,51 @@
+// A model of the family vorn fits, as vornfit names it: the number of
+// latent classes, the threshold model, the equal measurement error
+// restriction and the ogive; and the blocks of its parameter vector.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vornfit {
+
+// Values of the control file's KTHRES.
+enum class ThresholdModel : int32_t { per_rater = 0, bias = 1, identical = 2 };
+
+struct Model {
+  int32_t classes = 2;
+  ThresholdModel thresholds = ThresholdModel::per_rater;
+  bool equal_error = false;
+  bool logistic = false;
+};
+
+// "per-rater", "bias", "identical".
+std::string threshold_name(ThresholdModel m);
+std::optional<ThresholdModel> parse_threshold_model(const std::string& name);
+
+// The threshold model with the restrictions that apply, e.g.
+// "bias+equal-error+logistic".
+std::string model_name(const Model& m);
+
+// Where each block of the parameter vector starts (the parameter number
+// before its first entry) and how long it is, by the control file's rules:
+// one measurement error under KEQERR = 1, one threshold set when KTHRES > 0,
+// NITEM - 1 biases only when KTHRES = 1.
+struct ParameterBlocks {
+  int NCLASS, NALPHA, NBIAS, NTSET, per_set;
+  int locations() const { return 0; }
+  int weights() const { return NCLASS; }
+  int errors() const { return 2 * NCLASS; }
+  int biases() const { return errors() + NALPHA; }
+  int thresholds() const { return biases() + NBIAS; }
+  int total() const { return thresholds() + NTSET * per_set; }
+};
+
+ParameterBlocks parameter_blocks(int32_t NCLASS, int32_t NITEM, int32_t NCAT, int32_t KEQERR, int32_t KTHRES);
+ParameterBlocks parameter_blocks(const Model& m, int32_t NITEM, int32_t NCAT);
+
+// Throws ToolError when the model is beyond the program's limits for this
+// design (1 to 9 classes, at most 70 parameters); `source` names the data.
+void check_model(const Model& m, int32_t NITEM, int32_t NCAT, const std::string& source);
+
+}  // namespace vornfit

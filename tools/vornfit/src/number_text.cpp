@@ -1,0 +1,20 @@
+#include "number_text.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace vornfit {
+
+std::string fixed(double v, int decimals) {
+  char text[400];  // room for the widest double with many decimals
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+std::string shortest(double v) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace vornfit

@@ -1,0 +1,96 @@
+#include "parallel_fit.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "report/fit_statistics.h"
+#include "run/driver.h"
+#include "run/run_state.h"
+
+namespace vornfit {
+namespace {
+
+struct Fitted {
+  FitResult result;
+  FitFiles files;
+};
+
+Fitted fit_one(const FitJob& job, const std::string& data) {
+  using clock = std::chrono::steady_clock;
+  const auto t0 = clock::now();
+  auto st = std::make_unique<vorn::RunState>();
+  vorn::MemoryFiles files;
+  files.files["INPUT"] = job.input;
+  files.files["DATA"] = data;
+  const vorn::RunOutcome end = vorn::run_vorn(*st, files, nullptr);
+
+  Fitted f;
+  FitResult& r = f.result;
+  r.group = job.group;
+  r.start = job.start;
+  r.status = end.status;
+  r.error = end.error;
+  if (end.status == 0) {
+    r.converged = ended_converged(*st);
+    r.evaluations = st->NEVAL;
+    r.G2 = st->GSQ;
+    const vorn::FitStatistics s = vorn::fit_statistics(*st);
+    r.X2 = st->XSQ;
+    r.lnl = s.lnl;
+    r.aic = s.aic;
+    r.schwarz = s.schwarz;
+    r.df = s.df;
+    r.parameters = st->NEST;
+    f.files = {job.input, files.files["OUTPUT"], files.files["START"], st->io.console.bytes()};
+  }
+  r.seconds = std::chrono::duration<double>(clock::now() - t0).count();
+  return f;
+}
+
+}  // namespace
+
+bool ended_converged(const vorn::RunState& st) { return st.NEVAL < st.MAXEV; }
+
+bool better(const FitResult& a, const FitResult& b) {
+  if (a.converged != b.converged) return a.converged;
+  if (a.G2 != b.G2) return a.G2 < b.G2;
+  return a.start < b.start;
+}
+
+FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int groups, int threads,
+               const Progress& progress) {
+  FitRun run;
+  run.results.resize(jobs.size());
+  run.winner.assign(static_cast<size_t>(groups), -1);
+  run.winner_files.resize(static_cast<size_t>(groups));
+  std::atomic<size_t> next{0};
+  std::mutex mu;
+  int done = 0;
+
+  auto worker = [&] {
+    for (size_t k = next++; k < jobs.size(); k = next++) {
+      Fitted f = fit_one(jobs[k], data);
+      std::lock_guard<std::mutex> lock(mu);
+      run.results[k] = f.result;
+      int& w = run.winner[static_cast<size_t>(f.result.group)];
+      if (f.result.status == 0 && (w < 0 || better(f.result, run.results[static_cast<size_t>(w)]))) {
+        w = static_cast<int>(k);
+        run.winner_files[static_cast<size_t>(f.result.group)] = std::move(f.files);
+      }
+      if (progress) progress(++done, static_cast<int>(jobs.size()));
+    }
+  };
+
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = std::min<int>(threads, static_cast<int>(std::max<size_t>(jobs.size(), 1)));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+  return run;
+}
+
+}  // namespace vornfit

@@ -1,0 +1,68 @@
+// Many fits of the vorn engine side by side: each fit is one whole run on
+// its own run state and in-memory files, so threads share nothing but the
+// list of jobs and the table of results. Which fit wins does not depend on
+// the number of threads or on the order in which fits finish.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+struct RunState;
+}
+
+namespace vornfit {
+
+// A run ended converged exactly when it did not reach the evaluation limit:
+// the objective ends the run at the evaluation that reaches it.
+bool ended_converged(const vorn::RunState& st);
+
+// One fit: the control file of one start of one model (`group`).
+struct FitJob {
+  int group = 0;
+  int start = 1;  // start number, from 1
+  std::string input;
+};
+
+// What one fit gave, from the run state at its end.
+struct FitResult {
+  int group = 0;
+  int start = 0;
+  int status = 0;     // 0: normal end; 1: the run failed with `error`
+  std::string error;
+  bool converged = false;  // false: stopped at the evaluation limit
+  int32_t evaluations = 0;
+  double G2 = 0, X2 = 0, lnl = 0, aic = 0, schwarz = 0;
+  int32_t parameters = 0, df = 0;
+  double seconds = 0;
+};
+
+// The files of a fit, as vorn leaves them: the control file it ran, the
+// report, the saved parameters and the console bytes.
+struct FitFiles {
+  std::string input, output, start, console;
+};
+
+// The better of two fits of one model: a converged fit before one stopped at
+// the evaluation limit (whose report shows its last point, not its best),
+// then the lower G2, then the lower start number.
+bool better(const FitResult& a, const FitResult& b);
+
+struct FitRun {
+  std::vector<FitResult> results;    // in job order
+  std::vector<int> winner;           // per group: index into results, -1 when no fit ended normally
+  std::vector<FitFiles> winner_files;  // per group
+};
+
+// Called after every fit with the number done so far and the job count.
+using Progress = std::function<void(int done, int total)>;
+
+// Runs every job on `threads` threads (0: one per core), all on the same
+// data file. groups: the number of models (jobs name groups 0..groups-1).
+FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int groups, int threads,
+               const Progress& progress = nullptr);
+
+}  // namespace vornfit

@@ -1,0 +1,149 @@
+#include "plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "category_curves.h"
+#include "model_terms.h"
+#include "svg.h"
+
+namespace vornfit {
+namespace {
+
+constexpr int kWide = 760;
+constexpr int kPanelWidth = 360, kPanelHeight = 220;
+constexpr int kCurvePoints = 121;
+const char* const kPalette[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66a61e",
+                                "#e6ab02", "#a6761d", "#666666", "#1f78b4"};
+
+const char* colour(int k) { return kPalette[k % 9]; }
+
+// The stretch of the latent continuum that holds every class and threshold.
+std::pair<double, double> latent_range(const vorn::RunState& st) {
+  double lo = st.CLOC[1], hi = st.CLOC[1];
+  for (int c = 1; c <= st.NCLASS; ++c) lo = std::min(lo, st.CLOC[c]), hi = std::max(hi, st.CLOC[c]);
+  for (int i = 1; i <= st.NITEM; ++i)
+    for (int j = 2; j <= st.NCAT; ++j) {
+      lo = std::min(lo, threshold_position(st, i, j));
+      hi = std::max(hi, threshold_position(st, i, j));
+    }
+  return {std::floor(lo - 1), std::ceil(hi + 1)};
+}
+
+std::string locations_figure(const FittedModel& m) {
+  const vorn::RunState& st = *m.st;
+  const auto [lo, hi] = latent_range(st);
+  const Scale x{lo, hi, 50, kWide - 30.0};
+  const double y = 80;
+  std::string s = svg_open("locations", kWide, 180, "latent class locations sized by class probability");
+  s += line(x.r0, y, x.r1, y, "class=\"continuum\"");
+  for (int c = 1; c <= st.NCLASS; ++c) {
+    const double r = 4 + 36 * std::sqrt(st.CPROB[c]);
+    s += circle(x(st.CLOC[c]), y, r, "fill=\"" + std::string(colour(c - 1)) + "\" fill-opacity=\"0.6\" class=\"class\"");
+    s += text(x(st.CLOC[c]), y - r - 6, "class " + std::to_string(c) + ": " + number(st.CPROB[c]),
+              "class=\"tick\" text-anchor=\"middle\"");
+  }
+  return s + bottom_axis(x, 135, "latent continuum") + svg_close();
+}
+
+std::string rater_panel(const FittedModel& m, int i) {
+  const vorn::RunState& st = *m.st;
+  const auto [lo, hi] = latent_range(st);
+  const Scale x{lo, hi, 50, kPanelWidth - 10.0};
+  const Scale y{0, 1, kPanelHeight - 50.0, 20};
+  const std::string& name = m.labels.raters[static_cast<size_t>(i - 1)];
+  std::string s = "<g class=\"panel\">\n" + text(x.r0, 14, "rater " + name, "class=\"label\"");
+  std::vector<std::vector<std::pair<double, double>>> curves(static_cast<size_t>(st.NCAT));
+  for (int k = 0; k < kCurvePoints; ++k) {
+    const double theta = lo + (hi - lo) * k / (kCurvePoints - 1);
+    const std::vector<double> p = category_probabilities(st, i, theta);
+    for (int j = 0; j < st.NCAT; ++j) curves[static_cast<size_t>(j)].emplace_back(x(theta), y(p[static_cast<size_t>(j)]));
+  }
+  for (int j = 2; j <= st.NCAT; ++j) {
+    const double t = x(threshold_position(st, i, j));
+    s += line(t, y.r0, t, y.r1, "class=\"threshold\"");
+  }
+  for (int j = 0; j < st.NCAT; ++j)
+    s += polyline(curves[static_cast<size_t>(j)], "stroke=\"" + std::string(colour(j)) + "\" class=\"curve\"");
+  return s + bottom_axis(x, y.r0, "latent continuum") + left_axis(y, x.r0, "probability") + "</g>\n";
+}
+
+std::string curves_figure(const FittedModel& m) {
+  const vorn::RunState& st = *m.st;
+  const int columns = 2, rows = (st.NITEM + 1) / 2;
+  const int legend = 30;
+  std::string s = svg_open("curves", columns * kPanelWidth + 40, rows * kPanelHeight + legend,
+                           "category probability curves of each rater with thresholds marked");
+  for (int j = 0; j < st.NCAT; ++j) {
+    const double x0 = 60 + 110.0 * j;
+    s += line(x0, 14, x0 + 20, 14, "stroke=\"" + std::string(colour(j)) + "\" class=\"curve\"");
+    s += text(x0 + 24, 18, "category " + m.labels.levels[static_cast<size_t>(j)], "class=\"tick\"");
+  }
+  for (int i = 1; i <= st.NITEM; ++i) {
+    const int col = (i - 1) % columns, row = (i - 1) / columns;
+    s += "<g transform=\"translate(" + std::to_string(col * kPanelWidth + 20) + "," +
+         std::to_string(row * kPanelHeight + legend) + ")\">\n" + rater_panel(m, i) + "</g>\n";
+  }
+  return s + svg_close();
+}
+
+std::string frequencies_figure(const FittedModel& m) {
+  const vorn::RunState& st = *m.st;
+  double lo = 1, hi = 1;
+  for (int i = 1; i <= st.NCELL; ++i) {
+    if (st.FREQ[i] <= 0) continue;
+    lo = std::min({lo, st.FREQ[i], st.EXPFRQ[i]});
+    hi = std::max({hi, st.FREQ[i], st.EXPFRQ[i]});
+  }
+  lo = std::pow(10.0, std::floor(std::log10(lo)));
+  hi = std::pow(10.0, std::ceil(std::log10(hi)));
+  const Scale x{lo, hi, 90, 490, true};
+  const Scale y{lo, hi, 420, 20, true};
+  std::string s = svg_open("frequencies", 520, 480, "observed against expected frequencies on log scales");
+  s += line(x(lo), y(lo), x(hi), y(hi), "class=\"equality\"");
+  for (int i = 1; i <= st.NCELL; ++i)
+    if (st.FREQ[i] > 0) s += circle(x(st.EXPFRQ[i]), y(st.FREQ[i]), 3.5, "class=\"cell\"");
+  return s + bottom_axis(x, 420, "expected frequency") + left_axis(y, x.r0, "observed frequency") + svg_close();
+}
+
+std::string fit_lines(const FittedModel& m) {
+  const vorn::RunState& st = *m.st;
+  return "<p>" + std::to_string(st.NCLASS) + " classes, " + escaped(threshold_model_of(st)) + " thresholds, " +
+         (st.KEQERR == 1 ? "equal measurement error, " : "") + escaped(ogive_of(st)) + " ogive; " +
+         number(st.TOTFRQ) + " cases in " + std::to_string(st.NCELL) + " cells.</p>\n<p>G2 " + number(st.GSQ) +
+         ", " + std::to_string(st.NEST) + " parameters, AIC " + number(m.stats.aic) + ", Schwarz index " +
+         number(m.stats.schwarz) + (m.converged ? "" : " (the search stopped at its evaluation limit)") + ".</p>\n";
+}
+
+constexpr const char* kStyle = R"(<style>
+body { font-family: sans-serif; margin: 2em; color: #222; }
+figure { margin: 1.5em 0; }
+.axis { stroke: #444; }
+.tick { font-size: 11px; fill: #333; }
+.label { font-size: 12px; fill: #222; }
+.continuum { stroke: #888; stroke-width: 2; }
+.threshold { stroke: #999; stroke-dasharray: 4 3; }
+.curve { stroke-width: 2; }
+.equality { stroke: #999; stroke-dasharray: 5 4; }
+.cell { fill: #1f78b4; fill-opacity: 0.6; }
+</style>
+)";
+
+}  // namespace
+
+std::string plot_html(const FittedModel& m) {
+  const std::string title = title_of(*m.st);
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaped(title) +
+         "</title>\n" + kStyle + "</head>\n<body>\n<h1>" + escaped(title) + "</h1>\n" + fit_lines(m) +
+         "<figure>\n" + locations_figure(m) +
+         "<figcaption>Class locations on the latent continuum; the area of each circle is proportional to the "
+         "class probability.</figcaption>\n</figure>\n<figure>\n" +
+         curves_figure(m) +
+         "<figcaption>Category probability curves of each rater; dashed lines mark the thresholds.</figcaption>\n"
+         "</figure>\n<figure>\n" +
+         frequencies_figure(m) +
+         "<figcaption>Observed against expected frequency of every observed pattern (log scales); the dashed "
+         "line is equality.</figcaption>\n</figure>\n</body>\n</html>\n";
+}
+
+}  // namespace vornfit

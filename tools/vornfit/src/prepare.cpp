@@ -1,0 +1,70 @@
+#include "prepare.h"
+
+#include <filesystem>
+
+#include "files.h"
+#include "labels.h"
+#include "start_values.h"
+
+namespace vornfit {
+namespace {
+
+std::string default_title(const Model& m, const std::string& source) {
+  return std::filesystem::path(source).filename().string() + ", " + std::to_string(m.classes) + " classes, " +
+         model_name(m);
+}
+
+std::string lines_list(const std::vector<int>& lines) {
+  constexpr size_t kShown = 10;
+  std::string s;
+  for (size_t k = 0; k < lines.size() && k < kShown; ++k) s += (k ? ", " : "") + std::to_string(lines[k]);
+  return lines.size() > kShown ? s + ", ..." : s;
+}
+
+}  // namespace
+
+ControlFile prepared_control(const Model& m, const PatternTable& t, int32_t KDATA, const std::string& source,
+                             const std::string& title) {
+  check_model(m, t.NITEM, t.NCAT, source);
+  ControlFile c;
+  c.title = title.empty() ? default_title(m, source) : title;
+  c.NCLASS = m.classes;
+  c.NCAT = t.NCAT;
+  c.NITEM = t.NITEM;
+  c.KDATA = KDATA;
+  c.KEQERR = m.equal_error ? 1 : 0;
+  c.KOGIVE = m.logistic ? 1 : 0;
+  c.KTHRES = static_cast<int32_t>(m.thresholds);
+  c.start = data_start(m, t);
+  return c;
+}
+
+RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options) {
+  RatingData d{read_ratings(parse_csv(csv_path, read_file(csv_path)), options), {}, {}};
+  d.table = tabulate(d.ratings);
+  d.data = data_file(d.table);
+  return d;
+}
+
+std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options) {
+  const RatingData d = read_rating_data(csv_path, options.ratings);
+  const ControlFile c = prepared_control(options.model, d.table, d.data.KDATA, csv_path, options.title);
+  make_directory(dir);
+  write_file(path_in(dir, "DATA"), d.data.bytes);
+  write_file(path_in(dir, "INPUT"), control_text(c));
+  write_file(path_in(dir, "labels.json"), labels_text({d.ratings.raters, d.ratings.levels, csv_path}));
+
+  const Ratings& r = d.ratings;
+  std::string said = csv_path + ": " + std::to_string(r.cases.size()) + " cases, " + std::to_string(r.NITEM()) +
+                     " raters, " + std::to_string(r.NCAT()) + " categories, " +
+                     std::to_string(d.table.patterns.size()) + " distinct patterns\n";
+  if (!r.dropped.empty())
+    said += "dropped " + std::to_string(r.dropped.size()) + " rows with a missing rating (lines " +
+            lines_list(r.dropped) + ")\n";
+  said += "wrote " + path_in(dir, "DATA") + " (" + (d.data.KDATA == 1 ? "pattern list" : "full table") + ") and " +
+          path_in(dir, "INPUT") + " (" + model_name(options.model) + ", " + std::to_string(c.NCLASS) + " classes, " +
+          std::to_string(c.start.size()) + " parameters)\n";
+  return said;
+}
+
+}  // namespace vornfit

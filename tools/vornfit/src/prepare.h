@@ -1,0 +1,38 @@
+// prepare: from the ratings of a CSV file to a directory that vorn (and
+// vornfit fit) can run: DIR/DATA, DIR/INPUT with start values from the data,
+// and DIR/labels.json with the rater names and category labels.
+#pragma once
+
+#include <string>
+
+#include "control_file.h"
+#include "model.h"
+#include "pattern_table.h"
+#include "ratings.h"
+
+namespace vornfit {
+
+// The control file of a model of the tabulated ratings. An empty title gives
+// one that names the source and the model.
+ControlFile prepared_control(const Model& m, const PatternTable& t, int32_t KDATA, const std::string& source,
+                             const std::string& title);
+
+// The ratings of a CSV file, ready to fit.
+struct RatingData {
+  Ratings ratings;
+  PatternTable table;
+  DataFile data;
+};
+RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options);
+
+struct PrepareOptions {
+  RatingOptions ratings;
+  Model model;
+  std::string title;
+};
+
+// Writes DIR/INPUT, DIR/DATA and DIR/labels.json; returns the lines that tell
+// the user what was read and written.
+std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options);
+
+}  // namespace vornfit

@@ -1,0 +1,26 @@
+#include "progress_bar.h"
+
+#include <string>
+
+#include <unistd.h>
+
+namespace vornfit {
+
+constexpr int kWidth = 40;
+
+ProgressBar::ProgressBar(std::FILE* out) : out_(isatty(fileno(out)) ? out : nullptr) {}
+
+ProgressBar::~ProgressBar() {
+  if (drawn_) std::fputc('\n', out_);
+}
+
+void ProgressBar::operator()(int done, int total) {
+  if (out_ == nullptr || total <= 0) return;
+  const int filled = done * kWidth / total;
+  const std::string bar = std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(kWidth - filled), '.');
+  std::fprintf(out_, "\r[%s] %d/%d fits", bar.c_str(), done, total);
+  std::fflush(out_);
+  drawn_ = true;
+}
+
+}  // namespace vornfit

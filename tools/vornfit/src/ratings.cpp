@@ -1,0 +1,135 @@
+#include "ratings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "run/run_state.h"
+#include "tool_error.h"
+
+namespace vornfit {
+namespace {
+
+bool is_missing(const std::string& field) { return field.empty() || field == "NA" || field == "."; }
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : ",") + n;
+  return s;
+}
+
+// Indices of the rater columns in the header.
+std::vector<size_t> rater_columns(const CsvTable& t, const RatingOptions& o) {
+  const std::vector<std::string>& names = t.header.fields;
+  std::vector<size_t> chosen;
+  if (o.columns.empty()) {
+    for (size_t k = 0; k < names.size(); ++k) chosen.push_back(k);
+  }
+  for (const std::string& want : o.columns) {
+    auto it = std::find(names.begin(), names.end(), want);
+    if (it == names.end())
+      throw input_error(t.file, t.header.line, "", "no column is named " + quoted(want) + " (the columns are " + joined(names) + ")");
+    const size_t k = static_cast<size_t>(it - names.begin());
+    if (std::find(chosen.begin(), chosen.end(), k) != chosen.end())
+      throw input_error(t.file, t.header.line, "", "column " + quoted(want) + " is chosen twice");
+    chosen.push_back(k);
+  }
+  if (chosen.size() > static_cast<size_t>(vorn::MAXITEM))
+    throw input_error(t.file, t.header.line, names[chosen[vorn::MAXITEM]],
+                      std::to_string(chosen.size()) + " raters, more than the program's " +
+                          std::to_string(vorn::MAXITEM));
+  return chosen;
+}
+
+// The category of one rating, 1-based; 0 while the integer levels are still
+// open (their count is the highest category seen).
+class Categories {
+ public:
+  explicit Categories(std::vector<std::string> labels) : labels_(std::move(labels)) {
+    if (labels_.size() > static_cast<size_t>(vorn::MAXCAT))
+      throw ToolError("--levels: " + std::to_string(labels_.size()) + " levels, more than the program's " +
+                      std::to_string(vorn::MAXCAT) + " categories");
+    for (const std::string& label : labels_)
+      if (std::count(labels_.begin(), labels_.end(), label) > 1)
+        throw ToolError("--levels: the level " + quoted(label) + " is given twice");
+  }
+
+  // Throws with `where` (file:line: column) for a rating that is no category.
+  int category(const std::string& field, const std::string& file, int line, const std::string& column) {
+    if (!labels_.empty()) {
+      auto it = std::find(labels_.begin(), labels_.end(), field);
+      if (it == labels_.end())
+        throw input_error(file, line, column, "rating " + quoted(field) + " is not one of the levels " + joined(labels_));
+      return static_cast<int>(it - labels_.begin()) + 1;
+    }
+    const bool digits = std::all_of(field.begin(), field.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    const long v = digits && field.size() <= 9 ? std::stol(field) : 0;
+    if (v < 1)
+      throw input_error(file, line, column,
+                        "rating " + quoted(field) + " is not a category 1, 2, ... (give the labels in order with --levels)");
+    if (v > vorn::MAXCAT)
+      throw input_error(file, line, column,
+                        "category " + field + " is more than the program's " + std::to_string(vorn::MAXCAT) + " categories");
+    highest_ = std::max(highest_, static_cast<int>(v));
+    return static_cast<int>(v);
+  }
+
+  std::vector<std::string> levels() const {
+    if (!labels_.empty()) return labels_;
+    std::vector<std::string> names;
+    for (int j = 1; j <= highest_; ++j) names.push_back(std::to_string(j));
+    return names;
+  }
+
+ private:
+  std::vector<std::string> labels_;
+  int highest_ = 0;
+};
+
+// The size limits that depend on the whole table.
+void check_design(const Ratings& r) {
+  if (r.cases.empty() && r.dropped.empty()) throw input_error(r.file, 0, "", "the file has no rows of ratings after its header");
+  if (r.cases.empty())
+    throw input_error(r.file, 0, "", "no row has a rating from every rater (" + std::to_string(r.dropped.size()) + " rows with a missing rating)");
+  if (r.NCAT() < 2)
+    throw input_error(r.file, 0, "", "the ratings use only one category; the model needs at least 2");
+  if (std::pow(static_cast<long double>(r.NCAT()), r.NITEM()) > std::numeric_limits<int32_t>::max())
+    throw input_error(r.file, 0, "",
+                      std::to_string(r.NITEM()) + " raters with " + std::to_string(r.NCAT()) +
+                          " categories give more than 2147483647 possible patterns, the program's limit");
+}
+
+}  // namespace
+
+Ratings read_ratings(const CsvTable& table, const RatingOptions& options) {
+  const std::vector<size_t> columns = rater_columns(table, options);
+  Categories categories(options.levels);
+  Ratings r;
+  r.file = table.file;
+  for (size_t k : columns) r.raters.push_back(table.header.fields[k]);
+  for (const CsvRow& row : table.rows) {
+    std::vector<int> pattern;
+    bool complete = true;
+    for (size_t k : columns) {
+      const std::string& field = row.fields[k];
+      if (is_missing(field)) {
+        complete = false;
+        continue;
+      }
+      pattern.push_back(categories.category(field, table.file, row.line, table.header.fields[k]));
+    }
+    if (complete) {
+      r.cases.push_back(std::move(pattern));
+      r.lines.push_back(row.line);
+    } else {
+      r.dropped.push_back(row.line);
+    }
+  }
+  r.levels = categories.levels();
+  check_design(r);
+  return r;
+}
+
+}  // namespace vornfit

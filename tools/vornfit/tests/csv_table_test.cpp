@@ -1,0 +1,36 @@
+#include "csv_table.h"
+
+#include <gtest/gtest.h>
+
+#include "test_files.h"
+
+
+namespace vornfit {
+namespace {
+
+TEST(CsvTable, ReadsQuotedFieldsLineEndsAndByteOrderMark) {
+  const CsvTable t = parse_csv("r.csv", "\xEF\xBB\xBFid,\"rater, first\",B\r\n1, 2 ,\"3\"\r\n\r\n2,\"a \"\"b\"\"\",4");
+  EXPECT_EQ(t.header.fields, (std::vector<std::string>{"id", "rater, first", "B"}));
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0].fields, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(t.rows[0].line, 2);
+  EXPECT_EQ(t.rows[1].fields, (std::vector<std::string>{"2", "a \"b\"", "4"}));
+  EXPECT_EQ(t.rows[1].line, 4);  // the blank line 3 holds no row
+}
+
+TEST(CsvTable, RefusesMalformedFilesAtTheirLine) {
+  const struct {
+    const char* bytes;
+    const char* error;
+  } cases[] = {
+      {"", "r.csv: the file is empty; it needs a header row of column names"},
+      {"A,B\n1,2\n3\n", "r.csv:3: the row has 1 fields, the header 2"},
+      {"A,B\n1,2,\n", "r.csv:2: the row has 3 fields, the header 2"},
+      {"A,B\n1,\"2\"x\n", "r.csv:2: error parsing data while strict checking enabled"},
+      {"A,B\n1,\"2\n", "r.csv:2: a quoted field is not closed at the end of the file"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(testing::error_of([&] { parse_csv("r.csv", c.bytes); }), c.error) << c.bytes;
+}
+
+}  // namespace
+}  // namespace vornfit

@@ -1,0 +1,104 @@
+#include "parallel_fit.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "fit_command.h"
+#include "run/driver.h"
+#include "run/run_state.h"
+#include "test_files.h"
+
+namespace vornfit {
+namespace {
+
+// The identical thresholds model of the carcinoma ratings with the logistic
+// ogive: 15 parameters, quick to fit.
+struct Carcinoma {
+  std::string input = read_file(testing::reference_case("carc2_kt2_logit") + "/INPUT");
+  std::string data = read_file(testing::reference_case("carc2_kt2_logit") + "/DATA");
+  ControlFile prepared = read_control("INPUT", input);
+};
+
+FitRun fit_with(const Carcinoma& c, int threads) {
+  return fit_all(start_jobs(c.input, c.prepared, 0, {6, threads, 11}), c.data, 1, threads);
+}
+
+TEST(ParallelFit, TheWinnerAndItsFilesDoNotDependOnTheThreadCount) {
+  const Carcinoma c;
+  const FitRun one = fit_with(c, 1);
+  const FitRun four = fit_with(c, 4);
+  ASSERT_EQ(one.winner[0], four.winner[0]);
+  ASSERT_EQ(one.results.size(), 6u);
+  for (size_t k = 0; k < one.results.size(); ++k) {
+    EXPECT_EQ(one.results[k].start, static_cast<int>(k) + 1);
+    EXPECT_EQ(one.results[k].G2, four.results[k].G2);
+    EXPECT_EQ(one.results[k].evaluations, four.results[k].evaluations);
+  }
+  const FitFiles& a = one.winner_files[0];
+  const FitFiles& b = four.winner_files[0];
+  EXPECT_EQ(a.input, b.input);
+  EXPECT_EQ(a.output, b.output);
+  EXPECT_EQ(a.start, b.start);
+  EXPECT_EQ(a.console, b.console);
+}
+
+TEST(ParallelFit, TheWinnerIsTheBestFitAndItsFilesAreThoseOfAVornRun) {
+  const Carcinoma c;
+  const FitRun run = fit_with(c, 3);
+  const FitResult& w = run.results[static_cast<size_t>(run.winner[0])];
+  for (const FitResult& r : run.results) EXPECT_FALSE(better(r, w)) << r.start;
+
+  auto st = std::make_unique<vorn::RunState>();
+  vorn::MemoryFiles files;
+  files.files["INPUT"] = run.winner_files[0].input;
+  files.files["DATA"] = c.data;
+  ASSERT_EQ(vorn::run_vorn(*st, files, nullptr).status, 0);
+  EXPECT_EQ(files.files["OUTPUT"], run.winner_files[0].output);
+  EXPECT_EQ(files.files["START"], run.winner_files[0].start);
+  EXPECT_EQ(st->io.console.bytes(), run.winner_files[0].console);
+}
+
+TEST(ParallelFit, StartOneIsThePreparedControlFileItself) {
+  const Carcinoma c;
+  const std::vector<FitJob> jobs = start_jobs(c.input, c.prepared, 2, {3, 1, 5});
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[0].input, c.input);
+  EXPECT_EQ(jobs[2].group, 2);
+  EXPECT_EQ(jobs[2].start, 3);
+  EXPECT_NE(jobs[1].input, jobs[2].input);
+}
+
+TEST(ParallelFit, ConvergedFitsRankFirstThenLowerG2ThenEarlierStarts) {
+  const auto fit = [](int start, double G2, bool converged) {
+    FitResult r;
+    r.start = start;
+    r.G2 = G2;
+    r.converged = converged;
+    return r;
+  };
+  EXPECT_TRUE(better(fit(5, 500, true), fit(1, 400, false)));
+  EXPECT_TRUE(better(fit(5, 400, true), fit(1, 500, true)));
+  EXPECT_TRUE(better(fit(1, 400, true), fit(2, 400, true)));
+  EXPECT_FALSE(better(fit(2, 400, true), fit(2, 400, true)));
+}
+
+TEST(ParallelFit, AFailedRunIsReportedWithItsFile) {
+  const Carcinoma c;
+  const FitRun run = fit_all(start_jobs(c.input, c.prepared, 0, {2, 2, 1}), "77\r\n1 2 x\r\n", 1, 2);
+  EXPECT_EQ(run.winner[0], -1);
+  EXPECT_EQ(testing::error_of([&] { refuse_failed_fits(run, "dir"); }).substr(0, 29), "dir/DATA, line 2 (channel 1):");
+}
+
+TEST(ParallelFit, StartsCsvListsEveryFit) {
+  FitResult r;
+  r.start = 2;
+  r.G2 = 483.3352063;
+  r.evaluations = 7000;
+  r.converged = true;
+  r.seconds = 0.0504;
+  EXPECT_EQ(starts_csv({r}), "start,G2,evaluations,converged,seconds\n2,483.335206,7000,yes,0.050\n");
+}
+
+}  // namespace
+}  // namespace vornfit

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Renders the plot page of a fitted model in headless chromium and checks
+# that every figure is drawn: a probe script added to a copy of the page
+# measures each figure and its shapes as laid out by the browser, and the
+# DOM dumped after loading must show non-empty geometry and the expected
+# number of shapes. Skips (status 77) when chromium is not installed.
+#   plot_browser_test.sh <vornfit binary> <dichotomised carcinoma CSV>
+set -u
+vornfit=$1
+csv=$2
+browser=$(command -v chromium || command -v chromium-browser) || {
+  echo "SKIPPED: chromium is not on PATH; install Debian's chromium to run the browser test"
+  exit 77
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$vornfit" prepare "$csv" -o "$work/fit" --classes 2 --thresholds identical --equal-error \
+  --columns A,B,C,D,E,F,G --levels neg,pos >/dev/null || exit 1
+"$vornfit" fit "$work/fit" --starts 2 >/dev/null || exit 1
+"$vornfit" plot "$work/fit" -o "$work/report.html" >/dev/null || exit 1
+
+# For each figure: its laid-out width and height, and per kind of shape the
+# number drawn with a non-empty box.
+cat >"$work/probe.js" <<'JS'
+window.addEventListener("load", () => {
+  const lines = [];
+  for (const svg of document.querySelectorAll("svg")) {
+    const box = svg.getBoundingClientRect();
+    const counts = {};
+    for (const kind of ["circle", "polyline", "line", "text"]) {
+      counts[kind] = [...svg.querySelectorAll(kind)].filter(e => {
+        const b = e.getBBox();
+        return b.width > 0 || b.height > 0;
+      }).length;
+    }
+    lines.push([svg.id, Math.round(box.width), Math.round(box.height),
+                counts.circle, counts.polyline, counts.line, counts.text].join(" "));
+  }
+  const pre = document.createElement("pre");
+  pre.id = "probe";
+  pre.textContent = "\n" + lines.join("\n") + "\n";
+  document.body.appendChild(pre);
+});
+JS
+sed 's#</body>#<script src="probe.js"></script></body>#' "$work/report.html" >"$work/probe.html"
+
+flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+       --disable-component-update --disable-sync "--user-data-dir=$work/profile")
+[ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
+timeout 120 "$browser" "${flags[@]}" --virtual-time-budget=5000 --dump-dom "file://$work/probe.html" \
+  >"$work/dom.html" 2>"$work/browser.log"
+measured=$(sed -n '/<pre id="probe">/,/<\/pre>/p' "$work/dom.html" | grep -E '^[a-z]+ ')
+[ -n "$measured" ] || { echo "the page was not rendered:"; tail -5 "$work/browser.log"; exit 1; }
+echo "$measured"
+
+# figure, least circles, least polylines: 2 classes; 7 raters x 2 curves;
+# every observed pattern of the 128-cell table.
+observed=$(awk '{for (i = 1; i <= NF; i++) if ($i + 0 > 0) n++} END {print n}' "$work/fit/DATA")
+failed=0
+check() {  # check <figure> <circles> <polylines>
+  read -r id width height circles polylines lines texts <<<"$(grep "^$1 " <<<"$measured")"
+  if [ -z "${id:-}" ] || [ "$width" -le 0 ] || [ "$height" -le 0 ] || [ "$circles" -ne "$2" ] ||
+     [ "$polylines" -ne "$3" ] || [ "$lines" -le 0 ] || [ "$texts" -le 0 ]; then
+    echo "figure $1 is not drawn as expected (want $2 circles and $3 polylines)"
+    failed=1
+  fi
+}
+check locations 2 0
+check curves 0 14
+check frequencies "$observed" 0
+exit $failed
