@@ -17,6 +17,8 @@ threads=()
 for ((j = 1; j < cores; j *= 2)); do threads+=("$j"); done
 threads+=("$cores")
 
+# Other work on the machine takes cores from the fits: the load is shown.
+echo "$starts fits per run, $cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%8s %10s %10s %9s\n' threads seconds fits/s speed-up
 base=""
 for j in "${threads[@]}"; do

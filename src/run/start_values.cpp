@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/parameters.h"
 #include "records/layout.h"
 #include "records/number_format.h"
 #include "records/reader.h"
@@ -12,17 +13,6 @@ namespace vorn {
 namespace {
 
 constexpr int kFieldWidth = 22;
-
-// Sum of the class weights in class order, each partial sum rounded to double.
-double class_weight_sum(const RunState& st) {
-  double S = 0;
-  for (int K = st.NCLASS + 1; K <= 2 * st.NCLASS; ++K) S = static_cast<double>(static_cast<LD>(S) + st.PARM[K]);
-  return S;
-}
-
-void divide_class_weights(RunState& st, double S) {
-  for (int K = st.NCLASS + 1; K <= 2 * st.NCLASS; ++K) st.PARM[K] = static_cast<double>(st.PARM[K] / static_cast<LD>(S));
-}
 
 bool fits(double v, int decimals) {
   char field[kFieldWidth];
@@ -51,7 +41,7 @@ const Layout& value_layout(double v) {
 }
 
 void save(RunState& st) {
-  divide_class_weights(st, class_weight_sum(st));
+  normalise_class_weights(st, class_weight_sum(st));
   RecordFile start("START", 3);
   for (int K = 1; K <= st.NPARM; ++K) start.write(value_layout(st.PARM[K]), {st.PARM[K]});
   start.close(*st.io.store);
@@ -66,7 +56,7 @@ void load(RunState& st) {
   }
   const double S = class_weight_sum(st);
   if (S == 0) throw RunError("START", 3, last_weight_line, "the class weights sum to 0, so they cannot be normalised");
-  divide_class_weights(st, S);
+  normalise_class_weights(st, S);
 }
 
 }  // namespace

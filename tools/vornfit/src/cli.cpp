@@ -14,7 +14,6 @@
 #include "plot.h"
 #include "prepare.h"
 #include "progress_bar.h"
-#include "tool_error.h"
 
 namespace vornfit {
 namespace {
@@ -134,7 +133,7 @@ int run_cli(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
-  } catch (const ToolError& e) {
+  } catch (const std::exception& e) {  // a ToolError, or a failure of the system (memory, files)
     std::cout.flush();
     std::fprintf(stderr, "vornfit: %s\n", e.what());
     return 1;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "files.h"
 #include "number_text.h"
@@ -11,8 +10,6 @@
 
 namespace vornfit {
 namespace {
-
-int thread_count(int jobs) { return jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 std::string summary(const FitRun& run, int threads, double seconds) {
   const FitResult& best = run.results[static_cast<size_t>(run.winner[0])];
@@ -63,9 +60,9 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const std::string data = read_file(path_in(dir, "DATA"));
   const ControlFile prepared = read_control(input_path, input);
 
+  const std::vector<FitJob> jobs = start_jobs(input, prepared, 0, options);
   const auto t0 = std::chrono::steady_clock::now();
-  const int threads = thread_count(options.jobs);
-  const FitRun run = fit_all(start_jobs(input, prepared, 0, options), data, 1, threads, progress);
+  const FitRun run = fit_all(jobs, data, 1, options.jobs, progress);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   refuse_failed_fits(run, dir);
 
@@ -75,7 +72,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
                     {"START", best.start},
                     {"console", best.console},
                     {"starts.csv", starts_csv(run.results)}});
-  return summary(run, std::min(threads, options.starts), seconds);
+  return summary(run, thread_count(options.jobs, jobs.size()), seconds);
 }
 
 }  // namespace vornfit

@@ -1,5 +1,6 @@
 #include "parallel_fit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -52,6 +53,11 @@ Fitted fit_one(const FitJob& job, const std::string& data) {
 
 }  // namespace
 
+int thread_count(int requested, size_t jobs) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::min(requested > 0 ? requested : cores, static_cast<int>(std::max<size_t>(jobs, 1)));
+}
+
 bool ended_converged(const vorn::RunState& st) { return st.NEVAL < st.MAXEV; }
 
 bool better(const FitResult& a, const FitResult& b) {
@@ -84,10 +90,8 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int gro
     }
   };
 
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  threads = std::min<int>(threads, static_cast<int>(std::max<size_t>(jobs.size(), 1)));
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  for (int t = 1; t < thread_count(threads, jobs.size()); ++t) pool.emplace_back(worker);
   worker();
   for (std::thread& t : pool) t.join();
   return run;

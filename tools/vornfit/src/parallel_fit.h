@@ -60,6 +60,10 @@ struct FitRun {
 // Called after every fit with the number done so far and the job count.
 using Progress = std::function<void(int done, int total)>;
 
+// The threads fit_all runs: `requested`, or one per core for 0, and no more
+// than there are jobs.
+int thread_count(int requested, size_t jobs);
+
 // Runs every job on `threads` threads (0: one per core), all on the same
 // data file. groups: the number of models (jobs name groups 0..groups-1).
 FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int groups, int threads,

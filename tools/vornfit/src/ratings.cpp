@@ -43,8 +43,9 @@ std::vector<size_t> rater_columns(const CsvTable& t, const RatingOptions& o) {
   return chosen;
 }
 
-// The category of one rating, 1-based; 0 while the integer levels are still
-// open (their count is the highest category seen).
+// Turns ratings into category numbers: by the labels when they are given,
+// else as the integers 1, 2, ..., of which there are as many as the highest
+// one seen.
 class Categories {
  public:
   explicit Categories(std::vector<std::string> labels) : labels_(std::move(labels)) {
@@ -56,7 +57,7 @@ class Categories {
         throw ToolError("--levels: the level " + quoted(label) + " is given twice");
   }
 
-  // Throws with `where` (file:line: column) for a rating that is no category.
+  // Throws, naming the file, line and column, for a rating that is no category.
   int category(const std::string& field, const std::string& file, int line, const std::string& column) {
     if (!labels_.empty()) {
       auto it = std::find(labels_.begin(), labels_.end(), field);
