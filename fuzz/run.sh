@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-10}}
 out=$root/build-fuzz
 cxx=${FUZZ_CXX:-clang++}
-harnesses=(layout free_reader fixed_reader run)
+harnesses=(layout free_reader fixed_reader run design)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fno-fast-math
@@ -25,7 +25,7 @@ mkdir -p "$out/obj"
 objects=()
 running=0
 for src in $(find "$root/src" -name '*.cpp' ! -path '*/run/main.cpp' | sort) \
-           "$root/fuzz/layout_work.cpp" "$root/fuzz/run_input.cpp"; do
+           "$root"/fuzz/{layout_work,run_input,checked_run,design}.cpp; do
   obj=$out/obj/$(echo "${src#"$root"/}" | tr / _ | sed 's/\.cpp$/.o/')
   objects+=("$obj")
   stale "$src" "$obj" || continue
@@ -70,7 +70,7 @@ for h in "${harnesses[@]}"; do
 done
 
 # The harnesses run side by side, each on its own corpus.
-declare -A max_len=([layout]=2048 [free_reader]=8192 [fixed_reader]=8192 [run]=32768)
+declare -A max_len=([layout]=2048 [free_reader]=8192 [fixed_reader]=8192 [run]=32768 [design]=4096)
 pids=()
 for h in "${harnesses[@]}"; do
   mkdir -p "$out/corpus/$h" "$out/artifacts/$h"

@@ -1,19 +1,18 @@
 #include "model/cell_products.h"
 
 #include "model/objective.h"
+#include "model/pattern_tree.h"
 #include "model/rounded_lanes.h"
 
 namespace vorn {
 namespace {
 
-// Offsets in PCOND: cache.cat holds item and category, a class adds its row.
+// Offsets in PCOND: the tree's `cat` holds item and category, a class adds its row.
 constexpr int kClassStride = MAXCAT + 1;
 
 const double* class_rows(const RunState& st, int c) { return &st.PCOND[0][0][0] + (c + 1) * kClassStride; }
 
-double* products_of(const RunState& st, ObjectiveCache& cache, int c, int k) {
-  return cache.prefix.data() + (size_t)(c * st.NITEM + k) * cache.lanes;
-}
+double* products_of(ObjectiveCache& cache, int c) { return cache.prefix.data() + (size_t)c * cache.tree.nodes; }
 
 // base[cat] in four lanes (the masked form, whose unused source lanes are
 // given, keeps the compiler from warning about undefined ones).
@@ -22,87 +21,126 @@ VORN_LANES inline __m256d gather(const double* base, __m128i cat) {
   return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, cat, all, 8);
 }
 
-}  // namespace
+// Four doubles of v chosen by pairs of float indices.
+VORN_LANES inline __m256d pick_lanes(__m256d v, __m256i pairs) {
+  return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), pairs));
+}
 
-// Four cells at a time, item by item: the cells' chains are independent, so
-// the steps of neighbouring cells overlap.
-VORN_LANES void class_products_lanes(const RunState& st, ObjectiveCache& cache, const int* first) {
-  for (int c = 0; c < st.NCLASS; ++c) {
-    const double* rows = class_rows(st, c);
-    for (int k = first[c]; k < st.NITEM; ++k) {
-      const int32_t* cat = &cache.cat[(size_t)k * cache.lanes];
-      const double* before = k > 0 ? products_of(st, cache, c, k - 1) : nullptr;
-      double* after = products_of(st, cache, c, k);
-      const __m256d weight = _mm256_set1_pd(st.CPROB[c + 1]);
-      if (st.NCAT <= 8) {
-        // The item's row in two registers; each cell picks its category.
-        const double* row = rows + (k + 1) * (MAXCLS + 1) * (MAXCAT + 1) + 1;
-        const __m256 low = _mm256_castpd_ps(_mm256_loadu_pd(row));
-        const __m256 high = _mm256_castpd_ps(_mm256_loadu_pd(row + 4));
-        const int32_t* pick = &cache.pick[(size_t)k * cache.lanes * 2];
-        for (int q = 0; q < cache.lanes; q += 4) {
-          if (!cache.block_changed[q / 4]) continue;
-          const __m256d Q = before != nullptr ? _mm256_loadu_pd(before + q) : weight;
-          const __m256i j = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 2 * q));
-          const __m256d P = _mm256_blendv_pd(_mm256_castps_pd(_mm256_permutevar8x32_ps(low, j)),
-                                             _mm256_castps_pd(_mm256_permutevar8x32_ps(high, j)),
-                                             _mm256_castsi256_pd(j));
-          _mm256_storeu_pd(after + q, exact_product_lanes(Q, P));
-        }
-        continue;
-      }
-      for (int q = 0; q < cache.lanes; q += 4) {
-        if (!cache.block_changed[q / 4]) continue;
-        const __m256d Q = before != nullptr ? _mm256_loadu_pd(before + q) : weight;
-        const __m128i j = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cat + q));
-        _mm256_storeu_pd(after + q, exact_product_lanes(Q, gather(rows, j)));
-      }
-    }
+// The probabilities of one item's row (in one class) for the four nodes of
+// block b, picked from the row held in two registers (up to eight
+// categories) or, for nine, gathered from PCOND.
+struct RowPick {
+  __m256d low, high;
+  const int32_t* pick;
+  VORN_LANES __m256d operator()(size_t b) const {
+    const __m256i j = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 8 * b));
+    return _mm256_blendv_pd(pick_lanes(low, j), pick_lanes(high, j), _mm256_castsi256_pd(j));
+  }
+};
+
+struct RowGather {
+  const double* rows;
+  const int32_t* cat;
+  VORN_LANES __m256d operator()(size_t b) const {
+    return gather(rows, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cat + 4 * b)));
+  }
+};
+
+// The products the four nodes of block b start from: their parents' (at
+// most four neighbours from parent_base on), or the class weight at the
+// first level.
+struct FromParents {
+  const double* products;
+  const int32_t* base;
+  const int32_t* pick;
+  VORN_LANES __m256d operator()(size_t b) const {
+    return pick_lanes(_mm256_loadu_pd(products + base[b]), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 8 * b)));
+  }
+};
+
+struct FromWeight {
+  __m256d weight;
+  VORN_LANES __m256d operator()(size_t) const { return weight; }
+};
+
+// after = before * P for the changed blocks of one level.
+template <class Before, class Row>
+VORN_LANES inline void product_level(const uint8_t* changed, size_t blocks, double* after, const Before& before, const Row& P) {
+  for (size_t b = 0; b < blocks; ++b, after += 4)
+    if (changed[b]) _mm256_storeu_pd(after, exact_product_lanes(before(b), P(b)));
+}
+
+template <class Before>
+VORN_LANES inline void product_level(const RunState& st, ObjectiveCache& cache, int c, int k, const Before& before) {
+  const ObjectiveCache::Tree& tree = cache.tree;
+  const int32_t start = tree.level_start[k];
+  const size_t blocks = (tree.level_start[k + 1] - start) / 4;
+  const uint8_t* changed = tree.block_changed.data() + start / 4;
+  double* after = products_of(cache, c) + start;
+  if (st.NCAT <= 8) {
+    const double* row = class_rows(st, c) + (k + 1) * (MAXCLS + 1) * (MAXCAT + 1) + 1;
+    const RowPick P{_mm256_loadu_pd(row), _mm256_loadu_pd(row + 4), &tree.pick[2 * (size_t)start]};
+    product_level(changed, blocks, after, before, P);
+  } else {
+    product_level(changed, blocks, after, before, RowGather{class_rows(st, c), &tree.cat[start]});
   }
 }
 
-void class_products_portable(const RunState& st, ObjectiveCache& cache, const int* first) {
-  const int N = st.NITEM;
-  for (int c = 0; c < st.NCLASS; ++c) {
-    if (first[c] >= N) continue;
-    const double* rows = class_rows(st, c);
-    for (int q = 0; q < cache.lanes; ++q) {
-      if (!cache.block_changed[q / 4]) continue;
-      double Q = first[c] == 0 ? st.CPROB[c + 1] : products_of(st, cache, c, first[c] - 1)[q];
-      for (int k = first[c]; k < N; ++k) {
-        Q = rounded_product(Q, rows[cache.cat[(size_t)k * cache.lanes + q]]);
-        products_of(st, cache, c, k)[q] = Q;
+}  // namespace
+
+// Level by level, four nodes at a time: the nodes' chains are independent,
+// so the steps of neighbouring nodes overlap.
+VORN_LANES void class_products_lanes(const RunState& st, ObjectiveCache& cache, const int* first) {
+  const ObjectiveCache::Tree& tree = cache.tree;
+  for (int c = 0; c < st.NCLASS; ++c)
+    for (int k = first[c]; k < st.NITEM; ++k) {
+      const size_t start = tree.level_start[k];
+      if (k == 0) {
+        product_level(st, cache, c, k, FromWeight{_mm256_set1_pd(st.CPROB[c + 1])});
+      } else {
+        product_level(st, cache, c, k,
+                      FromParents{products_of(cache, c), &tree.parent_base[start / 4], &tree.parent_pick[2 * start]});
       }
     }
+}
+
+void class_products_portable(const RunState& st, ObjectiveCache& cache, const int* first) {
+  const ObjectiveCache::Tree& tree = cache.tree;
+  for (int c = 0; c < st.NCLASS; ++c) {
+    double* products = products_of(cache, c);
+    const double* rows = class_rows(st, c);
+    for (int k = first[c]; k < st.NITEM; ++k)
+      for (int32_t n = tree.level_start[k]; n < tree.level_start[k + 1]; ++n) {
+        if (!tree.block_changed[n / 4]) continue;
+        const double before = k == 0 ? st.CPROB[c + 1] : products[tree.parent[n]];
+        products[n] = rounded_product(before, rows[tree.cat[n]]);
+      }
   }
 }
 
 VORN_LANES void expected_frequencies_lanes(const RunState& st, ObjectiveCache& cache) {
-  double* E = cache.expected.data();
-  const uint8_t* changed = cache.block_changed.data();
-  // 0 + Q is Q, but for -0, which the sum makes +0.
-  const double* Q1 = products_of(st, cache, 0, st.NITEM - 1);
-  for (int q = 0; q < cache.lanes; q += 4)
-    if (changed[q / 4]) _mm256_storeu_pd(E + q, _mm256_add_pd(_mm256_loadu_pd(Q1 + q), _mm256_setzero_pd()));
-  for (int c = 1; c < st.NCLASS; ++c) {
-    const double* Q = products_of(st, cache, c, st.NITEM - 1);
-    for (int q = 0; q < cache.lanes; q += 4)
-      if (changed[q / 4]) _mm256_storeu_pd(E + q, exact_sum_lanes(_mm256_loadu_pd(E + q), _mm256_loadu_pd(Q + q)));
-  }
+  const uint8_t* changed = cell_blocks_changed(cache);
+  const double* Q = products_of(cache, 0) + cache.tree.level_start[st.NITEM - 1];
+  const size_t stride = cache.tree.nodes;
   const __m256d total = _mm256_set1_pd(st.TOTFRQ);
   const __m256d floor = _mm256_set1_pd(EXPMIN);
   for (int q = 0; q < cache.lanes; q += 4) {
     if (!changed[q / 4]) continue;
-    const __m256d e = exact_product_lanes(_mm256_loadu_pd(E + q), total);
-    _mm256_storeu_pd(E + q, _mm256_blendv_pd(e, floor, _mm256_cmp_pd(e, floor, _CMP_LT_OQ)));
+    // 0 + Q is Q, but for -0, which the sum makes +0.
+    __m256d S = _mm256_add_pd(_mm256_loadu_pd(Q + q), _mm256_setzero_pd());
+    for (int c = 1; c < st.NCLASS; ++c) S = exact_sum_lanes(S, _mm256_loadu_pd(Q + c * stride + q));
+    const __m256d E = exact_product_lanes(S, total);
+    _mm256_storeu_pd(&cache.expected[q], _mm256_blendv_pd(E, floor, _mm256_cmp_pd(E, floor, _CMP_LT_OQ)));
   }
 }
 
 void expected_frequencies_portable(const RunState& st, ObjectiveCache& cache) {
+  const uint8_t* changed = cell_blocks_changed(cache);
+  const size_t cells = cache.tree.level_start[st.NITEM - 1];
   for (int q = 0; q < cache.lanes; ++q) {
-    if (!cache.block_changed[q / 4]) continue;
+    if (!changed[q / 4]) continue;
     double S = 0;
-    for (int c = 0; c < st.NCLASS; ++c) S = rounded_sum(S, products_of(st, cache, c, st.NITEM - 1)[q]);
+    for (int c = 0; c < st.NCLASS; ++c) S = rounded_sum(S, products_of(cache, c)[cells + q]);
     const double E = rounded_product(S, st.TOTFRQ);
     cache.expected[q] = E < EXPMIN ? EXPMIN : E;
   }

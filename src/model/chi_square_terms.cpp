@@ -1,11 +1,11 @@
 #include "model/chi_square_terms.h"
 
-#include <bit>
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 
 #include "model/log_table.h"
 #include "model/objective.h"
+#include "model/pattern_tree.h"
 #include "model/rounded_lanes.h"
 
 namespace vorn {
@@ -81,9 +81,17 @@ VORN_LANES void term_bounds(ObjectiveCache& cache, int q) {
   const __m256d t = T.hi, t_lo = T.lo;
   const __m256d widthL = _mm256_fmadd_pd(abs_lanes(L.hi), _mm256_set1_pd(0x1p-60), _mm256_set1_pd(0x1p-61));
   const __m256d W = _mm256_fmadd_pd(abs_lanes(t), _mm256_set1_pd(0x1p-62), _mm256_mul_pd(abs_lanes(F2), widthL));
-  _mm256_storeu_pd(&cache.term_hi[q], t);
-  _mm256_storeu_pd(&cache.term_lo_low[q], _mm256_sub_pd(t_lo, W));
-  _mm256_storeu_pd(&cache.term_lo_high[q], _mm256_add_pd(t_lo, W));
+  alignas(32) double hi[4], low[4], high[4];
+  _mm256_store_pd(hi, t);
+  _mm256_store_pd(low, _mm256_sub_pd(t_lo, W));
+  _mm256_store_pd(high, _mm256_add_pd(t_lo, W));
+  for (int l = 0; l < 4; ++l) {
+    const int32_t n = cache.sum_position[q + l];
+    if (n < 0) continue;
+    cache.sum_term[n] = hi[l];
+    cache.sum_low[n] = low[l];
+    cache.sum_high[n] = high[l];
+  }
 }
 
 }  // namespace
@@ -102,40 +110,74 @@ void log_frequencies(ObjectiveCache& cache) {
 
 namespace {
 
-// The step of GSQ by a cell's term T, enclosed as t + [low, high]:
-// GSQ - T rounded to 64 bits and then to double. The double difference
-// s = GSQ - t is that value whenever the exact GSQ - T lies, for every T
-// of the enclosure, less than half a unit of s (less half a 64-bit unit and
-// a margin for the rounding of the test) from s, and s is a normal double
-// other than a power of two, whose neighbours below are closer. Otherwise
-// the x87 step decides, with both bounds of the term or, when they
-// disagree, with the library logarithm. The fast test is off the chain of
-// dependent steps, which is then one subtraction per cell.
-double chi_square_step_from(double G, double t, double low, double high, double F, double E) {
-  const double s = G - t;
-  const double bb = s - G;
-  const double e = (G - (s - bb)) + (-t - bb);  // G - t = s + e exactly
-  const uint64_t bits = std::bit_cast<uint64_t>(s);
-  const double unit = std::bit_cast<double>(bits & 0x7ff0000000000000) * 0x1p-52;
-  const double limit = unit * (0.5 - 0x1p-10);
-  if ((bits & 0x000fffffffffffff) != 0 && std::fabs(e - high) < limit && std::fabs(e - low) < limit) return s;
-  const double a = (double)((LD)G - ((LD)t + (LD)low));
-  const double b = (double)((LD)G - ((LD)t + (LD)high));
-  return a == b ? a : chi_square_step(G, F, E);
+// GSQ after the term of sum position n the slow way: the x87 step with
+// both bounds of the term or, when they disagree, with the library
+// logarithm.
+double careful_step(const ObjectiveCache& cache, int32_t n, double G) {
+  const double t = cache.sum_term[n];
+  const double a = (double)((LD)G - ((LD)t + (LD)cache.sum_low[n]));
+  const double b = (double)((LD)G - ((LD)t + (LD)cache.sum_high[n]));
+  const int32_t q = cache.sum_cells[n];
+  return a == b ? a : chi_square_step(G, cache.freq[q], cache.expected[q]);
 }
+
+// Lanes where the step G -> s = G - t (double subtraction) may not be the
+// x87 step by the term T in t + [low, high]. It is whenever the exact G - T
+// lies, for every T of the enclosure, less than half a unit of s (less half
+// a 64-bit unit and a margin for the rounding of the test) from s, and s is
+// a normal double other than a power of two, whose neighbours below are
+// closer.
+VORN_LANES inline int unsettled_lanes(__m256d G, __m256d s, __m256d t, __m256d low, __m256d high) {
+  const Pair exact = two_sum(G, _mm256_sub_pd(_mm256_setzero_pd(), t));  // G - t = s + exact.lo
+  const __m256i bits = _mm256_castpd_si256(s);
+  const __m256d unit = _mm256_mul_pd(_mm256_castsi256_pd(_mm256_and_si256(bits, _mm256_set1_epi64x(0x7ff0000000000000))),
+                                     _mm256_set1_pd(0x1p-52 * (0.5 - 0x1p-10)));
+  const __m256i fraction = _mm256_and_si256(bits, _mm256_set1_epi64x(0x000fffffffffffff));
+  const __m256d power_of_two = _mm256_castsi256_pd(_mm256_cmpeq_epi64(fraction, _mm256_setzero_si256()));
+  const __m256d far_low = _mm256_cmp_pd(abs_lanes(_mm256_sub_pd(exact.lo, high)), unit, _CMP_NLT_UQ);
+  const __m256d far_high = _mm256_cmp_pd(abs_lanes(_mm256_sub_pd(exact.lo, low)), unit, _CMP_NLT_UQ);
+  return _mm256_movemask_pd(_mm256_or_pd(power_of_two, _mm256_or_pd(far_low, far_high)));
+}
+
+// The first position from `from` to `to` whose step in `partial` is not
+// settled, or `to`. The arrays extend by four beyond the last position.
+VORN_LANES int32_t first_unsettled(const ObjectiveCache& cache, const double* partial, int32_t from, int32_t to) {
+  for (int32_t n = from; n < to; n += 4) {
+    const int lanes = unsettled_lanes(_mm256_loadu_pd(partial + n), _mm256_loadu_pd(partial + n + 1),
+                                      _mm256_loadu_pd(&cache.sum_term[n]), _mm256_loadu_pd(&cache.sum_low[n]),
+                                      _mm256_loadu_pd(&cache.sum_high[n]));
+    const int inside = to - n >= 4 ? 15 : (1 << (to - n)) - 1;
+    if ((lanes & inside) != 0) return n + __builtin_ctz(lanes & inside);
+  }
+  return to;
+}
+
+// Steps the sum through a run of positions with double subtractions, then
+// checks them four at a time and takes the first unsettled step carefully,
+// going on from there; runs are short, so that a careful step repeats
+// little work.
+constexpr int32_t kRun = 64;
 
 }  // namespace
 
-double chi_square_lanes(ObjectiveCache& cache) {
+VORN_LANES double chi_square_lanes(ObjectiveCache& cache) {
+  const uint8_t* changed = cell_blocks_changed(cache);
   for (int q = 0; q < cache.lanes; q += 4)
-    if (cache.block_changed[q / 4]) term_bounds(cache, q);
-  double GSQ = 0;
-  for (const int32_t q : cache.sum_order) {
-    const double F = cache.freq[q];
-    if (F == 0) continue;
-    GSQ = chi_square_step_from(GSQ, cache.term_hi[q], cache.term_lo_low[q], cache.term_lo_high[q], F, cache.expected[q]);
+    if (changed[q / 4]) term_bounds(cache, q);
+  double* partial = cache.sum_partial.data();
+  const int32_t terms = (int32_t)cache.sum_cells.size();
+  partial[0] = 0;
+  for (int32_t run = 0; run < terms; run += kRun) {
+    const int32_t end = std::min(terms, run + kRun);
+    for (int32_t n = run; n < end;) {
+      for (int32_t m = n; m < end; ++m) partial[m + 1] = partial[m] - cache.sum_term[m];
+      const int32_t bad = first_unsettled(cache, partial, n, end);
+      if (bad == end) break;
+      partial[bad + 1] = careful_step(cache, bad, partial[bad]);
+      n = bad + 1;
+    }
   }
-  return GSQ;
+  return partial[terms];
 }
 
 }  // namespace vorn

@@ -8,6 +8,7 @@
 #include "model/item_ogive.h"
 #include "model/objective.h"
 #include "model/parameters.h"
+#include "model/pattern_tree.h"
 #include "model/rounded_lanes.h"
 
 namespace vorn {
@@ -34,49 +35,46 @@ void prepare_cache(const RunState& st, ObjectiveCache& cc) {
   std::stable_sort(cc.cells.begin(), cc.cells.end(), [&st](int32_t a, int32_t b) {
     return std::lexicographical_compare(st.PATT[a] + 1, st.PATT[a] + st.NITEM + 1, st.PATT[b] + 1, st.PATT[b] + st.NITEM + 1);
   });
-  cc.sum_order.resize(cc.computed);
-  for (int q = 0; q < cc.computed; ++q) cc.sum_order[q] = q;
-  std::sort(cc.sum_order.begin(), cc.sum_order.end(), [&cc](int32_t a, int32_t b) { return cc.cells[a] < cc.cells[b]; });
   cc.lanes = (cc.computed + 3) / 4 * 4;
+  cc.sum_cells.clear();
+  for (int q = 0; q < cc.computed; ++q)
+    if (st.FREQ[cc.cells[q]] != 0) cc.sum_cells.push_back(q);
+  std::sort(cc.sum_cells.begin(), cc.sum_cells.end(), [&cc](int32_t a, int32_t b) { return cc.cells[a] < cc.cells[b]; });
+  cc.sum_position.assign(cc.lanes, -1);
+  for (size_t n = 0; n < cc.sum_cells.size(); ++n) cc.sum_position[cc.sum_cells[n]] = (int32_t)n;
   cc.cells.resize(cc.lanes, cc.computed > 0 ? cc.cells.back() : 1);
-  cc.blocks = cc.lanes / 4;
-  cc.block_changed.assign(cc.blocks, 1);
-  cc.block_rated.assign((size_t)st.NITEM * (st.NCAT + 1) * cc.blocks, 0);
-  cc.cat.resize((size_t)st.NITEM * cc.lanes);
-  for (int k = 0; k < st.NITEM; ++k)
-    for (int q = 0; q < cc.lanes; ++q) {
-      const int32_t j = st.PATT[cc.cells[q]][k + 1];
-      cc.cat[(size_t)k * cc.lanes + q] = (k + 1) * (MAXCLS + 1) * (MAXCAT + 1) + j;
-      cc.block_rated[((size_t)k * (st.NCAT + 1) + j) * cc.blocks + q / 4] = 1;
-    }
-  cc.pick.resize((size_t)st.NITEM * cc.lanes * 2);
-  for (size_t n = 0; n < cc.cat.size(); ++n) {
-    const int32_t j = (cc.cat[n] % (MAXCAT + 1)) - 1;
-    cc.pick[2 * n] = 2 * (j & 3);
-    cc.pick[2 * n + 1] = (int32_t)((uint32_t)(2 * (j & 3) + 1) | (j >= 4 ? 0x80000000u : 0u));
-  }
+  build_pattern_tree(st, cc);
   cc.item_inputs.assign((size_t)(st.NITEM + 1) * (st.NCAT + 1), 0.0);
+  cc.ogive.assign((size_t)(st.NITEM + 1) * (MAXCLS + 1) * (MAXCAT + 1), 0.0L);
   cc.location.assign(st.NCLASS + 1, 0.0);
   cc.weight.assign(st.NCLASS + 1, 0.0);
-  cc.prefix.assign((size_t)st.NCLASS * st.NITEM * cc.lanes, 0.0);
+  cc.prefix.assign((size_t)st.NCLASS * cc.tree.nodes, 0.0);
   cc.expected.assign(cc.lanes, 0.0);
   cc.freq.resize(cc.lanes);
   for (int q = 0; q < cc.lanes; ++q) cc.freq[q] = st.FREQ[cc.cells[q]];
   cc.log_freq_hi.assign(cc.lanes, 0.0);
   cc.log_freq_lo.assign(cc.lanes, 0.0);
-  cc.term_hi.assign(cc.lanes, 0.0);
-  cc.term_lo_low.assign(cc.lanes, 0.0);
-  cc.term_lo_high.assign(cc.lanes, 0.0);
+  // Four more entries, which the four-lane checks of the last positions read.
+  cc.sum_term.assign(cc.sum_cells.size() + 4, 0.0);
+  cc.sum_low.assign(cc.sum_cells.size() + 4, 0.0);
+  cc.sum_high.assign(cc.sum_cells.size() + 4, 0.0);
+  cc.sum_partial.assign(cc.sum_cells.size() + 5, 0.0);
   if (fast_lanes_available()) log_frequencies(cc);
 }
 
-// PCOND[i][c][1..NCAT] into P, as evaluate_plain computes it; each ogive
-// value is computed once, for the two categories it bounds.
-void rating_probabilities(const RunState& st, int i, int c, double* P) {
+// The ogive values of item i in class c at the thresholds j = 2..NCAT in
+// g[j]: recomputed for the thresholds in `stale` (bit j), or all of them
+// when bit 0 is set; each value serves the two categories it bounds.
+void update_ogive_values(const RunState& st, int i, int c, uint32_t stale, LD* g) {
   const ItemOgive G = item_ogive(st, i, c);
   const double* tau = item_thresholds(st, i);
-  LD g[MAXCAT + 1] = {};
-  for (int j = 2; j <= st.NCAT; ++j) g[j] = G.at(tau[j]);
+  for (int j = 2; j <= st.NCAT; ++j)
+    if ((stale & 1) || (stale & (1u << j))) g[j] = G.at(tau[j]);
+}
+
+// PCOND[i][c][1..NCAT] into P from the ogive values g, as evaluate_plain
+// computes it.
+void rating_probabilities(const RunState& st, const LD* g, double* P) {
   P[1] = (double)g[2];
   double S = P[1];
   for (int j = 2; j <= st.NCAT - 1; ++j) {
@@ -86,17 +84,19 @@ void rating_probabilities(const RunState& st, int i, int c, double* P) {
   P[st.NCAT] = (double)(1.0L - (LD)S);
 }
 
-// Records item i's ogive inputs (alpha, bias, thresholds); true when they
-// differ from the recorded ones.
-bool item_inputs_changed(const RunState& st, ObjectiveCache& cc, int i) {
+// Records item i's ogive inputs (alpha, bias, thresholds) and returns which
+// changed: bit 0 for alpha or bias, bit j for the threshold of category j.
+uint32_t item_inputs_changed(const RunState& st, ObjectiveCache& cc, int i) {
   double now[MAXCAT + 1];
   now[0] = item_alpha(st, i);
   now[1] = item_bias(st, i);
   std::copy(item_thresholds(st, i) + 2, item_thresholds(st, i) + st.NCAT + 1, now + 2);
   double* kept = &cc.item_inputs[(size_t)i * (st.NCAT + 1)];
-  if (same_bits(now, kept, st.NCAT + 1)) return false;
+  uint32_t changed = 0;
+  for (int j = 0; j <= st.NCAT; ++j)
+    if (!same_bits(&now[j], &kept[j], 1)) changed |= j < 2 ? 1u : 1u << j;
   std::copy(now, now + st.NCAT + 1, kept);
-  return true;
+  return changed;
 }
 
 bool value_changed(double now, double& kept) {
@@ -129,11 +129,14 @@ void update_rating_probabilities(RunState& st, ObjectiveCache& cc, bool fresh, C
   }
   for (int i = 1; i <= st.NITEM; ++i) {
     changes.categories[i - 1] = 0;
-    const bool item_changed = item_inputs_changed(st, cc, i) || fresh;
+    const uint32_t item_changed = item_inputs_changed(st, cc, i);
     for (int c = 1; c <= st.NCLASS; ++c) {
-      if (!item_changed && !location_changed[c]) continue;
+      const uint32_t stale = fresh || location_changed[c] ? 1u : item_changed;
+      if (stale == 0) continue;
+      LD* g = &cc.ogive[((size_t)i * (MAXCLS + 1) + c) * (MAXCAT + 1)];
+      update_ogive_values(st, i, c, stale, g);
       double P[MAXCAT + 1];
-      rating_probabilities(st, i, c, P);
+      rating_probabilities(st, g, P);
       for (int j = 1; j <= st.NCAT; ++j)
         if (fresh || !same_bits(&P[j], &st.PCOND[i][c][j], 1)) {
           st.PCOND[i][c][j] = P[j];
@@ -144,22 +147,88 @@ void update_rating_probabilities(RunState& st, ObjectiveCache& cc, bool fresh, C
   }
 }
 
-// Marks the blocks of four cells with a cell whose pattern meets a changed
-// probability; the products of the others stay as they are in every class.
-void mark_changed_blocks(const RunState& st, ObjectiveCache& cc, const Changes& changes) {
-  std::fill(cc.block_changed.begin(), cc.block_changed.end(), changes.every_cell ? 1 : 0);
-  if (changes.every_cell) return;
-  for (int k = 0; k < st.NITEM; ++k)
-    for (int j = 1; j <= st.NCAT; ++j) {
-      if (!(changes.categories[k] & (1u << (j - 1)))) continue;
-      const uint8_t* rated = &cc.block_rated[((size_t)k * (st.NCAT + 1) + j) * cc.blocks];
-      for (int b = 0; b < cc.blocks; ++b) cc.block_changed[b] |= rated[b];
-    }
+// The first child of node n of level k, or the next level's end for n at
+// the end of level k.
+int32_t first_child(const ObjectiveCache::Tree& tree, int k, int32_t n) {
+  return n < tree.level_start[k + 1] ? tree.first_child[n] : tree.level_start[k + 2];
 }
 
-// EXPFRQ of the computed cells (floored already), and the floor of the others.
+// Marks the blocks holding nodes lo..hi-1 of level k and all their
+// descendants.
+void mark_subtrees(ObjectiveCache::Tree& tree, int NITEM, int k, int32_t lo, int32_t hi) {
+  for (;; ++k) {
+    if (lo < hi) std::fill(&tree.block_changed[lo / 4], &tree.block_changed[(hi - 1) / 4] + 1, 1);
+    if (k == NITEM - 1) return;
+    lo = first_child(tree, k, lo);
+    hi = first_child(tree, k, hi);
+  }
+}
+
+// Marks the changed nodes of level k, where the changes start, with all
+// their descendants: consecutive nodes at once, as a node's descendants
+// follow each other at every level.
+void mark_level_changes(ObjectiveCache::Tree& tree, int NITEM, int k, uint32_t hit) {
+  int32_t lo = -1;
+  for (int32_t n = tree.level_start[k]; n <= tree.level_start[k + 1]; ++n) {
+    const bool changed = n < tree.level_start[k + 1] && (hit & tree.category_bit[n]) != 0;
+    if (changed && lo < 0) lo = n;
+    if (!changed && lo >= 0) {
+      mark_subtrees(tree, NITEM, k, lo, n);
+      lo = -1;
+    }
+  }
+}
+
+// Marks node by node, from level kmin on, the nodes whose own item's
+// probability changed for their category, and their descendants.
+void mark_changed_nodes(ObjectiveCache::Tree& tree, const Changes& changes, int NITEM, int kmin) {
+  uint8_t* node = tree.node_changed.data();
+  for (int k = kmin; k < NITEM; ++k) {
+    const uint32_t hit = changes.categories[k];
+    for (int32_t b = tree.level_start[k] / 4; b < tree.level_start[k + 1] / 4; ++b) {
+      // The parents' four flags from the block's first parent on, as bytes.
+      uint32_t parents = 0;
+      if (k > kmin) std::memcpy(&parents, node + tree.parent_base[b], sizeof parents);
+      uint32_t any = 0;
+      for (int32_t n = 4 * b; n < 4 * b + 4; ++n) {
+        const uint32_t changed = (uint32_t)((hit & tree.category_bit[n]) != 0) | ((parents >> tree.parent_shift[n]) & 1u);
+        node[n] = (uint8_t)changed;
+        any |= changed;
+      }
+      tree.block_changed[b] = (uint8_t)any;
+    }
+  }
+}
+
+// Marks the blocks of four nodes of the tree whose products change. Levels
+// above the first change are left alone, as no class recomputes them. The
+// usual changes are quick: a weight changes every cell, a class location
+// every node from the first level, and one item's thresholds the nodes of
+// some of its categories with their descendants.
+void mark_changed_blocks(const RunState& st, ObjectiveCache& cc, const Changes& changes) {
+  ObjectiveCache::Tree& tree = cc.tree;
+  std::fill(tree.block_changed.begin(), tree.block_changed.end(), changes.every_cell ? 1 : 0);
+  if (changes.every_cell) return;
+  const int kmin = *std::min_element(changes.first, changes.first + st.NCLASS);
+  if (kmin == st.NITEM) return;
+  const uint32_t every_category = (1u << st.NCAT) - 1;
+  const bool one_level = std::all_of(changes.categories + kmin + 1, changes.categories + st.NITEM,
+                                     [](uint16_t hit) { return hit == 0; });
+  if (changes.categories[kmin] == every_category)
+    std::fill(tree.block_changed.begin() + tree.level_start[kmin] / 4, tree.block_changed.end(), 1);
+  else if (one_level)
+    mark_level_changes(tree, st.NITEM, kmin, changes.categories[kmin]);
+  else
+    mark_changed_nodes(tree, changes, st.NITEM, kmin);
+}
+
+// EXPFRQ of the computed cells that changed (floored already), and the
+// floor of the others.
 void store_expected_frequencies(RunState& st, const ObjectiveCache& cc) {
-  for (int q = 0; q < cc.computed; ++q) st.EXPFRQ[cc.cells[q]] = cc.expected[q];
+  const uint8_t* changed = cell_blocks_changed(cc);
+  for (int b = 0; b < cc.lanes / 4; ++b)
+    if (changed[b])
+      for (int q = 4 * b; q < std::min(4 * b + 4, cc.computed); ++q) st.EXPFRQ[cc.cells[q]] = cc.expected[q];
   for (const int32_t p : cc.skipped)
     if (st.EXPFRQ[p] < EXPMIN) st.EXPFRQ[p] = EXPMIN;
 }

@@ -24,49 +24,71 @@ struct ObjectiveCache {
   double TOTFRQ = 0;
 
   // The cells that are computed (all but the unobserved cells of a pattern
-  // list), ordered by pattern, so that the cells a change of one item's
-  // probabilities leaves alone tend to fill whole blocks of four lanes, and
-  // padded with copies of the last one to a multiple of four.
+  // list), ordered by pattern and padded with copies of the last one to a
+  // multiple of four.
   std::vector<int32_t> cells;
   int32_t lanes = 0;         // padded count of `cells`
   int32_t computed = 0;      // unpadded count
-  // Positions in `cells` of the computed cells in cell order, the order of
-  // the chi-square sum.
-  std::vector<int32_t> sum_order;
-  // Per block of four lanes, set when a product of one of its cells changes
-  // in this evaluation; the other blocks keep everything.
-  std::vector<uint8_t> block_changed;
-  // block_rated[(k * (NCAT + 1) + j) * blocks + b]: 1 when a cell of block b
-  // rates item k+1 in category j.
-  std::vector<uint8_t> block_rated;
-  int32_t blocks = 0;
+  // The chi-square sum over the cells with observed cases, in cell order:
+  // per position the cell's index in `cells`; per entry of `cells` its
+  // position (-1 for none).
+  std::vector<int32_t> sum_cells, sum_position;
   // The cells that are not computed; their EXPFRQ is only floored.
   std::vector<int32_t> skipped;
-  // cat[k * lanes + q]: where in PCOND the probability of item k+1 in
-  // cell cells[q] stands, for class 0 (a class adds its row).
-  std::vector<int32_t> cat;
-  // pick[(k * lanes + q) * 2 + h], four cells q..q+3 per eight entries: the
-  // same category j as the pair 2(j-1 mod 4), 2(j-1 mod 4)+1 with the sign
-  // bit of the second set when j > 4, to pick from a row of up to eight
-  // categories held in two four-lane registers.
-  std::vector<int32_t> pick;
+
+  // The patterns of `cells` as a tree whose level k stands for item k+1: a
+  // node for every distinct pattern of items 1..k+1 among the cells, in
+  // pattern order, except at the last level, which has a node per entry of
+  // `cells`. A product through items 1..k+1 is computed once per node;
+  // cells that share the start of their pattern share it. Levels are
+  // padded to whole blocks of four nodes (the inner ones by four more, so
+  // that four values can be read from any node's position).
+  struct Tree {
+    int32_t nodes = 0;                 // over all levels, with the padding
+    std::vector<int32_t> level_start;  // first node of each level; NITEM + 1 entries
+    std::vector<int32_t> parent;       // per node: its node at the level before (-1 at level 0)
+    std::vector<int32_t> category;     // per node: the category of its item
+    std::vector<int32_t> cat;          // per node: the PCOND offset of its probability for class 0
+    // Per node two entries: the category j as the pair 2(j-1 mod 4),
+    // 2(j-1 mod 4)+1, with the sign bit of the second set when j > 4, to
+    // pick from a row of up to eight categories held in two registers.
+    std::vector<int32_t> pick;
+    // Per block of four nodes: the first node's parent and, as pairs like
+    // `pick`, the offsets of the four parents from it (at most 3); per node
+    // 8 times that offset, and 1 << (category - 1).
+    std::vector<int32_t> parent_base, parent_pick;
+    std::vector<uint8_t> parent_shift;
+    std::vector<uint16_t> category_bit;
+    // Per node of an inner level: its first child; its children are the
+    // nodes from there to the next node's first child (the level's end
+    // for the level's last node and its padding).
+    std::vector<int32_t> first_child;
+    // Per node and per block, set when the node's products change in this
+    // evaluation; the other blocks keep theirs.
+    std::vector<uint8_t> node_changed, block_changed;
+  } tree;
 
   // Inputs of the rating probabilities of the previous evaluation: per item
   // its alpha, bias and the thresholds of its set (NCAT + 1 slots, from
   // index 2); per class its location and weight.
   std::vector<double> item_inputs;
   std::vector<double> location, weight;
+  // ogive[(i * 10 + c) * 10 + j]: the ogive value (extended) of item i in
+  // class c at the threshold of category j, as the previous evaluations left it.
+  std::vector<long double> ogive;
 
-  // prefix[(c * NITEM + k) * lanes + q]: class c+1's product in cell
-  // cells[q] after items 1..k+1, starting from CPROB.
+  // prefix[c * tree.nodes + n]: class c+1's product at node n (for a node of
+  // level k, CPROB times the probabilities of items 1..k+1 of its pattern).
   std::vector<double> prefix;
   // Per computed cell: the floored expected frequency of this evaluation.
   std::vector<double> expected;
   // Per computed cell: FREQ and ln FREQ as hi + lo (NaN for a frequency
-  // that is not positive); and, per evaluation, the chi-square term
-  // 2 FREQ ln(EXPFRQ / FREQ) enclosed as term_hi + [term_lo_low, term_lo_high].
+  // that is not positive).
   std::vector<double> freq, log_freq_hi, log_freq_lo;
-  std::vector<double> term_hi, term_lo_low, term_lo_high;
+  // Per position of the sum: the term 2 FREQ ln(EXPFRQ / FREQ) enclosed as
+  // sum_term + [sum_low, sum_high], and the partial sums before each
+  // position (one more entry, the sum); each with four entries to spare.
+  std::vector<double> sum_term, sum_low, sum_high, sum_partial;
 };
 
 }  // namespace vorn

@@ -40,28 +40,31 @@ VORN_LANES inline __m256d scale_of(__m256d hi) {
   return _mm256_and_pd(hi, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000)));
 }
 
-// Marks in `redo` the lanes where the 64-bit value may be the halfway point
-// of the exact result hi + lo: |lo| above half a unit in the last place of
-// hi less a whole 64-bit unit (a margin on the safe side, about one lane in
-// 1000), and the lanes with a NaN lo, which a non-finite hi gives.
-VORN_LANES inline void mark_halfway(__m256d hi, __m256d lo, __m256d& redo) {
-  const __m256d near = _mm256_mul_pd(scale_of(hi), _mm256_set1_pd(0x1p-52 * (0.5 - 0x1p-11)));
-  const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), lo);
-  redo = _mm256_or_pd(redo, _mm256_cmp_pd(size, near, _CMP_NLE_UQ));
+// Half a unit in the last place of hi less a whole 64-bit unit, lowered
+// by `lower`: a bound on the safe side for the test of the halfway point.
+VORN_LANES inline __m256d near_halfway(__m256d hi, __m256d lower) {
+  return _mm256_fmsub_pd(scale_of(hi), _mm256_set1_pd(0x1p-52 * (0.5 - 0x1p-11)), lower);
+}
+
+// Lanes where |lo| exceeds `near` or is NaN, which a non-finite hi gives.
+VORN_LANES inline __m256d beyond(__m256d lo, __m256d near) {
+  return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), lo), near, _CMP_NLE_UQ);
 }
 
 // Products a*b in the lanes, as rounded_product; lanes that need the
-// extended step are marked in `redo` and left to the caller. Besides the
-// halfway cases these are results below kLaneFloor other than the exact
-// zero of a zero factor, whose sign the double product gets right.
+// extended step are marked in `redo` and left to the caller: those where
+// the 64-bit value may be the halfway point of the exact result hi + lo
+// (about one lane in 1000), and the nonzero results below kLaneFloor, for
+// which the halfway bound, lowered by its value at the floor, turns
+// negative. A zero double product of finite factors is the extended one
+// too: it means |a*b| is at most half the smallest subnormal, which the
+// store also rounds to a zero of the same sign.
 VORN_LANES inline __m256d product_lanes(__m256d a, __m256d b, __m256d& redo) {
   const __m256d hi = _mm256_mul_pd(a, b);
   const __m256d lo = _mm256_fmsub_pd(a, b, hi);
-  mark_halfway(hi, lo, redo);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d factor_zero = _mm256_or_pd(_mm256_cmp_pd(a, zero, _CMP_EQ_OQ), _mm256_cmp_pd(b, zero, _CMP_EQ_OQ));
-  const __m256d tiny = _mm256_cmp_pd(scale_of(hi), _mm256_set1_pd(kLaneFloor), _CMP_LT_OQ);
-  redo = _mm256_or_pd(redo, _mm256_andnot_pd(factor_zero, tiny));
+  const __m256d floor = _mm256_set1_pd(kLaneFloor * 0x1p-52 * (0.5 - 0x1p-11));
+  const __m256d nonzero = _mm256_cmp_pd(hi, _mm256_setzero_pd(), _CMP_NEQ_UQ);
+  redo = _mm256_or_pd(redo, _mm256_and_pd(nonzero, beyond(lo, near_halfway(hi, floor))));
   return hi;
 }
 
@@ -81,7 +84,7 @@ VORN_LANES inline PairLanes two_sum(__m256d a, __m256d b) {
 // no floor: below the normal range the exact sum of two doubles is a double.
 VORN_LANES inline __m256d sum_lanes(__m256d a, __m256d b, __m256d& redo) {
   const PairLanes s = two_sum(a, b);
-  mark_halfway(s.hi, s.lo, redo);
+  redo = _mm256_or_pd(redo, beyond(s.lo, near_halfway(s.hi, _mm256_setzero_pd())));
   return s.hi;
 }
 

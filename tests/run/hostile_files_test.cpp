@@ -138,6 +138,9 @@ std::vector<Case> awkward_numbers() {
     const char* file_line;  // the message's head
   };
   static const Field fields[] = {
+      {"(20A4) title", [](const std::string& t) {
+         return Files{text_of(with_line(input_lines(), 1, t)), text_of(data_lines()), ""};
+       }, ""},
       {"free-format integer MAXEV", [](const std::string& t) {
          return Files{text_of(with_line(input_lines(), 2, t)), text_of(data_lines()), ""};
        }, "INPUT, line 2 (channel 5): "},
@@ -166,7 +169,9 @@ std::vector<Case> awkward_numbers() {
     const char* problem;
   };
   static const char* texts[] = {"nan", "inf", "1e400", "-0", "2147483648", "99999999999"};
-  static const Expect expect[7][6] = {
+  static const Expect expect[8][6] = {
+      // The title is text, whatever it holds.
+      {{0, ""}, {0, ""}, {0, ""}, {0, ""}, {0, ""}, {0, ""}},
       // MAXEV: -0 is a limit of 0, which ends the run after one evaluation.
       {{1, "\"nan\" is not an integer"}, {1, "\"inf\" is not an integer"}, {1, "\"1e400\" is not an integer"},
        {0, ""}, {1, "\"2147483648\" is outside the range of a 32-bit integer"},
@@ -193,7 +198,7 @@ std::vector<Case> awkward_numbers() {
        {1, "\"1e400\" is too large for a double-precision number"}, {0, ""}, {0, ""}, {0, ""}},
   };
   std::vector<Case> cases;
-  for (size_t f = 0; f < 7; ++f)
+  for (size_t f = 0; f < 8; ++f)
     for (size_t t = 0; t < 6; ++t) {
       const Expect& e = expect[f][t];
       cases.push_back({std::string(texts[t]) + " as " + fields[f].kind, fields[f].with(texts[t]), e.status,
