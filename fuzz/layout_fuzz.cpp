@@ -25,6 +25,8 @@ struct Values {
 
 Values values_of(std::string_view bytes) {
   Values v;
+  // Room for every text value (9 bytes each), so that the cells never move
+  // while values refer to them.
   v.cells.reserve(bytes.size() / 9 + 1);
   size_t pos = 0;
   auto take = [&](void* out, size_t n) {

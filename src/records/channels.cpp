@@ -37,7 +37,8 @@ std::string write_temporary(const SavedFile& f) {
   if (error == 0) return temp;
   std::remove(temp.c_str());
   const auto line = 1 + std::count(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(done), '\n');
-  throw RunError(f.name, f.channel, static_cast<int>(line), "cannot write the file" + system_reason(error) + kept(f.name));
+  throw RunError(f.name, f.channel, static_cast<int>(line),
+                 "cannot write the file" + system_reason(error) + kept(f.name));
 }
 
 }  // namespace

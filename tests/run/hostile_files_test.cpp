@@ -71,6 +71,10 @@ struct Files {
   std::string input, data, start;
 };
 
+// The small design with one line of INPUT replaced.
+Files with_input_line(size_t number, const std::string& text) {
+  return {text_of(with_line(input_lines(), number, text)), text_of(data_lines()), ""};
+}
 Files from_start(const std::string& start) { return {text_of(start_input_lines()), text_of(data_lines()), start}; }
 Files pattern_list(const std::string& data) { return {text_of(pattern_input_lines()), data, ""}; }
 
@@ -111,8 +115,8 @@ struct Case {
 
 const std::string kEnd = "end of file: another line is needed";
 
-// Every truncation of each file at a line end: the run stops at the first
-// line that is missing.
+// Every truncation of each file at a line end, from the empty file on: the
+// run stops at the first line that is missing.
 std::vector<Case> truncations() {
   std::vector<Case> cases;
   const Lines in = input_lines();
@@ -138,18 +142,13 @@ std::vector<Case> awkward_numbers() {
     const char* file_line;  // the message's head
   };
   static const Field fields[] = {
-      {"(20A4) title", [](const std::string& t) {
-         return Files{text_of(with_line(input_lines(), 1, t)), text_of(data_lines()), ""};
-       }, ""},
-      {"free-format integer MAXEV", [](const std::string& t) {
-         return Files{text_of(with_line(input_lines(), 2, t)), text_of(data_lines()), ""};
-       }, "INPUT, line 2 (channel 5): "},
-      {"(I4) NCLASS", [](const std::string& t) {
-         return Files{text_of(with_line(input_lines(), 4, t)), text_of(data_lines()), ""};
-       }, "INPUT, line 4 (channel 5): "},
-      {"(E10.2) start value", [](const std::string& t) {
-         return Files{text_of(with_line(input_lines(), 24, t)), text_of(data_lines()), ""};
-       }, "INPUT, line 24 (channel 5): "},
+      {"(20A4) title", [](const std::string& t) { return with_input_line(1, t); }, ""},
+      {"free-format integer MAXEV", [](const std::string& t) { return with_input_line(2, t); },
+       "INPUT, line 2 (channel 5): "},
+      {"(I4) NCLASS", [](const std::string& t) { return with_input_line(4, t); },
+       "INPUT, line 4 (channel 5): "},
+      {"(E10.2) start value", [](const std::string& t) { return with_input_line(24, t); },
+       "INPUT, line 24 (channel 5): "},
       {"free-format real frequency", [](const std::string& t) {
          return Files{text_of(input_lines()), text_of(with_line(data_lines(), 1, t)), ""};
        }, "DATA, line 1 (channel 1): "},
@@ -216,20 +215,17 @@ std::vector<Case> damaged_files() {
   const std::string data = text_of(data_lines());
   const std::string megabyte(1 << 20, '1');
   return {
-      {"empty INPUT", {"", data, ""}, 1, "INPUT, line 1 (channel 5): " + kEnd},
-      {"empty DATA", {text_of(input_lines()), "", ""}, 1, "DATA, line 1 (channel 1): " + kEnd},
-      {"empty START", from_start(""), 1, "START, line 1 (channel 3): " + kEnd},
       {"binary DATA", {text_of(input_lines()), "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s, ""}, 1,
        "DATA, line 1 (channel 1): \"\\x89PNG\" is not a number"},
       {"binary INPUT", {"\x7f" "ELF\x02\x01\x01\0\0\0\r\n\x03\0>\0\x01\0\0\0"s, data, ""}, 1,
        "INPUT, line 2 (channel 5): \"\\x03\\x00>\\x00\\x01\\x00\\x00\\x00\" is not an integer"},
       {"NUL byte in a frequency", {text_of(input_lines()), "20 5\0 4"s, ""}, 1,
        "DATA, line 1 (channel 1): \"5\\x00\" is not a number"},
-      {"NUL bytes in the title", {text_of(with_line(input_lines(), 1, "\0\0ab"s)), data, ""}, 0, ""},
-      {"NUL byte in an (I4) field", {text_of(with_line(input_lines(), 3, "  \0"s)), data, ""}, 1,
+      {"NUL bytes in the title", with_input_line(1, "\0\0ab"s), 0, ""},
+      {"NUL byte in an (I4) field", with_input_line(3, "  \0"s), 1,
        "INPUT, line 3 (channel 5): \"\\x00\" is not an integer (field \"  \\x00 \")"},
-      {"1 MB title line", {text_of(with_line(input_lines(), 1, megabyte)), data, ""}, 0, ""},
-      {"1 MB of blanks before MAXEV", {text_of(with_line(input_lines(), 2, std::string(1 << 20, ' ') + "30")), data, ""},
+      {"1 MB title line", with_input_line(1, megabyte), 0, ""},
+      {"1 MB of blanks before MAXEV", with_input_line(2, std::string(1 << 20, ' ') + "30"),
        0, ""},
       {"1 MB number", {text_of(input_lines()), megabyte + "\r\n", ""}, 1,
        "DATA, line 1 (channel 1): \"" + std::string(40, '1') + "...\" is longer than 30 digits and signs"},
@@ -274,21 +270,23 @@ TEST(HostileFiles, EachEndsWithItsStatusAndMessage) {
 // a mixture line by line.
 TEST(HostileFiles, EveryLineEndReadsAlike) {
   const Lines in = start_input_lines(), data = data_lines(), start = start_lines();
-  const Ending reference = run({text_of(in), text_of(data), text_of(start)});
-  ASSERT_EQ(reference.status, 0) << reference.message;
+  const auto ended_by = [&](const std::string& end) {
+    return Files{text_of(in, in.size(), end), text_of(data, data.size(), end), text_of(start, start.size(), end)};
+  };
   const std::string ends[] = {"\r\n", "\n", "\r"};
-  auto mixed = [&](const Lines& lines, size_t shift) {
+  const auto mixed = [&](const Lines& lines, size_t shift) {
     std::string s;
     for (size_t k = 0; k < lines.size(); ++k) s += lines[k] + ends[(k + shift) % 3];
     return s;
   };
+  const Ending reference = run(ended_by("\r\n"));
+  ASSERT_EQ(reference.status, 0) << reference.message;
   struct Variant {
     const char* name;
     Files files;
   } variants[] = {
-      {"line feeds", {text_of(in, in.size(), "\n"), text_of(data, data.size(), "\n"), text_of(start, start.size(), "\n")}},
-      {"carriage returns",
-       {text_of(in, in.size(), "\r"), text_of(data, data.size(), "\r"), text_of(start, start.size(), "\r")}},
+      {"line feeds", ended_by("\n")},
+      {"carriage returns", ended_by("\r")},
       {"mixed", {mixed(in, 0), mixed(data, 1), mixed(start, 2)}},
   };
   for (const Variant& v : variants) {
@@ -306,7 +304,7 @@ TEST(HostileFiles, EveryLineEndReadsAlike) {
 // convergence needs changes nothing.
 TEST(HostileFiles, AnyEvaluationLimitEndsTheRunAtThatEvaluation) {
   const auto with_limit = [](int64_t maxev) {
-    return Files{text_of(with_line(input_lines(), 2, std::to_string(maxev))), text_of(data_lines()), ""};
+    return with_input_line(2, std::to_string(maxev));
   };
   const Ending converged = run(with_limit(100000));
   ASSERT_EQ(converged.status, 0);
