@@ -66,7 +66,7 @@ size_t count_digits_and_signs(std::string_view v) {
 
 }  // namespace
 
-void read_free(InputFile& in, std::span<const Target> targets) {
+void read_free(InputFile& in, std::span<const Target> targets, int32_t* lines) {
   FreeCursor cur(in);
   size_t k = 0;
   while (k < targets.size()) {
@@ -98,7 +98,9 @@ void read_free(InputFile& in, std::span<const Target> targets) {
     if (count_digits_and_signs(value) > kMaxValueChars)
       in.fail(quoted(value) + " is longer than 30 digits and signs");
     for (size_t n = 0; n < repeat && k < targets.size(); ++n, ++k) {
-      if (!value.empty()) store(in, targets[k], value, 0);
+      if (value.empty()) continue;
+      store(in, targets[k], value, 0);
+      if (lines != nullptr) lines[k] = in.record();
     }
   }
 }

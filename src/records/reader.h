@@ -26,8 +26,10 @@ struct Target {
 
 // One free-format read statement, starting on the next unread line. A variable
 // for which the input gives an empty value, or that follows a slash, keeps its
-// value. The rest of the last line used is skipped.
-void read_free(InputFile& in, std::span<const Target> targets);
+// value. The rest of the last line used is skipped. When `lines` is given
+// (one entry per target), each variable filled gets the number of the line
+// its value stood on, so a check made after the read can name that line.
+void read_free(InputFile& in, std::span<const Target> targets, int32_t* lines = nullptr);
 inline void read_free(InputFile& in, std::initializer_list<Target> targets) {
   read_free(in, std::span<const Target>(targets.begin(), targets.size()));
 }

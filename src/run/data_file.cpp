@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "records/reader.h"
+#include "records/run_error.h"
 
 namespace vorn {
 namespace {
@@ -13,10 +14,14 @@ void read_full_table(RunState& st) {
   std::vector<Target> targets;
   targets.reserve(static_cast<size_t>(st.NCELL));
   for (int p = 1; p <= st.NCELL; ++p) targets.emplace_back(st.FREQ[p]);
-  read_free(st.io.data, targets);
+  // The table is one read statement, so each cell's line is noted as it is
+  // read: a refusal names the line the value stood on.
+  std::vector<int32_t> lines(static_cast<size_t>(st.NCELL), 0);
+  read_free(st.io.data, targets, lines.data());
   for (int p = 1; p <= st.NCELL; ++p)
     if (st.FREQ[p] < 0)
-      st.io.data.fail("the frequency of cell " + std::to_string(p) + " is negative");
+      throw RunError(st.io.data.name(), st.io.data.channel(), lines[static_cast<size_t>(p - 1)],
+                     "the frequency of cell " + std::to_string(p) + " is negative");
 }
 
 void read_pattern(RunState& st, int p) {

@@ -74,6 +74,7 @@ TEST(DataFile, RefusesDataBeyondTheCapacities) {
       {"categories run together", 3, 4, 1, "1\r\n1123 5\r\n1 1 1\r\n", 3, "the category 1123"},
       {"negative listed frequency", 3, 2, 1, "2\r\n1 1 4\r\n2 2 -1\r\n", 3, "pattern 2 is negative"},
       {"negative table frequency", 2, 2, 0, "3 1\r\n-1 2\r\n", 2, "cell 3 is negative"},
+      {"negative table frequency before the last line", 2, 2, 0, "3 -1\r\n1 2\r\n", 1, "cell 2 is negative"},
       {"listed total 0", 3, 2, 1, "2\r\n1 1 0\r\n2 2 0\r\n", 3, "sum to 0"},
       {"table total 0", 2, 1, 0, "0 0\r\n", 1, "sum to 0"},
       {"no pattern", 3, 2, 1, "0\r\n", 1, "sum to 0"},
