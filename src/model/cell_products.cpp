@@ -86,6 +86,13 @@ VORN_LANES inline void product_level(const RunState& st, ObjectiveCache& cache, 
   }
 }
 
+// The expected frequency of one cell the extended way, from its class products.
+double expected_frequency(const RunState& st, const double* Q, size_t stride) {
+  double S = 0;
+  for (int c = 0; c < st.NCLASS; ++c) S = rounded_sum(S, Q[c * stride]);
+  return rounded_product(S, st.TOTFRQ);
+}
+
 }  // namespace
 
 // Level by level, four nodes at a time: the nodes' chains are independent,
@@ -136,12 +143,10 @@ VORN_LANES void expected_frequencies_lanes(const RunState& st, ObjectiveCache& c
 
 void expected_frequencies_portable(const RunState& st, ObjectiveCache& cache) {
   const uint8_t* changed = cell_blocks_changed(cache);
-  const size_t cells = cache.tree.level_start[st.NITEM - 1];
+  const double* Q = products_of(cache, 0) + cache.tree.level_start[st.NITEM - 1];
   for (int q = 0; q < cache.lanes; ++q) {
     if (!changed[q / 4]) continue;
-    double S = 0;
-    for (int c = 0; c < st.NCLASS; ++c) S = rounded_sum(S, products_of(cache, c)[cells + q]);
-    const double E = rounded_product(S, st.TOTFRQ);
+    const double E = expected_frequency(st, Q + q, cache.tree.nodes);
     cache.expected[q] = E < EXPMIN ? EXPMIN : E;
   }
 }

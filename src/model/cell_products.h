@@ -1,8 +1,9 @@
-// The per-cell loops of the objective over the computed cells of an
-// ObjectiveCache: each class's running products through the items, and the
-// expected frequencies from them. The four-lane versions need AVX2 and FMA
-// (fast_lanes_available()); the portable ones compute the same bits with
-// the extended-precision step.
+// The loops of the objective over the pattern tree and the computed cells
+// of an ObjectiveCache: each class's running products through the items,
+// and the expected frequencies from them. Only the blocks marked in
+// cache.tree.block_changed are computed. The four-lane versions need AVX2
+// and FMA (fast_lanes_available()); the portable ones compute the same
+// bits with the extended-precision step.
 #pragma once
 
 #include "model/objective_cache.h"
@@ -11,9 +12,9 @@
 namespace vorn {
 
 // For every class c (0-based) with first[c] < NITEM: the products of its
-// cells from item first[c] + 1 on, from CPROB when first[c] is 0 and from
-// the stored product after item first[c] otherwise, each step stored in
-// cache.prefix. Classes with first[c] = NITEM keep their products.
+// nodes from level first[c] on (item first[c] + 1), each from its parent's
+// or, at the first level, from CPROB, stored in cache.prefix. Classes with
+// first[c] = NITEM keep their products.
 void class_products_lanes(const RunState& st, ObjectiveCache& cache, const int* first);
 void class_products_portable(const RunState& st, ObjectiveCache& cache, const int* first);
 

@@ -124,18 +124,17 @@ double careful_step(const ObjectiveCache& cache, int32_t n, double G) {
 // Lanes where the step G -> s = G - t (double subtraction) may not be the
 // x87 step by the term T in t + [low, high]. It is whenever the exact G - T
 // lies, for every T of the enclosure, less than half a unit of s (less half
-// a 64-bit unit and a margin for the rounding of the test) from s, and s is
-// a normal double other than a power of two, whose neighbours below are
-// closer.
+// a 64-bit unit and a margin for the rounding of the test: kNearHalfway)
+// from s, and s is a normal double other than a power of two, whose
+// neighbours below are closer.
 VORN_LANES inline int unsettled_lanes(__m256d G, __m256d s, __m256d t, __m256d low, __m256d high) {
   const Pair exact = two_sum(G, _mm256_sub_pd(_mm256_setzero_pd(), t));  // G - t = s + exact.lo
   const __m256i bits = _mm256_castpd_si256(s);
-  const __m256d unit = _mm256_mul_pd(_mm256_castsi256_pd(_mm256_and_si256(bits, _mm256_set1_epi64x(0x7ff0000000000000))),
-                                     _mm256_set1_pd(0x1p-52 * (0.5 - 0x1p-10)));
+  const __m256d limit = _mm256_mul_pd(scale_of(s), _mm256_set1_pd(kNearHalfway));
   const __m256i fraction = _mm256_and_si256(bits, _mm256_set1_epi64x(0x000fffffffffffff));
   const __m256d power_of_two = _mm256_castsi256_pd(_mm256_cmpeq_epi64(fraction, _mm256_setzero_si256()));
-  const __m256d far_low = _mm256_cmp_pd(abs_lanes(_mm256_sub_pd(exact.lo, high)), unit, _CMP_NLT_UQ);
-  const __m256d far_high = _mm256_cmp_pd(abs_lanes(_mm256_sub_pd(exact.lo, low)), unit, _CMP_NLT_UQ);
+  const __m256d far_low = _mm256_cmp_pd(abs_lanes(_mm256_sub_pd(exact.lo, high)), limit, _CMP_NLT_UQ);
+  const __m256d far_high = _mm256_cmp_pd(abs_lanes(_mm256_sub_pd(exact.lo, low)), limit, _CMP_NLT_UQ);
   return _mm256_movemask_pd(_mm256_or_pd(power_of_two, _mm256_or_pd(far_low, far_high)));
 }
 
@@ -156,7 +155,7 @@ VORN_LANES int32_t first_unsettled(const ObjectiveCache& cache, const double* pa
 // checks them four at a time and takes the first unsettled step carefully,
 // going on from there; runs are short, so that a careful step repeats
 // little work.
-constexpr int32_t kRun = 64;
+constexpr int32_t kRun = 32;
 
 }  // namespace
 

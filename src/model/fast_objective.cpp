@@ -105,11 +105,11 @@ bool value_changed(double now, double& kept) {
   return true;
 }
 
-// Which products an evaluation recomputes: per class (0-based) the first
-// item (0-based) whose probabilities changed, 0 when the class weight
-// changed, NITEM when nothing did; per item the categories whose
-// probability changed in some class, as bits 1 << (j - 1); and whether
-// every cell changes (a new cache or a weight).
+// What an evaluation changed, all 0-based: per class the first item whose
+// probabilities changed, 0 when the class weight changed, NITEM when
+// nothing did; per item the categories whose probability changed in some
+// class, as bits 1 << (j - 1); and whether every cell changes (a new cache
+// or a weight).
 struct Changes {
   int first[MAXCLS];
   uint16_t categories[MAXITEM];
@@ -223,12 +223,12 @@ void mark_changed_blocks(const RunState& st, ObjectiveCache& cc, const Changes& 
 }
 
 // EXPFRQ of the computed cells that changed (floored already), and the
-// floor of the others.
+// floor of the others. The padding repeats the last cell, with its value.
 void store_expected_frequencies(RunState& st, const ObjectiveCache& cc) {
   const uint8_t* changed = cell_blocks_changed(cc);
   for (int b = 0; b < cc.lanes / 4; ++b)
     if (changed[b])
-      for (int q = 4 * b; q < std::min(4 * b + 4, cc.computed); ++q) st.EXPFRQ[cc.cells[q]] = cc.expected[q];
+      for (int q = 4 * b; q < 4 * b + 4; ++q) st.EXPFRQ[cc.cells[q]] = cc.expected[q];
   for (const int32_t p : cc.skipped)
     if (st.EXPFRQ[p] < EXPMIN) st.EXPFRQ[p] = EXPMIN;
 }
@@ -242,14 +242,13 @@ void evaluate(RunState& st, bool lanes) {
   update_rating_probabilities(st, cc, fresh, changes);
   mark_changed_blocks(st, cc, changes);
   cc.ready = true;
-  const int* first = changes.first;
   if (lanes) {
-    class_products_lanes(st, cc, first);
+    class_products_lanes(st, cc, changes.first);
     expected_frequencies_lanes(st, cc);
     store_expected_frequencies(st, cc);
     st.GSQ = chi_square_lanes(cc);
   } else {
-    class_products_portable(st, cc, first);
+    class_products_portable(st, cc, changes.first);
     expected_frequencies_portable(st, cc);
     store_expected_frequencies(st, cc);
     likelihood_ratio(st);

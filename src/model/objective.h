@@ -40,8 +40,11 @@ void evaluate_plain(RunState& st);
 // PCOND, EXPFRQ (floored at 1e-10) and GSQ, stores FVAL = GSQ, adds 1 to
 // NEVAL and writes the progress line (1X, I5, 5X, F16.8) on the console.
 // Throws EvaluationLimitReached when NEVAL >= MAXEV afterwards.
+// The evaluation is evaluate_fast's, or evaluate_plain's when
+// st.model_cache.plain is set; both give the same bits.
 // REQUIRES: the design, the data (NCELL, FREQ, PATT, TOTFRQ) and NPARM within
-// the program's capacities. Allocates nothing.
+// the program's capacities, and the data unchanged from call to call.
+// Allocates only at the first call, when it lays out st.model_cache.
 void OBJFUN(RunState& st);
 
 }  // namespace vorn

@@ -1,9 +1,11 @@
 // What one evaluation of the objective leaves for the next: the inputs each
-// rating probability was computed from and, for every cell and class, the
-// running products after each item. A search moves one or two parameters
-// between most evaluations, so the next one recomputes only the ogives
-// whose inputs changed and each class's products from the first item whose
-// probabilities changed; every value is the one a full evaluation computes.
+// ogive value and rating probability was computed from and, for every
+// class, the running products through the items of the cells' patterns. A
+// search moves one or two parameters between most evaluations, so the next
+// one recomputes only the ogive values whose inputs changed and the
+// products, expected frequencies and chi-square terms of the cells whose
+// patterns meet a changed probability; every value is the one a full
+// evaluation computes.
 #pragma once
 
 #include <cstdint>

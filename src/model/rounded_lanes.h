@@ -40,10 +40,11 @@ VORN_LANES inline __m256d scale_of(__m256d hi) {
   return _mm256_and_pd(hi, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000)));
 }
 
-// Half a unit in the last place of hi less a whole 64-bit unit, lowered
-// by `lower`: a bound on the safe side for the test of the halfway point.
+// A little less than half a unit in the last place of hi less half a
+// 64-bit unit, lowered by `lower`: |lo| beyond it may be in the halfway band.
+inline constexpr double kNearHalfway = 0x1p-52 * (0.5 - 0x1p-12 - 0x1p-30);
 VORN_LANES inline __m256d near_halfway(__m256d hi, __m256d lower) {
-  return _mm256_fmsub_pd(scale_of(hi), _mm256_set1_pd(0x1p-52 * (0.5 - 0x1p-11)), lower);
+  return _mm256_fmsub_pd(scale_of(hi), _mm256_set1_pd(kNearHalfway), lower);
 }
 
 // Lanes where |lo| exceeds `near` or is NaN, which a non-finite hi gives.
@@ -54,7 +55,7 @@ VORN_LANES inline __m256d beyond(__m256d lo, __m256d near) {
 // Products a*b in the lanes, as rounded_product; lanes that need the
 // extended step are marked in `redo` and left to the caller: those where
 // the 64-bit value may be the halfway point of the exact result hi + lo
-// (about one lane in 1000), and the nonzero results below kLaneFloor, for
+// (about one lane in 2000), and the nonzero results below kLaneFloor, for
 // which the halfway bound, lowered by its value at the floor, turns
 // negative. A zero double product of finite factors is the extended one
 // too: it means |a*b| is at most half the smallest subnormal, which the
@@ -62,7 +63,7 @@ VORN_LANES inline __m256d beyond(__m256d lo, __m256d near) {
 VORN_LANES inline __m256d product_lanes(__m256d a, __m256d b, __m256d& redo) {
   const __m256d hi = _mm256_mul_pd(a, b);
   const __m256d lo = _mm256_fmsub_pd(a, b, hi);
-  const __m256d floor = _mm256_set1_pd(kLaneFloor * 0x1p-52 * (0.5 - 0x1p-11));
+  const __m256d floor = _mm256_set1_pd(kLaneFloor * kNearHalfway);
   const __m256d nonzero = _mm256_cmp_pd(hi, _mm256_setzero_pd(), _CMP_NEQ_UQ);
   redo = _mm256_or_pd(redo, _mm256_and_pd(nonzero, beyond(lo, near_halfway(hi, floor))));
   return hi;

@@ -123,6 +123,24 @@ TEST(FastObjective, BitIdenticalToThePlainEvaluation) {
   }
 }
 
+// GSQ from one or two cells, so that the first steps of the sum, where the
+// term is as large as the sum and its last bits decide the rounding, come
+// up many times.
+TEST(FastObjective, ChiSquareOfFewCells) {
+  std::mt19937_64 gen(77);
+  const Design d = {"few cells", 2, 3, 2, 0, 0, 0, 1, 2};
+  for (int trial = 0; trial < 20000; ++trial) {
+    auto plain = model(d, gen);
+    for (int p = 1; p <= plain->NCELL; ++p) plain->FREQ[p] = 1 + (double)(gen() % 50);
+    plain->TOTFRQ = plain->FREQ[1] + plain->FREQ[2];
+    for (int K = 1; K <= plain->NPARM; ++K) plain->PARM[K] = random_value(*plain, K, gen);
+    auto fast = std::make_unique<RunState>(*plain);
+    evaluate_plain(*plain);
+    evaluate_fast(*fast);
+    ASSERT_EQ(mismatch(*plain, *fast), "") << "trial " << trial;
+  }
+}
+
 // A new design or new totals in the same state make the next evaluation a
 // full one rather than one built on cells of the old design.
 TEST(FastObjective, ADifferentDesignStartsAfresh) {

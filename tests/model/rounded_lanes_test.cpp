@@ -75,6 +75,18 @@ TEST_F(RoundedLanes, DoubleRoundingCasesFoundAtRandom) {
   expect_lanes_match(pairs);
 }
 
+// Products from just above the floor of the lane arithmetic down through
+// the subnormal range to zero, where the extended step is taken.
+TEST_F(RoundedLanes, ProductsBelowTheNormalRange) {
+  std::mt19937_64 gen(11);
+  std::uniform_real_distribution<double> unit(1.0, 2.0);
+  std::vector<Pair> pairs;
+  for (int n = 0; n < 20000; ++n)
+    pairs.push_back({unit(gen) * std::ldexp(1.0, -480 - (int)(gen() % 40)),
+                     (gen() & 1 ? -1.0 : 1.0) * unit(gen) * std::ldexp(1.0, -480 - (int)(gen() % 140))});
+  expect_lanes_match(pairs);
+}
+
 // Near and below the smallest normal the extended exponent range keeps the
 // product exact until the store; zeros, infinities and NaN pass through.
 TEST_F(RoundedLanes, SubnormalAndNonFiniteValues) {
