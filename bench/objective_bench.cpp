@@ -34,8 +34,7 @@ std::unique_ptr<RunState> prepare(const Design& d) {
   st->KEQERR = d.KEQERR;
   st->KOGIVE = d.KOGIVE;
   st->KTHRES = d.KTHRES;
-  st->NALPHA = d.KEQERR == 1 ? 1 : d.NITEM;
-  st->NTSET = d.KTHRES > 0 ? 1 : d.NITEM;
+  derive_block_counts(*st);
   st->NPARM = parameter_count(*st);
 
   int K = 0;

@@ -2,6 +2,11 @@
 
 namespace vorn {
 
+void derive_block_counts(RunState& st) {
+  st.NALPHA = st.KEQERR == 1 ? 1 : st.NITEM;
+  st.NTSET = st.KTHRES > 0 ? 1 : st.NITEM;
+}
+
 int32_t parameter_count(const RunState& st) {
   int32_t n = 2 * st.NCLASS + (st.NCAT - 1) * st.NTSET + st.NALPHA;
   if (st.KTHRES == 1) n += st.NITEM - 1;

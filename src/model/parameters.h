@@ -18,6 +18,10 @@
 
 namespace vorn {
 
+// NALPHA and NTSET from NITEM and the switches: one measurement-error
+// parameter only under KEQERR = 1, one threshold set for any KTHRES above 0.
+void derive_block_counts(RunState& st);
+
 // NPARM for the design: 2*NCLASS + (NCAT - 1)*NTSET + NALPHA, plus NITEM - 1
 // biases when KTHRES = 1. REQUIRES: NALPHA and NTSET derived from the design.
 int32_t parameter_count(const RunState& st);

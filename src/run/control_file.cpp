@@ -67,10 +67,9 @@ void read_options(RunState& st) {
             "the full table of " + std::to_string(st.NCAT) + "^" + std::to_string(st.NITEM) +
                 " cells is larger than " + std::to_string(MAXCELL) + " cells");
   read_switch(in, st.KEQERR);
-  st.NALPHA = st.KEQERR == 1 ? 1 : st.NITEM;
   read_switch(in, st.KOGIVE);
   read_switch(in, st.KTHRES);
-  st.NTSET = st.KTHRES > 0 ? 1 : st.NITEM;
+  derive_block_counts(st);
   const int32_t NPARM = parameter_count(st);
   require(in, NPARM <= MAXPARM,
           "the model has " + std::to_string(NPARM) + " parameters, more than " +

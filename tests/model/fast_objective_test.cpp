@@ -41,8 +41,7 @@ std::unique_ptr<RunState> model(const Design& d, std::mt19937_64& gen) {
   {
     st->NCLASS = d.NCLASS, st->NCAT = d.NCAT, st->NITEM = d.NITEM;
     st->KEQERR = d.KEQERR, st->KOGIVE = d.KOGIVE, st->KTHRES = d.KTHRES, st->KDATA = d.KDATA;
-    st->NALPHA = d.KEQERR == 1 ? 1 : d.NITEM;
-    st->NTSET = d.KTHRES > 0 ? 1 : d.NITEM;
+    derive_block_counts(*st);
     st->NPARM = parameter_count(*st);
     st->NCELL = d.patterns;
     if (d.KDATA != 1) {

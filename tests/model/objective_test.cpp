@@ -35,8 +35,7 @@ std::unique_ptr<RunState> model(const Design& d) {
   st->KEQERR = d.KEQERR;
   st->KOGIVE = d.KOGIVE;
   st->KTHRES = d.KTHRES;
-  st->NALPHA = d.KEQERR == 1 ? 1 : d.NITEM;
-  st->NTSET = d.KTHRES > 0 ? 1 : d.NITEM;
+  derive_block_counts(*st);
   st->NPARM = parameter_count(*st);
   st->MAXEV = 1000;
   st->io.console = Console(nullptr);

@@ -18,8 +18,7 @@ std::unique_ptr<RunState> state_for(const Design& d) {
   st->NITEM = d.NITEM;
   st->KEQERR = d.KEQERR;
   st->KTHRES = d.KTHRES;
-  st->NALPHA = d.KEQERR == 1 ? 1 : d.NITEM;
-  st->NTSET = d.KTHRES > 0 ? 1 : d.NITEM;
+  derive_block_counts(*st);
   return st;
 }
 
