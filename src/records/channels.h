@@ -134,12 +134,13 @@ class Console : public LineSink {
 
   // Closes the console output with its last carriage return and line feed.
   void finish();
-  // Hands the buffered bytes to the stream (kept when there is none).
-  void flush();
   // Every byte written, when there is no stream.
   const std::string& bytes() const { return buffer_; }
 
  private:
+  // Hands the buffered bytes to the stream (kept when there is none).
+  void flush();
+
   std::FILE* out_ = nullptr;
   std::string name_ = "console";
   std::string buffer_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "records/group_stack.h"
 #include "records/number_parse.h"
 
 namespace vorn {
@@ -158,11 +159,7 @@ void read_fixed(InputFile& in, const Layout& layout, std::span<const Target> tar
   std::string_view line;
   if (!in.next_line(line)) in.fail_at_end();
   const std::vector<Item>& items = layout.items();
-  struct Frame {
-    int open;
-    int left;
-  } stack[32];
-  int depth = 0;
+  GroupStack groups;
   int col = 0;
   size_t k = 0;
   bool used_in_pass = false;
@@ -174,7 +171,7 @@ void read_fixed(InputFile& in, const Layout& layout, std::span<const Target> tar
       if (!used_in_pass) in.fail("layout " + layout.notation() + " was re-used without reading a value");
       if (!in.next_line(line)) in.fail_at_end();
       col = 0;
-      depth = 0;
+      groups.clear();
       used_in_pass = false;
       pos = layout.reversion();
       continue;
@@ -182,17 +179,11 @@ void read_fixed(InputFile& in, const Layout& layout, std::span<const Target> tar
     const Item& it = items[static_cast<size_t>(pos)];
     switch (it.code) {
       case Item::Code::Open:
-        if (depth == 32) in.fail("layout nested too deeply");
-        stack[depth++] = Frame{pos, it.repeat};
+        if (!groups.enter(pos, it.repeat)) in.fail("layout nested too deeply");
         ++pos;
         break;
       case Item::Code::Close:
-        if (--stack[depth - 1].left > 0) {
-          pos = stack[depth - 1].open + 1;
-        } else {
-          --depth;
-          ++pos;
-        }
+        pos = groups.after_close(pos);
         break;
       case Item::Code::Skip:
         col += it.width;

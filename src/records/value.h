@@ -32,7 +32,6 @@ class ValueList {
  public:
   static constexpr int kCapacity = 160;
   void push(Value v) { items_[n_++] = v; }
-  void clear() { n_ = 0; }
   int size() const { return n_; }
   std::span<const Value> span() const { return {items_.data(), static_cast<size_t>(n_)}; }
   operator std::span<const Value>() const { return span(); }

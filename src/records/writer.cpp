@@ -4,6 +4,7 @@
 #include <string>
 
 #include "records/channels.h"
+#include "records/group_stack.h"
 #include "records/number_format.h"
 #include "records/run_error.h"
 
@@ -79,18 +80,12 @@ void render(const Item& item, const Value& v, char* out) {
   }
 }
 
-struct Frame {
-  int open;
-  int left;  // passes of the group still to make, this one included
-};
-
 }  // namespace
 
 void LineSink::write(const Layout& layout, std::span<const Value> values) {
   const std::vector<Item>& items = layout.items();
   LineBuilder line(line_);
-  Frame stack[32];
-  int depth = 0;
+  GroupStack groups;
   size_t next = 0;              // next value to consume
   bool used_in_pass = false;    // a value was consumed since the layout last (re)started
   int pos = 0;
@@ -106,27 +101,19 @@ void LineSink::write(const Layout& layout, std::span<const Value> values) {
       }
       line.end(*this);
       used_in_pass = false;
-      depth = 0;
+      groups.clear();
       pos = layout.reversion();
       continue;
     }
     const Item& it = items[static_cast<size_t>(pos)];
     switch (it.code) {
       case Item::Code::Open:
-        if (depth == 32) throw RunError(name(), channel(), lines(), "layout nested too deeply");
-        stack[depth++] = Frame{pos, it.repeat};
+        if (!groups.enter(pos, it.repeat)) throw RunError(name(), channel(), lines(), "layout nested too deeply");
         ++pos;
         break;
-      case Item::Code::Close: {
-        Frame& f = stack[depth - 1];
-        if (--f.left > 0) {
-          pos = f.open + 1;
-        } else {
-          --depth;
-          ++pos;
-        }
+      case Item::Code::Close:
+        pos = groups.after_close(pos);
         break;
-      }
       case Item::Code::Skip:
         line.skip(it.width);
         ++pos;

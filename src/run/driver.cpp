@@ -42,7 +42,7 @@ void set_search_limits(RunState& st) {
     st.PARHI[i] = 1.0E8;
   }
   for (int i = 2 * st.NCLASS + 1; i <= 2 * st.NCLASS + st.NALPHA; ++i) {
-    st.PARLO[i] = 0.009999999776482582;
+    st.PARLO[i] = STEPFR;
     st.PARHI[i] = 10;
   }
 }

@@ -28,7 +28,7 @@ inline constexpr int MAXFIX = 10;
 inline constexpr int TITLECELLS = 18;
 
 struct RunState {
-  // Design values and options, from the control file (driver).
+  // Design values and options, from the control file (read_control_file).
   TextCell TITLE[TITLECELLS + 1];
   int32_t KSTART;
   int32_t NCLASS;
@@ -44,7 +44,7 @@ struct RunState {
   int32_t NPARM;   // INIT
   int32_t NEST;    // INIT: NPARM minus the fixed-parameter count
 
-  // The driver's own list of parameters to hold fixed (0 = empty slot).
+  // The control file's list of parameters to hold fixed (0 = empty slot).
   int32_t FIXLST[MAXFIX + 1];
   int32_t NFIX;
 

@@ -118,7 +118,8 @@ std::string file_bytes(const std::filesystem::path& p) {
 // before the search moves anything, so its progress line is fixed to the last
 // printed digit.
 TEST(Init, FirstEvaluationOfTheReferenceRuns) {
-  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+  // The reference runs' own files, as the end-to-end cases hold them.
+  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path().parent_path() / "e2e";
   const std::pair<const char*, const char*> cases[] = {
       {"carc3_kt0", "    1         574.25482562"},
       {"carc2cat_full", "    1         115.20656993"},

@@ -1,5 +1,6 @@
 #include "category_curves.h"
 
+#include "model/item_ogive.h"
 #include "model/ogive.h"
 
 namespace vornfit {
@@ -7,13 +8,10 @@ namespace {
 
 using vorn::LD;
 
-const double* threshold_set(const vorn::RunState& st, int i) { return st.THRESH[st.KTHRES == 0 ? i : 1]; }
-double bias_of(const vorn::RunState& st, int i) { return st.KTHRES == 1 ? st.BIAS[i] : 0.0; }
-
 // The probability of a rating below the threshold tau.
 LD cumulative(const vorn::RunState& st, int i, double theta, double tau) {
-  const double alpha = st.ALPHA[st.KEQERR != 0 ? 1 : i];
-  const double b = bias_of(st, i);
+  const double alpha = vorn::item_alpha(st, i);
+  const double b = vorn::item_bias(st, i);
   if (st.KOGIVE != 0) return vorn::logistic_ogive(tau, b, theta, alpha);
   return vorn::PHI1(static_cast<double>(((static_cast<LD>(tau) + b) - theta) * alpha));
 }
@@ -21,7 +19,7 @@ LD cumulative(const vorn::RunState& st, int i, double theta, double tau) {
 }  // namespace
 
 std::vector<double> category_probabilities(const vorn::RunState& st, int i, double theta) {
-  const double* tau = threshold_set(st, i);
+  const double* tau = vorn::item_thresholds(st, i);
   std::vector<double> p;
   LD below = 0;
   for (int j = 2; j <= st.NCAT; ++j) {
@@ -33,6 +31,8 @@ std::vector<double> category_probabilities(const vorn::RunState& st, int i, doub
   return p;
 }
 
-double threshold_position(const vorn::RunState& st, int i, int j) { return threshold_set(st, i)[j] + bias_of(st, i); }
+double threshold_position(const vorn::RunState& st, int i, int j) {
+  return vorn::item_thresholds(st, i)[j] + vorn::item_bias(st, i);
+}
 
 }  // namespace vornfit

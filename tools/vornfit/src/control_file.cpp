@@ -6,6 +6,7 @@
 
 #include "model/parameters.h"
 #include "model_terms.h"
+#include "number_text.h"
 #include "records/number_parse.h"
 #include "records/run_error.h"
 #include "run/control_file.h"
@@ -52,10 +53,9 @@ bool ControlFile::held_fixed(int K) const { return std::find(FIXLST.begin(), FIX
 std::string start_field(double v) {
   std::string best;
   for (int d = kFewestDecimals; d <= kFieldWidth - 2; ++d) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", d, v);
-    if (std::string(text).size() > static_cast<size_t>(kFieldWidth)) break;
-    best = text;
+    std::string text = fixed(v, d);
+    if (text.size() > static_cast<size_t>(kFieldWidth)) break;
+    best = std::move(text);
     if (reads_back(best, v)) break;
   }
   return std::string(static_cast<size_t>(kFieldWidth) - std::min(best.size(), static_cast<size_t>(kFieldWidth)), ' ') + best;

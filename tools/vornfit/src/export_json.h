@@ -1,5 +1,6 @@
 // export --json: the fitted model as one JSON document (nlohmann::json).
-//   design          title, raters, levels, classes, model options, cases, cells
+//   design          title, source, raters, levels, classes, categories,
+//                   model options, cases, cells, data form
 //   fit             G2, X2, parameters, DF, X2/DF, log-likelihood, AIC,
 //                   Schwarz, evaluations, converged, error_matrix
 //   estimates       by block: locations, class_probabilities,

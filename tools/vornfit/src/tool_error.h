@@ -1,5 +1,5 @@
 // The error that ends a vornfit command. Its message names what was wrong
-// and where ("ratings.csv:14: column C: ..."); only main prints it, once.
+// and where ("ratings.csv:14: column C: ..."); only run_cli prints it, once.
 #pragma once
 
 #include <stdexcept>
