@@ -65,24 +65,22 @@ struct FromWeight {
 
 // after = before * P for the changed blocks of one level.
 template <class Before, class Row>
-VORN_LANES inline void product_level(const uint8_t* changed, size_t blocks, double* after, const Before& before, const Row& P) {
-  for (size_t b = 0; b < blocks; ++b, after += 4)
-    if (changed[b]) _mm256_storeu_pd(after, exact_product_lanes(before(b), P(b)));
+VORN_LANES inline void product_level(std::span<const int32_t> changed, double* after, const Before& before, const Row& P) {
+  for (const int32_t b : changed) _mm256_storeu_pd(after + 4 * (size_t)b, exact_product_lanes(before(b), P(b)));
 }
 
 template <class Before>
 VORN_LANES inline void product_level(const RunState& st, ObjectiveCache& cache, int c, int k, const Before& before) {
   const ObjectiveCache::Tree& tree = cache.tree;
   const int32_t start = tree.level_start[k];
-  const size_t blocks = (tree.level_start[k + 1] - start) / 4;
-  const uint8_t* changed = tree.block_changed.data() + start / 4;
+  const std::span<const int32_t> changed = changed_blocks(tree, k);
   double* after = products_of(cache, c) + start;
   if (st.NCAT <= 8) {
     const double* row = class_rows(st, c) + (k + 1) * (MAXCLS + 1) * (MAXCAT + 1) + 1;
     const RowPick P{_mm256_loadu_pd(row), _mm256_loadu_pd(row + 4), &tree.pick[2 * (size_t)start]};
-    product_level(changed, blocks, after, before, P);
+    product_level(changed, after, before, P);
   } else {
-    product_level(changed, blocks, after, before, RowGather{class_rows(st, c), &tree.cat[start]});
+    product_level(changed, after, before, RowGather{class_rows(st, c), &tree.cat[start]});
   }
 }
 
@@ -126,13 +124,12 @@ void class_products_portable(const RunState& st, ObjectiveCache& cache, const in
 }
 
 VORN_LANES void expected_frequencies_lanes(const RunState& st, ObjectiveCache& cache) {
-  const uint8_t* changed = cell_blocks_changed(cache);
   const double* Q = products_of(cache, 0) + cache.tree.level_start[st.NITEM - 1];
   const size_t stride = cache.tree.nodes;
   const __m256d total = _mm256_set1_pd(st.TOTFRQ);
   const __m256d floor = _mm256_set1_pd(EXPMIN);
-  for (int q = 0; q < cache.lanes; q += 4) {
-    if (!changed[q / 4]) continue;
+  for (const int32_t b : changed_cell_blocks(cache)) {
+    const int q = 4 * b;
     // 0 + Q is Q, but for -0, which the sum makes +0.
     __m256d S = _mm256_add_pd(_mm256_loadu_pd(Q + q), _mm256_setzero_pd());
     for (int c = 1; c < st.NCLASS; ++c) S = exact_sum_lanes(S, _mm256_loadu_pd(Q + c * stride + q));

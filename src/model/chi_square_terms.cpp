@@ -160,9 +160,7 @@ constexpr int32_t kRun = 32;
 }  // namespace
 
 VORN_LANES double chi_square_lanes(ObjectiveCache& cache) {
-  const uint8_t* changed = cell_blocks_changed(cache);
-  for (int q = 0; q < cache.lanes; q += 4)
-    if (changed[q / 4]) term_bounds(cache, q);
+  for (const int32_t b : changed_cell_blocks(cache)) term_bounds(cache, 4 * b);
   double* partial = cache.sum_partial.data();
   const int32_t terms = (int32_t)cache.sum_cells.size();
   partial[0] = 0;

@@ -165,18 +165,33 @@ void mark_subtrees(ObjectiveCache::Tree& tree, int NITEM, int k, int32_t lo, int
 }
 
 // Marks the changed nodes of level k, where the changes start, with all
-// their descendants: consecutive nodes at once, as a node's descendants
-// follow each other at every level.
+// their descendants: runs of consecutive nodes at once, as a node's
+// descendants follow each other at every level. The nodes' flags are
+// gathered 64 at a time into a word without a branch (a branch per node
+// mispredicts, the changed categories being scattered over the level), and
+// the runs are found in the words.
 void mark_level_changes(ObjectiveCache::Tree& tree, int NITEM, int k, uint32_t hit) {
-  int32_t lo = -1;
-  for (int32_t n = tree.level_start[k]; n <= tree.level_start[k + 1]; ++n) {
-    const bool changed = n < tree.level_start[k + 1] && (hit & tree.category_bit[n]) != 0;
-    if (changed && lo < 0) lo = n;
-    if (!changed && lo >= 0) {
-      mark_subtrees(tree, NITEM, k, lo, n);
-      lo = -1;
+  const int32_t end = tree.level_start[k + 1];
+  int32_t lo = -1;  // the start of the run that is open, if any
+  for (int32_t w = tree.level_start[k]; w < end; w += 64) {
+    const int count = std::min<int32_t>(64, end - w);
+    uint64_t bits = 0;
+    for (int i = 0; i < count; ++i) bits |= (uint64_t)((hit & tree.category_bit[w + i]) != 0) << i;
+    for (int i = 0; i < count;) {
+      // The next change of state from node w + i on, or the word's end.
+      const uint64_t rest = (lo < 0 ? bits : ~bits) >> i;
+      const int next = rest == 0 ? count : std::min(count, i + __builtin_ctzll(rest));
+      if (next == count) break;
+      if (lo < 0) {
+        lo = w + next;
+      } else {
+        mark_subtrees(tree, NITEM, k, lo, w + next);
+        lo = -1;
+      }
+      i = next;
     }
   }
+  if (lo >= 0) mark_subtrees(tree, NITEM, k, lo, end);
 }
 
 // Marks node by node, from level kmin on, the nodes whose own item's
@@ -200,6 +215,11 @@ void mark_changed_nodes(ObjectiveCache::Tree& tree, const Changes& changes, int 
   }
 }
 
+// The first level whose products some class recomputes (NITEM for none).
+int first_changed_level(const RunState& st, const Changes& changes) {
+  return *std::min_element(changes.first, changes.first + st.NCLASS);
+}
+
 // Marks the blocks of four nodes of the tree whose products change. Levels
 // above the first change are left alone, as no class recomputes them. The
 // usual changes are quick: a weight changes every cell, a class location
@@ -209,7 +229,7 @@ void mark_changed_blocks(const RunState& st, ObjectiveCache& cc, const Changes& 
   ObjectiveCache::Tree& tree = cc.tree;
   std::fill(tree.block_changed.begin(), tree.block_changed.end(), changes.every_cell ? 1 : 0);
   if (changes.every_cell) return;
-  const int kmin = *std::min_element(changes.first, changes.first + st.NCLASS);
+  const int kmin = first_changed_level(st, changes);
   if (kmin == st.NITEM) return;
   const uint32_t every_category = (1u << st.NCAT) - 1;
   const bool one_level = std::all_of(changes.categories + kmin + 1, changes.categories + st.NITEM,
@@ -225,10 +245,8 @@ void mark_changed_blocks(const RunState& st, ObjectiveCache& cc, const Changes& 
 // EXPFRQ of the computed cells that changed (floored already), and the
 // floor of the others. The padding repeats the last cell, with its value.
 void store_expected_frequencies(RunState& st, const ObjectiveCache& cc) {
-  const uint8_t* changed = cell_blocks_changed(cc);
-  for (int b = 0; b < cc.lanes / 4; ++b)
-    if (changed[b])
-      for (int q = 4 * b; q < 4 * b + 4; ++q) st.EXPFRQ[cc.cells[q]] = cc.expected[q];
+  for (const int32_t b : changed_cell_blocks(cc))
+    for (int q = 4 * b; q < 4 * b + 4; ++q) st.EXPFRQ[cc.cells[q]] = cc.expected[q];
   for (const int32_t p : cc.skipped)
     if (st.EXPFRQ[p] < EXPMIN) st.EXPFRQ[p] = EXPMIN;
 }
@@ -241,6 +259,7 @@ void evaluate(RunState& st, bool lanes) {
   Changes changes;
   update_rating_probabilities(st, cc, fresh, changes);
   mark_changed_blocks(st, cc, changes);
+  list_changed_blocks(cc.tree, st.NITEM, first_changed_level(st, changes));
   cc.ready = true;
   if (lanes) {
     class_products_lanes(st, cc, changes.first);

@@ -68,6 +68,12 @@ struct ObjectiveCache {
     // Per node and per block, set when the node's products change in this
     // evaluation; the other blocks keep theirs.
     std::vector<uint8_t> node_changed, block_changed;
+    // The blocks marked in block_changed as a list, level k's (numbered
+    // within the level) from changed_start[k] to changed_start[k + 1]: the
+    // loops over the changed blocks follow it rather than branch on every
+    // flag, a branch that the scattered changes of one item make
+    // unpredictable.
+    std::vector<int32_t> changed_blocks, changed_start;
   } tree;
 
   // Inputs of the rating probabilities of the previous evaluation: per item

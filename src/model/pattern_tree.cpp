@@ -1,5 +1,6 @@
 #include "model/pattern_tree.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -51,9 +52,32 @@ void derive_entries(ObjectiveCache::Tree& tree, int NITEM) {
   }
   tree.node_changed.assign(tree.nodes, 1);
   tree.block_changed.assign(tree.nodes / 4, 1);
+  tree.changed_blocks.assign(tree.nodes / 4, 0);
+  tree.changed_start.assign(NITEM + 1, 0);
+  list_changed_blocks(tree, NITEM, 0);
 }
 
 }  // namespace
+
+// Every block's number is written, and the count moves past the marked
+// ones only, which keeps the loop free of a branch per flag. (The level's
+// bounds are read once: the stores to the list might alias them, and the
+// compiler would read them again for every block.)
+void list_changed_blocks(ObjectiveCache::Tree& tree, int NITEM, int kmin) {
+  std::fill(tree.changed_start.begin(), tree.changed_start.begin() + kmin + 1, 0);
+  const uint8_t* flag = tree.block_changed.data();
+  int32_t* list = tree.changed_blocks.data();
+  int32_t count = 0;
+  for (int k = kmin; k < NITEM; ++k) {
+    tree.changed_start[k] = count;
+    const int32_t first = tree.level_start[k] / 4, end = tree.level_start[k + 1] / 4;
+    for (int32_t b = first; b < end; ++b) {
+      list[count] = b - first;
+      count += flag[b];
+    }
+  }
+  tree.changed_start[NITEM] = count;
+}
 
 void build_pattern_tree(const RunState& st, ObjectiveCache& cache) {
   ObjectiveCache::Tree& tree = cache.tree;

@@ -90,17 +90,18 @@ VORN_LANES inline __m256d sum_lanes(__m256d a, __m256d b, __m256d& redo) {
 }
 
 // The marked lanes of r recomputed by the extended step `op` from a and b.
+// When any lane is marked, all four are stepped and the marked ones taken:
+// four extended steps cost less than a branch per lane, which mispredicts
+// (in the sums of the class products about one call in six has a lane in
+// the halfway band, two class products being often of one binade).
 template <double (*op)(double, double)>
 VORN_LANES inline __m256d redo_lanes(__m256d r, __m256d a, __m256d b, __m256d redo) {
-  const int marked = _mm256_movemask_pd(redo);
-  if (marked == 0) return r;
+  if (_mm256_movemask_pd(redo) == 0) return r;
   alignas(32) double R[4], A[4], B[4];
-  _mm256_store_pd(R, r);
   _mm256_store_pd(A, a);
   _mm256_store_pd(B, b);
-  for (int l = 0; l < 4; ++l)
-    if (marked & (1 << l)) R[l] = op(A[l], B[l]);
-  return _mm256_load_pd(R);
+  for (int l = 0; l < 4; ++l) R[l] = op(A[l], B[l]);
+  return _mm256_blendv_pd(r, _mm256_load_pd(R), redo);
 }
 
 VORN_LANES inline __m256d exact_product_lanes(__m256d a, __m256d b) {

@@ -6,6 +6,12 @@
 namespace vorn {
 namespace {
 
+Item item_of(Item::Code code) {
+  Item it;
+  it.code = code;
+  return it;
+}
+
 class Parser {
  public:
   explicit Parser(std::string_view s) : s_(s) {}
@@ -37,7 +43,7 @@ class Parser {
       }
       if (c == '/') {
         ++pos_;
-        items_.push_back(Item{Item::Code::Slash});
+        items_.push_back(item_of(Item::Code::Slash));
         continue;
       }
       if (c == '"') {
@@ -54,7 +60,7 @@ class Parser {
         parse_group(count < 0 ? 1 : count, depth);
       } else if (c == 'X') {
         ++pos_;
-        Item it{Item::Code::Skip};
+        Item it = item_of(Item::Code::Skip);
         it.width = count < 0 ? 1 : count;
         items_.push_back(it);
       } else if (c == '"') {
@@ -70,7 +76,7 @@ class Parser {
 
   size_t open_group(int count, int depth) {
     if (count < 1) fail("group count must be at least 1");
-    Item open{Item::Code::Open};
+    Item open = item_of(Item::Code::Open);
     open.repeat = count;
     open.depth = depth;
     items_.push_back(open);
@@ -81,7 +87,7 @@ class Parser {
   }
 
   void close_group(size_t open) {
-    Item close{Item::Code::Close};
+    Item close = item_of(Item::Code::Close);
     close.match = static_cast<int>(open);
     items_.push_back(close);
     items_[open].match = static_cast<int>(items_.size() - 1);
@@ -96,7 +102,7 @@ class Parser {
   void parse_edit(char code, int count) {
     ++pos_;
     if (count < 1) fail("repeat count must be at least 1");
-    Item it{Item::Code::Int};
+    Item it = item_of(Item::Code::Int);
     switch (code) {
       case 'I': it.code = Item::Code::Int; break;
       case 'F': it.code = Item::Code::Fixed; break;
@@ -119,7 +125,7 @@ class Parser {
     ++pos_;  // opening quote
     size_t end = s_.find('"', pos_);
     if (end == std::string_view::npos) fail("unterminated literal");
-    Item it{Item::Code::Literal};
+    Item it = item_of(Item::Code::Literal);
     it.text = std::string(s_.substr(pos_, end - pos_));
     items_.push_back(std::move(it));
     pos_ = end + 1;

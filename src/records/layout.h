@@ -29,7 +29,7 @@ struct Item {
     Open,     // n( : repeat holds n, match the index of the Close
     Close,    // )  : match the index of the Open
   };
-  Code code;
+  Code code = Code::Literal;
   int width = 0;
   int decimals = 0;
   int repeat = 1;  // for value items: n fields in a row; for Open: the group count
