@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "records/channels.h"
+#include "records/input_file.h"
 #include "records/layout.h"
 #include "records/value.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "records/channels.h"
+#include "records/line_sink.h"
 #include "records/group_stack.h"
 #include "records/number_format.h"
 #include "records/run_error.h"

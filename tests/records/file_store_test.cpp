@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "records/channels.h"
+#include "records/file_store.h"
 #include "records/run_error.h"
 
 namespace vorn {

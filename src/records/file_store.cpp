@@ -1,4 +1,4 @@
-#include "records/channels.h"
+#include "records/file_store.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,70 +112,6 @@ void StagedFiles::save_together(std::span<const SavedFile> files) {
 void StagedFiles::commit() {
   target_.save_together(staged_);
   staged_.clear();
-}
-
-void RecordFile::put_line(std::string_view line) {
-  bytes_.append(line);
-  bytes_.append("\r\n");
-  ++lines_;
-}
-
-void Console::put_line(std::string_view line) {
-  char control = line.empty() ? ' ' : line[0];
-  switch (control) {
-    case '0': buffer_.append("\r\n\n"); break;
-    case '1': buffer_.append("\r\n\f"); break;
-    case '+': buffer_.push_back('\r'); break;
-    case '&': break;
-    default:
-      if (control >= '2' && control <= '9') {
-        buffer_.push_back('\r');
-        buffer_.append(static_cast<size_t>(control - '0'), '\n');
-      } else {
-        buffer_.append("\r\n");
-      }
-  }
-  if (!line.empty()) buffer_.append(line.substr(1));
-  ++lines_;
-  if (out_ != nullptr && buffer_.size() >= (1u << 16)) flush();
-}
-
-void Console::finish() {
-  buffer_.append("\r\n");
-  flush();
-}
-
-void Console::flush() {
-  if (out_ == nullptr) return;
-  std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
-  std::fflush(out_);
-  buffer_.clear();
-}
-
-bool InputFile::next_line(std::string_view& line) {
-  if (pos_ >= bytes_.size()) return false;
-  size_t end = bytes_.find_first_of("\r\n", pos_);
-  if (end == std::string::npos) {
-    line = std::string_view(bytes_).substr(pos_);
-    pos_ = bytes_.size();
-  } else {
-    line = std::string_view(bytes_).substr(pos_, end - pos_);
-    // A carriage return ends a line together with the line feed after it, as
-    // Windows editors write them; alone it ends a line as older Mac editors
-    // write them, and so does a lone line feed, as Unix editors write them.
-    // Skipping the byte after a lone carriage return unexamined would drop
-    // the first character of every line of a carriage-return-only file.
-    const bool crlf = bytes_[end] == '\r' && end + 1 < bytes_.size() && bytes_[end + 1] == '\n';
-    pos_ = end + (crlf ? 2 : 1);
-  }
-  ++record_;
-  return true;
-}
-
-void InputFile::fail(const std::string& problem) const { throw RunError(name_, channel_, record_, problem); }
-
-void InputFile::fail_at_end() const {
-  throw RunError(name_, channel_, record_ + 1, "end of file: another line is needed");
 }
 
 }  // namespace vorn
