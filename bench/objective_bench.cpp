@@ -17,6 +17,7 @@
 #include "model/fast_objective.h"
 #include "model/objective.h"
 #include "model/parameters.h"
+#include "support/model_design.h"
 
 namespace vorn {
 namespace {
@@ -27,15 +28,7 @@ struct Design {
 };
 
 std::unique_ptr<RunState> prepare(const Design& d) {
-  auto st = std::make_unique<RunState>();
-  st->NCLASS = d.NCLASS;
-  st->NCAT = d.NCAT;
-  st->NITEM = d.NITEM;
-  st->KEQERR = d.KEQERR;
-  st->KOGIVE = d.KOGIVE;
-  st->KTHRES = d.KTHRES;
-  derive_block_counts(*st);
-  st->NPARM = parameter_count(*st);
+  auto st = state_with_design({d.NCLASS, d.NCAT, d.NITEM, d.KEQERR, d.KOGIVE, d.KTHRES});
 
   int K = 0;
   for (int c = 1; c <= d.NCLASS; ++c) st->PARM[++K] = -1.5 + 3.0 * (c - 1) / std::max(1, d.NCLASS - 1);

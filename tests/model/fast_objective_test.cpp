@@ -10,6 +10,7 @@
 
 #include "model/objective.h"
 #include "model/parameters.h"
+#include "support/model_design.h"
 #include "model/rounded_lanes.h"
 
 namespace vorn {
@@ -37,12 +38,9 @@ const Design kDesigns[] = {
 // A state with the design and random data: frequencies from 0 to 19, some
 // of them fractional, a quarter of the cells empty.
 std::unique_ptr<RunState> model(const Design& d, std::mt19937_64& gen) {
-  auto st = std::make_unique<RunState>();
+  auto st = state_with_design({d.NCLASS, d.NCAT, d.NITEM, d.KEQERR, d.KOGIVE, d.KTHRES});
   {
-    st->NCLASS = d.NCLASS, st->NCAT = d.NCAT, st->NITEM = d.NITEM;
-    st->KEQERR = d.KEQERR, st->KOGIVE = d.KOGIVE, st->KTHRES = d.KTHRES, st->KDATA = d.KDATA;
-    derive_block_counts(*st);
-    st->NPARM = parameter_count(*st);
+    st->KDATA = d.KDATA;
     st->NCELL = d.patterns;
     if (d.KDATA != 1) {
       st->NCELL = 1;

@@ -10,13 +10,12 @@
 
 #include "model/ogive.h"
 #include "model/parameters.h"
+#include "support/model_design.h"
 
 namespace vorn {
 namespace {
 
-struct Design {
-  int32_t NCLASS, NCAT, NITEM, KEQERR, KOGIVE, KTHRES;
-};
+using Design = ModelDesign;
 
 std::string describe(const Design& d) {
   char buf[96];
@@ -28,15 +27,7 @@ std::string describe(const Design& d) {
 // A state holding the design, ordered start values that differ between
 // classes, items and threshold sets, and no data yet.
 std::unique_ptr<RunState> model(const Design& d) {
-  auto st = std::make_unique<RunState>();
-  st->NCLASS = d.NCLASS;
-  st->NCAT = d.NCAT;
-  st->NITEM = d.NITEM;
-  st->KEQERR = d.KEQERR;
-  st->KOGIVE = d.KOGIVE;
-  st->KTHRES = d.KTHRES;
-  derive_block_counts(*st);
-  st->NPARM = parameter_count(*st);
+  auto st = state_with_design(d);
   st->MAXEV = 1000;
   st->io.console = Console(nullptr);
 

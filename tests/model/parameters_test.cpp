@@ -1,4 +1,5 @@
 #include "model/parameters.h"
+#include "support/model_design.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,7 @@ struct Design {
 };
 
 std::unique_ptr<RunState> state_for(const Design& d) {
-  auto st = std::make_unique<RunState>();
-  st->NCLASS = d.NCLASS;
-  st->NCAT = d.NCAT;
-  st->NITEM = d.NITEM;
-  st->KEQERR = d.KEQERR;
-  st->KTHRES = d.KTHRES;
-  derive_block_counts(*st);
-  return st;
+  return state_with_design({d.NCLASS, d.NCAT, d.NITEM, d.KEQERR, 0, d.KTHRES});
 }
 
 TEST(ParameterCount, EveryOption) {
