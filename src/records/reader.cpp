@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "records/group_stack.h"
+#include "records/layout_walk.h"
 #include "records/number_parse.h"
 
 namespace vorn {
@@ -155,60 +155,42 @@ void store_field(InputFile& in, const Item& it, const Target& t, const std::stri
 
 }  // namespace
 
-void read_fixed(InputFile& in, const Layout& layout, std::span<const Target> targets) {
+namespace {
+
+// A fixed-field read statement's side of the walk: fields are taken from
+// the current line, which a slash or a new start of the layout replaces by
+// the next one.
+struct ReadWalk {
+  InputFile& in;
+  const Layout& layout;
+  std::span<const Target> targets;
   std::string_view line;
-  if (!in.next_line(line)) in.fail_at_end();
-  const std::vector<Item>& items = layout.items();
-  GroupStack groups;
   int col = 0;
-  size_t k = 0;
-  bool used_in_pass = false;
-  int pos = 0;
-  const int end = static_cast<int>(items.size());
-  for (;;) {
-    if (pos == end) {
-      if (k == targets.size()) return;
-      if (!used_in_pass) in.fail("layout " + layout.notation() + " was re-used without reading a value");
-      if (!in.next_line(line)) in.fail_at_end();
-      col = 0;
-      groups.clear();
-      used_in_pass = false;
-      pos = layout.reversion();
-      continue;
-    }
-    const Item& it = items[static_cast<size_t>(pos)];
-    switch (it.code) {
-      case Item::Code::Open:
-        if (!groups.enter(pos, it.repeat)) in.fail("layout nested too deeply");
-        ++pos;
-        break;
-      case Item::Code::Close:
-        pos = groups.after_close(pos);
-        break;
-      case Item::Code::Skip:
-        col += it.width;
-        ++pos;
-        break;
-      case Item::Code::Literal:
-        col += static_cast<int>(it.text.size());
-        ++pos;
-        break;
-      case Item::Code::Slash:
-        if (!in.next_line(line)) in.fail_at_end();
-        col = 0;
-        ++pos;
-        break;
-      default:
-        for (int r = 0; r < it.repeat; ++r) {
-          if (k == targets.size()) return;
-          store_field(in, it, targets[k++], field_at(line, col, it.width));
-          col += it.width;
-          used_in_pass = true;
-        }
-        ++pos;
-        break;
-    }
+
+  void next_line() {
+    if (!in.next_line(line)) in.fail_at_end();
+    col = 0;
   }
+  void value(const Item& it, size_t k) {
+    store_field(in, it, targets[k], field_at(line, col, it.width));
+    col += it.width;
+  }
+  void literal(const Item& it) { col += static_cast<int>(it.text.size()); }
+  void skip(const Item& it) { col += it.width; }
+  void slash() { next_line(); }
+  void revert() { next_line(); }
+  [[noreturn]] void unused_pass() {
+    in.fail("layout " + layout.notation() + " was re-used without reading a value");
+  }
+  [[noreturn]] void too_deep() { in.fail("layout nested too deeply"); }
+};
+
+}  // namespace
+
+void read_fixed(InputFile& in, const Layout& layout, std::span<const Target> targets) {
+  ReadWalk walk{in, layout, targets, {}};
+  walk.next_line();
+  walk_layout(layout, targets.size(), walk);
 }
 
 }  // namespace vorn

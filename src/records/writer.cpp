@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "records/layout_walk.h"
 #include "records/line_sink.h"
-#include "records/group_stack.h"
 #include "records/number_format.h"
 #include "records/run_error.h"
 
@@ -82,63 +82,37 @@ void render(const Item& item, const Value& v, char* out) {
 
 }  // namespace
 
-void LineSink::write(const Layout& layout, std::span<const Value> values) {
-  const std::vector<Item>& items = layout.items();
-  LineBuilder line(line_);
-  GroupStack groups;
-  size_t next = 0;              // next value to consume
-  bool used_in_pass = false;    // a value was consumed since the layout last (re)started
-  int pos = 0;
-  const int end = static_cast<int>(items.size());
+namespace {
 
-  for (;;) {
-    if (pos == end) {
-      if (next == values.size()) break;
-      if (!used_in_pass) {
-        line.end(*this);
-        throw RunError(name(), channel(), lines(),
-                       "layout " + layout.notation() + " was re-used without taking a value");
-      }
-      line.end(*this);
-      used_in_pass = false;
-      groups.clear();
-      pos = layout.reversion();
-      continue;
-    }
-    const Item& it = items[static_cast<size_t>(pos)];
-    switch (it.code) {
-      case Item::Code::Open:
-        if (!groups.enter(pos, it.repeat)) throw RunError(name(), channel(), lines(), "layout nested too deeply");
-        ++pos;
-        break;
-      case Item::Code::Close:
-        pos = groups.after_close(pos);
-        break;
-      case Item::Code::Skip:
-        line.skip(it.width);
-        ++pos;
-        break;
-      case Item::Code::Literal:
-        line.text(it.text);
-        ++pos;
-        break;
-      case Item::Code::Slash:
-        line.end(*this);
-        ++pos;
-        break;
-      default:  // a value item, possibly repeated
-        for (int k = 0; k < it.repeat; ++k) {
-          if (next == values.size()) {
-            line.end(*this);
-            return;
-          }
-          render(it, values[next++], line.reserve(it.width));
-          used_in_pass = true;
-        }
-        ++pos;
-        break;
-    }
+// A write statement's side of the walk: fields and literals go into the line
+// being built, which a slash or a new start of the layout ends.
+struct WriteWalk {
+  LineSink& sink;
+  LineBuilder& line;
+  const Layout& layout;
+  std::span<const Value> values;
+
+  void value(const Item& it, size_t k) { render(it, values[k], line.reserve(it.width)); }
+  void literal(const Item& it) { line.text(it.text); }
+  void skip(const Item& it) { line.skip(it.width); }
+  void slash() { line.end(sink); }
+  void revert() { line.end(sink); }
+  [[noreturn]] void unused_pass() {
+    line.end(sink);
+    throw RunError(sink.name(), sink.channel(), sink.lines(),
+                   "layout " + layout.notation() + " was re-used without taking a value");
   }
+  [[noreturn]] void too_deep() {
+    throw RunError(sink.name(), sink.channel(), sink.lines(), "layout nested too deeply");
+  }
+};
+
+}  // namespace
+
+void LineSink::write(const Layout& layout, std::span<const Value> values) {
+  LineBuilder line(line_);
+  WriteWalk walk{*this, line, layout, values};
+  walk_layout(layout, values.size(), walk);
   line.end(*this);
 }
 
