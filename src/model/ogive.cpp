@@ -41,6 +41,27 @@ double PHI1(double x) {
   return (double)(0.5L * (LD)ERFCC(y));
 }
 
+// ERFCC(x) = t exp(w) with t = 1 / (1 + H z), w = P(t) + C0 - z^2 and
+// P(t) = C1 t + ... + C9 t^9, so that with dt/dz = -H t^2:
+//   d ERFCC / dz = exp(w) (dt/dz + t (P'(t) dt/dz - 2 z)).
+// The reflection 2 - r for x < 0 keeps the same slope in x.
+double normal_ogive_slope(double x) {
+  const LD y = -((LD)x / sqrtl(2.0L));
+  const LD z = fabsl(y);
+  const LD t = 1.0L / (1.0L + (LD)H * z);
+  LD P = (LD)C[9], dP = 9.0L * (LD)C[9];
+  for (int k = 8; k >= 1; --k) {
+    P = P * t + (LD)C[k];
+    dP = dP * t + (LD)k * (LD)C[k];
+  }
+  P = P * t;
+  const LD dt = -(LD)H * t * t;
+  const LD w = P + ((LD)C[0] - z * z);
+  const LD slope_z = expl(w) * (dt + t * (dP * dt - 2.0L * z));
+  // PHI1(x) = 0.5 ERFCC(y), dy/dx = -1/sqrt(2).
+  return (double)(0.5L * slope_z * (-1.0L / sqrtl(2.0L)));
+}
+
 LD logistic_ogive(double tau, double b, double lambda, double alpha) {
   // expl overflows to infinity beyond about 11356, and 1 / infinity is the
   // limiting 0 without any trap, so no argument needs a guard.

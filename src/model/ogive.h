@@ -16,6 +16,11 @@ double ERFCC(double x);
 // Standard normal distribution function, 0.5 * ERFCC(-x / sqrt(2)).
 double PHI1(double x);
 
+// The slope of PHI1 at x: the derivative of the very approximation PHI1
+// computes (not the normal density), so that gradients of the model are
+// those of the function the search minimised. Extended precision throughout.
+double normal_ogive_slope(double x);
+
 // Scale of the logistic ogive, the single-precision 1.7 widened to double.
 inline constexpr double KLOGIS = 1.7000000476837158;
 

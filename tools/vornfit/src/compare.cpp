@@ -63,8 +63,10 @@ std::vector<T> parse_axis(const std::string& option, const std::string& text,
 }
 
 std::vector<ComparedModel> ranked(std::vector<ComparedModel> rows) {
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const ComparedModel& a, const ComparedModel& b) { return a.best.schwarz < b.best.schwarz; });
+  std::stable_sort(rows.begin(), rows.end(), [](const ComparedModel& a, const ComparedModel& b) {
+    const int ta = a.fit.check.tier(), tb = b.fit.check.tier();
+    return ta != tb ? ta < tb : a.fit.ic.BIC < b.fit.ic.BIC;
+  });
   return rows;
 }
 
@@ -88,29 +90,33 @@ std::vector<Model> parse_grid(const std::string& classes, const std::string& thr
 }
 
 std::string comparison_table(const std::vector<ComparedModel>& rows) {
-  char line[1024];  // room for the widest double in a %.2f field
-  std::snprintf(line, sizeof line, "%-32s %7s %10s %12s %14s %10s %12s %12s\n", "model", "classes", "parameters", "G2",
-                "X2", "DF", "AIC", "Schwarz");
+  char line[2048];  // room for the widest double in a %.2f field
+  std::snprintf(line, sizeof line, "%-32s %7s %12s %10s %10s %12s %12s %12s %12s %12s %12s  %s\n", "model", "classes",
+                "LL", "parameters", "DF", "G2", "X2", "AIC", "BIC", "aBIC", "CAIC", "flags");
   std::string s = line;
   for (const ComparedModel& r : ranked(rows)) {
-    const FitResult& b = r.best;
-    std::snprintf(line, sizeof line, "%-32s %7d %10d %12.2f %14.2f %10d %12.2f %12.2f%s\n",
-                  model_name(r.model).c_str(), r.model.classes, b.parameters, b.G2, b.X2, b.df, b.aic, b.schwarz,
-                  b.converged ? "" : "  (not converged)");
+    const ModelFit& f = r.fit;
+    std::snprintf(line, sizeof line, "%-32s %7d %12.2f %10d %10.0f %12.2f %12.2f %12.2f %12.2f %12.2f %12.2f  %s\n",
+                  model_name(r.model).c_str(), r.model.classes, f.check.lik.LL, f.ic.parameters, f.ic.df,
+                  f.check.lik.G2, f.check.lik.X2, f.ic.AIC, f.ic.BIC, f.ic.aBIC, f.ic.CAIC,
+                  flag_text(f.check.flags).c_str());
     s += line;
   }
   return s;
 }
 
 std::string comparison_csv(const std::vector<ComparedModel>& rows) {
-  std::string s = "model,thresholds,equal_error,ogive,classes,parameters,G2,X2,DF,AIC,Schwarz,converged,best_start\n";
+  std::string s =
+      "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,flags,converged,best_start\n";
   for (const ComparedModel& r : ranked(rows)) {
-    const FitResult& b = r.best;
+    const ModelFit& f = r.fit;
     s += model_name(r.model) + "," + threshold_name(r.model.thresholds) + "," + (r.model.equal_error ? "yes" : "no") +
          "," + (r.model.logistic ? "logistic" : "normal") + "," + std::to_string(r.model.classes) + "," +
-         std::to_string(b.parameters) + "," + fixed(b.G2, 6) + "," + fixed(b.X2, 6) + "," + std::to_string(b.df) +
-         "," + fixed(b.aic, 6) + "," + fixed(b.schwarz, 6) + "," + (b.converged ? "yes" : "no") + "," +
-         std::to_string(b.start) + "\n";
+         shortest(f.check.lik.LL) + "," + std::to_string(f.ic.parameters) + "," + fixed(f.ic.df, 0) + "," +
+         shortest(f.check.lik.G2) + "," + shortest(f.check.lik.X2) + "," + shortest(f.ic.AIC) + "," +
+         shortest(f.ic.BIC) + "," + shortest(f.ic.aBIC) + "," + shortest(f.ic.CAIC) + "," +
+         flag_text(f.check.flags, ";") + "," + (r.best.converged ? "yes" : "no") + "," + std::to_string(r.best.start) +
+         "\n";
   }
   return s;
 }
@@ -140,10 +146,14 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
 
   const FitRun run = fit_all(jobs, d.data.bytes, static_cast<int>(fitted.size()), options.fit.jobs, progress);
   refuse_failed_fits(run, "");
+  const std::vector<ModelFit> analysed = analyse_winners(run, options.fit.jobs);
   std::vector<ComparedModel> rows;
-  for (size_t g = 0; g < fitted.size(); ++g) rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])]});
+  for (size_t g = 0; g < fitted.size(); ++g)
+    rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g]});
   write_file(options.csv_path, comparison_csv(rows));
-  return comparison_table(rows) + notes + "wrote " + options.csv_path + "\n";
+  const std::vector<ComparedModel> order = ranked(rows);
+  const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);
+  return comparison_table(rows) + notes + warning + "wrote " + options.csv_path + "\n";
 }
 
 }  // namespace vornfit

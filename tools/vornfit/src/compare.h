@@ -1,6 +1,7 @@
 // compare: every model of a grid (classes x threshold model x measurement
 // error x ogive) fitted to the same ratings from the same starts as fit
-// would use, ranked by the Schwarz index.
+// would use, ranked by BIC: models whose best fit is proper first, then
+// those whose best fit is flagged (fit_check.h), each by BIC.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "fit_command.h"
 #include "model.h"
+#include "model_fit.h"
 #include "parallel_fit.h"
 #include "ratings.h"
 
@@ -25,13 +27,14 @@ struct CompareOptions {
   std::string csv_path = "compare.csv";
 };
 
-// One row of the table: a model and its best fit.
+// One row of the table: a model, its best fit and what vornfit makes of it.
 struct ComparedModel {
   Model model;
   FitResult best;
+  ModelFit fit;
 };
 
-// Ranked by the Schwarz index, ties in grid order.
+// Ranked as above, ties in grid order.
 std::string comparison_table(const std::vector<ComparedModel>& rows);
 std::string comparison_csv(const std::vector<ComparedModel>& rows);
 

@@ -13,6 +13,11 @@ using json = nlohmann::ordered_json;
 
 std::string cell_text(const json& v) {
   if (v.is_null()) return "";
+  if (v.is_array()) {  // a list of names or numbers, in one cell
+    std::string s;
+    for (const json& e : v) s += (s.empty() ? "" : ";") + (e.is_string() ? e.get<std::string>() : e.dump());
+    return csv_field(s);
+  }
   if (v.is_boolean()) return v.get<bool>() ? "yes" : "no";
   if (v.is_number_float()) return shortest(v.get<double>());
   if (v.is_number()) return v.dump();
@@ -57,12 +62,16 @@ std::string table_of_rows(const json& rows, const std::vector<std::string>& rate
   return s;
 }
 
-// A table of name, value pairs.
-std::string table_of_values(const json& object) {
-  std::string s = "name,value\n";
-  for (const auto& [key, value] : object.items()) s += csv_field(key) + "," + cell_text(value) + "\n";
+// The rows of a table of name, value pairs; a nested object's members are
+// named "object.member".
+std::string value_rows(const json& object, const std::string& prefix) {
+  std::string s;
+  for (const auto& [key, value] : object.items())
+    s += value.is_object() ? value_rows(value, prefix + key + ".") : csv_field(prefix + key) + "," + cell_text(value) + "\n";
   return s;
 }
+
+std::string table_of_values(const json& object) { return "name,value\n" + value_rows(object, ""); }
 
 }  // namespace
 

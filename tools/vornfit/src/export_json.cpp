@@ -7,8 +7,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json optional_number(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
-
 json design(const FittedModel& m) {
   const vorn::RunState& st = *m.st;
   return {{"title", title_of(st)},
@@ -27,36 +25,51 @@ json design(const FittedModel& m) {
 
 json fit(const FittedModel& m) {
   const vorn::RunState& st = *m.st;
-  const vorn::FitStatistics& s = m.stats;
-  return {{"G2", st.GSQ},
-          {"X2", st.XSQ},
-          {"parameters", st.NEST},
-          {"df", s.df},
-          {"X2_per_df", s.df != 0 ? json(st.XSQ / s.df) : json(nullptr)},
-          {"loglikelihood", s.lnl},
-          {"AIC", s.aic},
-          {"Schwarz", s.schwarz},
+  const ModelFit& f = m.fit;
+  const vorn::FitStatistics& e = m.engine;
+  return {{"loglikelihood", f.check.lik.LL},
+          {"G2", f.check.lik.G2},
+          {"X2", f.check.lik.X2},
+          {"parameters", f.ic.parameters},
+          {"df", f.ic.df},
+          {"AIC", f.ic.AIC},
+          {"BIC", f.ic.BIC},
+          {"aBIC", f.ic.aBIC},
+          {"CAIC", f.ic.CAIC},
+          {"flags", f.check.flags},
           {"evaluations", st.NEVAL},
           {"converged", m.converged},
-          {"error_matrix", m.error_matrix}};
+          {"class_order", f.order},
+          {"engine_report",
+           {{"G2", st.GSQ},
+            {"X2", st.XSQ},
+            {"parameters", st.NEST},
+            {"df", e.df},
+            {"loglikelihood", e.lnl},
+            {"AIC", e.aic},
+            {"Schwarz", e.schwarz}}}};
 }
 
 json estimates(const FittedModel& m) {
   json blocks = json::object();
   for (const char* b : {"locations", "class_probabilities", "measurement_error", "biases", "thresholds"})
     blocks[b] = json::array();
-  for (const Estimate& e : m.estimates) {
+  for (const ReportedEstimate& e : m.fit.estimates) {
+    const Quantity& q = e.quantity;
     json row = json::object();
-    if (e.cls > 0) row["class"] = e.cls;
-    if (!e.rater.empty()) row["rater"] = e.rater;
-    if (e.category > 0) {
-      row["category"] = e.category;
-      row["level"] = m.labels.levels[static_cast<size_t>(e.category - 1)];
+    if (q.cls > 0) row["class"] = q.cls;
+    const std::string rater = m.set_name(q);
+    if (!rater.empty()) row["rater"] = rater;
+    if (q.category > 0) {
+      row["category"] = q.category;
+      row["level"] = m.labels.levels[static_cast<size_t>(q.category - 1)];
     }
     row["parameter"] = e.parameter > 0 ? json(e.parameter) : json(nullptr);
     row["estimate"] = e.estimate;
-    row["se"] = optional_number(e.se);
-    blocks[e.block].push_back(std::move(row));
+    row["se"] = e.se ? json(*e.se) : json(nullptr);
+    row["se_note"] = e.se_note.empty() ? json(nullptr) : json(e.se_note);
+    row["engine_estimate"] = e.engine_estimate;
+    blocks[q.block].push_back(std::move(row));
   }
   return blocks;
 }
@@ -67,13 +80,14 @@ json cells(const FittedModel& m, bool classification) {
   for (int i = 1; i <= st.NCELL; ++i) {
     json row = {{"cell", i}, {"pattern", pattern_of(st, i)}, {"observed", st.FREQ[i]}};
     if (classification) {
-      const vorn::CellClass& cc = m.cells[static_cast<size_t>(i - 1)];
-      row["class"] = cc.a;
-      row["probability"] = cc.pmax;
-      row["score"] = cc.score;
-      row["posterior"] = m.posteriors[static_cast<size_t>(i - 1)];
+      const PatternClass& pc = m.classes[static_cast<size_t>(i - 1)];
+      row["class"] = pc.cls;
+      row["probability"] = pc.probability;
+      row["score"] = pc.score;
+      row["posterior"] = pc.posterior;
     } else {
-      row["expected"] = st.EXPFRQ[i];
+      row["expected"] = m.expected[static_cast<size_t>(i - 1)];
+      row["engine_expected"] = st.EXPFRQ[i];
     }
     rows.push_back(std::move(row));
   }

@@ -1,7 +1,10 @@
 #include "fit_command.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <thread>
 
 #include "files.h"
 #include "number_text.h"
@@ -11,20 +14,26 @@
 namespace vornfit {
 namespace {
 
-std::string summary(const FitRun& run, int threads, double seconds) {
+// "LL -1234.57" with its sign, or "LL -inf" for a degenerate fit.
+std::string ll_text(double LL) { return std::isfinite(LL) ? fixed(LL, 2) : "-inf"; }
+
+std::string summary(const FitRun& run, const ModelFit& chosen, int threads, double seconds) {
   const FitResult& best = run.results[static_cast<size_t>(run.winner[0])];
-  double lo = best.G2, hi = best.G2;
-  int converged = 0;
+  double lo = best.check.lik.LL, hi = best.check.lik.LL;
+  int converged = 0, proper = 0;
   for (const FitResult& r : run.results) {
-    lo = std::min(lo, r.G2);
-    hi = std::max(hi, r.G2);
+    if (std::isfinite(r.check.lik.LL)) lo = std::fmin(lo, r.check.lik.LL), hi = std::fmax(hi, r.check.lik.LL);
     converged += r.converged ? 1 : 0;
+    proper += r.check.tier() == 0 ? 1 : 0;
   }
   const double n = static_cast<double>(run.results.size());
+  const InformationCriteria& ic = chosen.ic;
   return std::to_string(run.results.size()) + " fits on " + std::to_string(threads) + " threads in " +
          fixed(seconds, 2) + " s (" + fixed(n / seconds, 1) + " fits/s), " + std::to_string(converged) +
-         " converged; G2 from " + fixed(lo, 2) + " to " + fixed(hi, 2) + "\nbest: start " +
-         std::to_string(best.start) + ", G2 " + fixed(best.G2, 6) + (best.converged ? "" : " (not converged)") + "\n";
+         " converged, " + std::to_string(proper) + " proper; LL from " + ll_text(lo) + " to " + ll_text(hi) +
+         "\nbest: start " + std::to_string(best.start) + ", LL " + ll_text(best.check.lik.LL) + ", G2 " +
+         fixed(best.check.lik.G2, 6) + ", " + std::to_string(ic.parameters) + " parameters, df " + fixed(ic.df, 0) +
+         ", BIC " + fixed(ic.BIC, 2) + "\n" + flag_warning(chosen.check);
 }
 
 }  // namespace
@@ -45,11 +54,33 @@ void refuse_failed_fits(const FitRun& run, const std::string& dir) {
     if (r.status != 0) throw ToolError(path_in(dir, r.error));
 }
 
+std::vector<ModelFit> analyse_winners(const FitRun& run, int threads) {
+  std::vector<ModelFit> fits(run.winner.size());
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t g = next++; g < fits.size(); g = next++) {
+      const FitResult& w = run.results[static_cast<size_t>(run.winner[g])];
+      fits[g] = analyse_fit(run.models[g], w.parm, w.converged);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < thread_count(threads, fits.size()); ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+  return fits;
+}
+
+std::string flag_warning(const FitCheck& check) {
+  if (check.proper()) return "";
+  return "warning: the chosen fit is flagged: " + flag_text(check.flags) + "\n";
+}
+
 std::string starts_csv(const std::vector<FitResult>& results) {
-  std::string s = "start,G2,evaluations,converged,seconds\n";
+  std::string s = "start,LL,G2,engine_G2,evaluations,converged,flags,seconds\n";
   for (const FitResult& r : results)
-    s += std::to_string(r.start) + "," + fixed(r.G2, 6) + "," + std::to_string(r.evaluations) + "," +
-         (r.converged ? "yes" : "no") + "," + fixed(r.seconds, 3) + "\n";
+    s += std::to_string(r.start) + "," + shortest(r.check.lik.LL) + "," + shortest(r.check.lik.G2) + "," +
+         fixed(r.engine_G2, 6) + "," + std::to_string(r.evaluations) + "," + (r.converged ? "yes" : "no") + "," +
+         flag_text(r.check.flags, ";") + "," + fixed(r.seconds, 3) + "\n";
   return s;
 }
 
@@ -72,7 +103,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
                     {"START", best.start},
                     {"console", best.console},
                     {"starts.csv", starts_csv(run.results)}});
-  return summary(run, thread_count(options.jobs, jobs.size()), seconds);
+  return summary(run, analyse_winners(run, options.jobs)[0], thread_count(options.jobs, jobs.size()), seconds);
 }
 
 }  // namespace vornfit

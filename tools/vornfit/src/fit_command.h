@@ -4,7 +4,8 @@
 //   DIR/OUTPUT, DIR/START, DIR/console
 //                    byte for byte what vorn writes when run on INPUT.best
 //                    and DATA
-//   DIR/starts.csv   start, G2, evaluations, converged, seconds of every fit
+//   DIR/starts.csv   every fit: start, LL, G2, the engine's G2, evaluations,
+//                    converged, flags, seconds
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "control_file.h"
+#include "model_fit.h"
 #include "parallel_fit.h"
 
 namespace vornfit {
@@ -34,6 +36,13 @@ void refuse_failed_fits(const FitRun& run, const std::string& dir);
 // Fits the model of DIR and writes its files; returns the lines that
 // summarise the fits.
 std::string fit_directory(const std::string& dir, const FitOptions& options, const Progress& progress);
+
+// What vornfit makes of the winning fit of every group, on `threads`
+// threads (0: one per core).
+std::vector<ModelFit> analyse_winners(const FitRun& run, int threads);
+
+// The line that warns of the flags of a chosen fit; "" for a proper one.
+std::string flag_warning(const FitCheck& check);
 
 // The lines of starts.csv.
 std::string starts_csv(const std::vector<FitResult>& results);

@@ -1,9 +1,17 @@
 #include "model.h"
 
+#include <cmath>
+
 #include "run/run_state.h"
 #include "tool_error.h"
 
 namespace vornfit {
+namespace {
+
+// Class weights, origin and unit of the continuum.
+constexpr int kFreeScales = 3;
+
+}  // namespace
 
 std::string threshold_name(ThresholdModel m) {
   switch (m) {
@@ -44,6 +52,16 @@ void check_model(const Model& m, int32_t NITEM, int32_t NCAT, const std::string&
     throw ToolError(source + ": the " + model_name(m) + " model with " + std::to_string(m.classes) + " classes, " +
                     std::to_string(NITEM) + " raters and " + std::to_string(NCAT) + " categories has " +
                     std::to_string(n) + " parameters, more than the program's " + std::to_string(vorn::MAXPARM));
+  // The weights' scale and the continuum's origin and unit are free, so at
+  // most n - 3 parameters can be identified; NCAT^NITEM patterns carry at
+  // most NCAT^NITEM - 1.
+  const double cells = std::pow(static_cast<double>(NCAT), NITEM);
+  if (n - kFreeScales > cells - 1)
+    throw ToolError(source + ": the " + model_name(m) + " model with " + std::to_string(m.classes) + " classes has " +
+                    std::to_string(n - kFreeScales) + " parameters to identify, more than the " +
+                    std::to_string(static_cast<long long>(cells) - 1) + " that " + std::to_string(NITEM) +
+                    (NITEM == 1 ? " rater" : " raters") + " with " + std::to_string(NCAT) +
+                    " categories can identify (possible patterns - 1)");
 }
 
 }  // namespace vornfit

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "report/fit_statistics.h"
 #include "run/driver.h"
 #include "run/run_state.h"
 
@@ -17,6 +16,7 @@ namespace {
 struct Fitted {
   FitResult result;
   FitFiles files;
+  RatingModel model;
 };
 
 Fitted fit_one(const FitJob& job, const std::string& data) {
@@ -37,14 +37,10 @@ Fitted fit_one(const FitJob& job, const std::string& data) {
   if (end.status == 0) {
     r.converged = ended_converged(*st);
     r.evaluations = st->NEVAL;
-    r.G2 = st->GSQ;
-    const vorn::FitStatistics s = vorn::fit_statistics(*st);
-    r.X2 = st->XSQ;
-    r.lnl = s.lnl;
-    r.aic = s.aic;
-    r.schwarz = s.schwarz;
-    r.df = s.df;
-    r.parameters = st->NEST;
+    r.engine_G2 = st->GSQ;
+    r.parm.assign(st->PARM + 1, st->PARM + 1 + st->NPARM);
+    f.model = rating_model_of(*st);
+    r.check = check_fit(f.model, r.parm, r.converged);
     f.files = {job.input, files.files["OUTPUT"], files.files["START"], st->io.console.bytes()};
   }
   r.seconds = std::chrono::duration<double>(clock::now() - t0).count();
@@ -61,8 +57,8 @@ int thread_count(int requested, size_t jobs) {
 bool ended_converged(const vorn::RunState& st) { return st.NEVAL < st.MAXEV; }
 
 bool better(const FitResult& a, const FitResult& b) {
-  if (a.converged != b.converged) return a.converged;
-  if (a.G2 != b.G2) return a.G2 < b.G2;
+  if (preferred(a.check, b.check)) return true;
+  if (preferred(b.check, a.check)) return false;
   return a.start < b.start;
 }
 
@@ -72,6 +68,7 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int gro
   run.results.resize(jobs.size());
   run.winner.assign(static_cast<size_t>(groups), -1);
   run.winner_files.resize(static_cast<size_t>(groups));
+  run.models.resize(static_cast<size_t>(groups));
   std::atomic<size_t> next{0};
   std::mutex mu;
   int done = 0;
@@ -85,6 +82,7 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int gro
       if (f.result.status == 0 && (w < 0 || better(f.result, run.results[static_cast<size_t>(w)]))) {
         w = static_cast<int>(k);
         run.winner_files[static_cast<size_t>(f.result.group)] = std::move(f.files);
+        run.models[static_cast<size_t>(f.result.group)] = std::move(f.model);
       }
       if (progress) progress(++done, static_cast<int>(jobs.size()));
     }

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "fit_check.h"
+#include "rating_model.h"
+
 namespace vorn {
 struct RunState;
 }
@@ -35,8 +38,9 @@ struct FitResult {
   std::string error;
   bool converged = false;  // false: stopped at the evaluation limit
   int32_t evaluations = 0;
-  double G2 = 0, X2 = 0, lnl = 0, aic = 0, schwarz = 0;
-  int32_t parameters = 0, df = 0;
+  FitCheck check;          // the model's own likelihood and the flags
+  double engine_G2 = 0;    // the objective's chi-square (expected frequencies floored), as OUTPUT prints it
+  std::vector<double> parm;  // the final parameter vector, PARM(K) at index K - 1
   double seconds = 0;
 };
 
@@ -46,15 +50,15 @@ struct FitFiles {
   std::string input, output, start, console;
 };
 
-// The better of two fits of one model: a converged fit before one stopped at
-// the evaluation limit (whose report shows its last point, not its best),
-// then the lower G2, then the lower start number.
+// The better of two fits of one model: the preferred one by its flags and
+// likelihood (fit_check.h), then the lower start number.
 bool better(const FitResult& a, const FitResult& b);
 
 struct FitRun {
   std::vector<FitResult> results;    // in job order
   std::vector<int> winner;           // per group: index into results, -1 when no fit ended normally
   std::vector<FitFiles> winner_files;  // per group
+  std::vector<RatingModel> models;   // per group: the design and data its fits share
 };
 
 // Called after every fit with the number done so far and the job count.

@@ -18,6 +18,12 @@ const char* const kPalette[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66
 
 const char* colour(int k) { return kPalette[k % 9]; }
 
+// The number vornfit's exports give the engine's class c.
+int canonical_class(const FittedModel& m, int c) {
+  const std::vector<int>& order = m.fit.order;
+  return static_cast<int>(std::find(order.begin(), order.end(), c) - order.begin()) + 1;
+}
+
 // The stretch of the latent continuum that holds every class and threshold.
 std::pair<double, double> latent_range(const vorn::RunState& st) {
   double lo = st.CLOC[1], hi = st.CLOC[1];
@@ -40,7 +46,7 @@ std::string locations_figure(const FittedModel& m) {
   for (int c = 1; c <= st.NCLASS; ++c) {
     const double r = 4 + 36 * std::sqrt(st.CPROB[c]);
     s += circle(x(st.CLOC[c]), y, r, "fill=\"" + std::string(colour(c - 1)) + "\" fill-opacity=\"0.6\" class=\"class\"");
-    s += text(x(st.CLOC[c]), y - r - 6, "class " + std::to_string(c) + ": " + number(st.CPROB[c]),
+    s += text(x(st.CLOC[c]), y - r - 6, "class " + std::to_string(canonical_class(m, c)) + ": " + number(st.CPROB[c]),
               "class=\"tick\" text-anchor=\"middle\"");
   }
   return s + bottom_axis(x, 135, "latent continuum") + svg_close();
@@ -108,11 +114,15 @@ std::string frequencies_figure(const FittedModel& m) {
 
 std::string fit_lines(const FittedModel& m) {
   const vorn::RunState& st = *m.st;
+  const ModelFit& f = m.fit;
+  std::string flags;
+  if (!f.check.proper()) flags = "<p class=\"flags\">Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
   return "<p>" + std::to_string(st.NCLASS) + " classes, " + escaped(threshold_model_of(st)) + " thresholds, " +
          (st.KEQERR == 1 ? "equal measurement error, " : "") + escaped(ogive_of(st)) + " ogive; " +
-         number(st.TOTFRQ) + " cases in " + std::to_string(st.NCELL) + " cells.</p>\n<p>G2 " + number(st.GSQ) +
-         ", " + std::to_string(st.NEST) + " parameters, AIC " + number(m.stats.aic) + ", Schwarz index " +
-         number(m.stats.schwarz) + (m.converged ? "" : " (the search stopped at its evaluation limit)") + ".</p>\n";
+         number(st.TOTFRQ) + " cases in " + std::to_string(st.NCELL) + " cells.</p>\n<p>LL " +
+         number(f.check.lik.LL) + ", G2 " + number(f.check.lik.G2) + ", " + std::to_string(f.ic.parameters) +
+         " parameters, df " + number(f.ic.df) + ", AIC " + number(f.ic.AIC) + ", BIC " + number(f.ic.BIC) +
+         (m.converged ? "" : " (the search stopped at its evaluation limit)") + ".</p>\n" + flags;
 }
 
 constexpr const char* kStyle = R"(<style>
@@ -126,6 +136,7 @@ figure { margin: 1.5em 0; }
 .curve { stroke-width: 2; }
 .equality { stroke: #999; stroke-dasharray: 5 4; }
 .cell { fill: #1f78b4; fill-opacity: 0.6; }
+.flags { color: #b00; }
 </style>
 )";
 

@@ -1,0 +1,40 @@
+#include "likelihood.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vornfit {
+
+Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) {
+  const RatingProbabilities r(m, parm, false);
+  Likelihood L;
+  L.smallest_expected = std::numeric_limits<double>::infinity();
+  double pearson = 0;
+  for (size_t k = 0; k < m.patterns.size(); ++k) {
+    const double F = m.freq[k];
+    const double E = r.pattern_probability(m.patterns[k].data()) * m.N;
+    L.smallest_expected = std::fmin(L.smallest_expected, E);
+    if (E <= 0) {
+      L.LL = -std::numeric_limits<double>::infinity();
+      L.G2 = L.X2 = std::numeric_limits<double>::infinity();
+      continue;
+    }
+    L.LL += F * std::log(E / m.N);
+    L.G2 += 2 * F * std::log(F / E);
+    pearson += F * F / E;
+  }
+  if (std::isfinite(L.LL)) L.X2 = pearson - m.N;
+  return L;
+}
+
+std::vector<double> loglikelihood_gradient(const RatingModel& m, const std::vector<double>& parm) {
+  const RatingProbabilities r(m, parm, true);
+  std::vector<double> g(static_cast<size_t>(m.NPARM), 0.0);
+  for (size_t k = 0; k < m.patterns.size(); ++k) {
+    const int* x = m.patterns[k].data();
+    r.add_pattern_gradient(x, m.freq[k] / r.pattern_probability(x), g);
+  }
+  return g;
+}
+
+}  // namespace vornfit

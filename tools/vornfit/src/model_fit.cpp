@@ -1,0 +1,48 @@
+#include "model_fit.h"
+
+#include <cmath>
+
+#include "identification.h"
+#include "standard_errors.h"
+
+namespace vornfit {
+
+InformationCriteria information_criteria(const RatingModel& m, double LL, int parameters) {
+  InformationCriteria ic;
+  const double p = parameters;
+  ic.parameters = parameters;
+  ic.df = m.possible_patterns() - 1 - p;
+  ic.AIC = -2 * LL + 2 * p;
+  ic.BIC = -2 * LL + p * std::log(m.N);
+  ic.aBIC = -2 * LL + p * std::log((m.N + 2) / 24);
+  ic.CAIC = -2 * LL + p * (std::log(m.N) + 1);
+  return ic;
+}
+
+int engine_parameter(const RatingModel& m, const Quantity& q, const std::vector<int>& order) {
+  const int set = q.set > 0 ? q.set : 1;
+  if (q.block == "class_probabilities") return m.weights() + order[static_cast<size_t>(q.cls - 1)];
+  if (q.block == "locations") return m.locations() + order[static_cast<size_t>(q.cls - 1)];
+  if (q.block == "measurement_error") return m.errors() + set;
+  if (q.block == "biases") return set < m.NITEM ? m.biases() + set : 0;
+  return m.thresholds() + (set - 1) * (m.NCAT - 1) + q.category - 1;
+}
+
+ModelFit analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged) {
+  ModelFit f;
+  f.check = check_fit(m, parm, converged);
+  const ModelPoint x = unpack(m, parm);
+  f.order = class_order(x);
+  const int parameters = identify(m, parm, m.free_parameters()).rank;
+  f.ic = information_criteria(m, f.check.lik.LL, parameters);
+
+  const std::vector<Quantity> q = reported_quantities(m);
+  const std::vector<double> canonical = canonical_values(m, x, f.order);
+  const std::vector<double> engine = engine_values(m, x, f.order);
+  const QuantityErrors se = standard_errors(m, parm, f.check, f.order);
+  for (size_t k = 0; k < q.size(); ++k)
+    f.estimates.push_back({q[k], engine_parameter(m, q[k], f.order), canonical[k], engine[k], se.se[k], se.note[k]});
+  return f;
+}
+
+}  // namespace vornfit

@@ -1,0 +1,48 @@
+// A fit as vornfit reports it: the model's own likelihood, the identified
+// parameter count with the degrees of freedom and information criteria
+// that follow from it, the flags, and every quantity on the canonical scale
+// with its standard error beside the engine's raw value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canonical.h"
+#include "fit_check.h"
+#include "rating_model.h"
+
+namespace vornfit {
+
+struct ReportedEstimate {
+  Quantity quantity;
+  int parameter = 0;  // the engine's parameter number; 0 for the last bias, which the others fix
+  double estimate = 0;         // canonical
+  double engine_estimate = 0;  // as OUTPUT and START show it
+  std::optional<double> se;
+  std::string se_note;  // why there is no standard error
+};
+
+struct InformationCriteria {
+  int parameters = 0;   // identified: the rank of the Jacobian of the cell probabilities
+  double df = 0;        // NCAT^NITEM - 1 - parameters
+  double AIC = 0, BIC = 0, aBIC = 0, CAIC = 0;
+};
+
+// -2 LL + penalty: AIC 2p, BIC p ln N, the sample-size adjusted BIC
+// p ln((N + 2) / 24), CAIC p (ln N + 1).
+InformationCriteria information_criteria(const RatingModel& m, double LL, int parameters);
+
+struct ModelFit {
+  FitCheck check;
+  InformationCriteria ic;
+  std::vector<int> order;  // engine class of each canonical class
+  std::vector<ReportedEstimate> estimates;
+};
+
+ModelFit analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged);
+
+// The parameter number of a reported quantity in the engine's vector.
+int engine_parameter(const RatingModel& m, const Quantity& q, const std::vector<int>& order);
+
+}  // namespace vornfit

@@ -1,0 +1,184 @@
+#include "rating_model.h"
+
+#include <cmath>
+#include <tuple>
+
+#include "model/ogive.h"
+#include "run/run_state.h"
+
+namespace vornfit {
+namespace {
+
+using vorn::LD;
+
+// The cumulative probability G of a rater at one threshold and its slopes
+// with respect to the distance u = tau + b - lambda and to alpha.
+struct Cumulative {
+  double G, per_u, per_alpha;
+};
+
+Cumulative cumulative(bool logistic, double tau, double b, double lambda, double alpha) {
+  const double u = static_cast<double>((static_cast<LD>(tau) + b) - lambda);
+  if (logistic) {
+    const double G = static_cast<double>(vorn::logistic_ogive(tau, b, lambda, alpha));
+    const double g = G * (1 - G) * vorn::KLOGIS;
+    return {G, g * alpha, g * u};
+  }
+  // As the objective forms it: the distance over the error scale 1 / alpha.
+  const double sigma = static_cast<double>(1.0L / alpha);
+  const double z = static_cast<double>(((static_cast<LD>(tau) + b) - lambda) / sigma);
+  const double g = vorn::normal_ogive_slope(z);
+  return {vorn::PHI1(z), g * alpha, g * u};
+}
+
+void add_partial(std::vector<Partial>& list, int K, double d) {
+  for (Partial& p : list)
+    if (p.K == K) {
+      p.d += d;
+      return;
+    }
+  list.push_back({K, d});
+}
+
+}  // namespace
+
+double RatingModel::possible_patterns() const { return std::pow(static_cast<double>(NCAT), NITEM); }
+
+std::vector<int> RatingModel::free_parameters() const {
+  std::vector<int> free;
+  for (int K = 1; K <= NPARM; ++K) {
+    bool fixed = false;
+    for (int f : held_fixed) fixed = fixed || f == K;
+    if (!fixed) free.push_back(K);
+  }
+  return free;
+}
+
+RatingModel rating_model_of(const vorn::RunState& st) {
+  RatingModel m;
+  m.NCLASS = st.NCLASS;
+  m.NITEM = st.NITEM;
+  m.NCAT = st.NCAT;
+  m.KEQERR = st.KEQERR;
+  m.KTHRES = st.KTHRES;
+  m.KOGIVE = st.KOGIVE;
+  m.NALPHA = st.NALPHA;
+  m.NBIAS = st.KTHRES == 1 ? st.NITEM - 1 : 0;
+  m.NTSET = st.NTSET;
+  m.NPARM = st.NPARM;
+  for (int k = 1; k <= vorn::MAXFIX; ++k)
+    if (st.FIXLST[k] >= 1 && st.FIXLST[k] <= st.NPARM) m.held_fixed.push_back(st.FIXLST[k]);
+  for (int p = 1; p <= st.NCELL; ++p) {
+    if (st.FREQ[p] <= 0) continue;
+    m.patterns.emplace_back(st.PATT[p] + 1, st.PATT[p] + 1 + st.NITEM);
+    m.freq.push_back(st.FREQ[p]);
+    m.N += st.FREQ[p];
+  }
+  return m;
+}
+
+ModelPoint unpack(const RatingModel& m, const std::vector<double>& parm) {
+  ModelPoint x;
+  auto at = [&](int K) { return parm[static_cast<size_t>(K - 1)]; };
+  double S = 0;
+  for (int c = 1; c <= m.NCLASS; ++c) S += at(m.weights() + c);
+  for (int c = 1; c <= m.NCLASS; ++c) {
+    x.location.push_back(at(m.locations() + c));
+    x.prob.push_back(at(m.weights() + c) / S);
+  }
+  for (int a = 1; a <= m.NALPHA; ++a) x.alpha.push_back(at(m.errors() + a));
+  x.bias.assign(static_cast<size_t>(m.NITEM), 0.0);
+  if (m.has_bias()) {
+    double B = 0;
+    for (int i = 1; i < m.NITEM; ++i) B += x.bias[static_cast<size_t>(i - 1)] = at(m.biases() + i);
+    x.bias.back() = -B;
+  }
+  for (int t = 1; t <= m.NTSET; ++t) {
+    std::vector<double> tau(static_cast<size_t>(m.NCAT) + 1, 0.0);
+    for (int j = 2; j <= m.NCAT; ++j) tau[static_cast<size_t>(j)] = at(m.thresholds() + (t - 1) * (m.NCAT - 1) + j - 1);
+    x.thresh.push_back(std::move(tau));
+  }
+  return x;
+}
+
+RatingProbabilities::RatingProbabilities(const RatingModel& m, const std::vector<double>& parm, bool with_partials)
+    : m_(m) {
+  const ModelPoint x = unpack(m, parm);
+  for (int c = 1; c <= m.NCLASS; ++c) weight_sum_ += parm[static_cast<size_t>(m.weights() + c - 1)];
+  prob_ = x.prob;
+  const size_t n = static_cast<size_t>(m.NITEM) * static_cast<size_t>(m.NCLASS) * static_cast<size_t>(m.NCAT);
+  p_.assign(n, 0.0);
+  if (with_partials) partials_.assign(n, {});
+  for (int i = 1; i <= m.NITEM; ++i) fill_rater(i, x, with_partials);
+}
+
+void RatingProbabilities::fill_rater(int i, const ModelPoint& x, bool with_partials) {
+  const int a = m_.alpha_of(i), t = m_.set_of(i);
+  const double alpha = x.alpha[static_cast<size_t>(a - 1)];
+  const double b = x.bias[static_cast<size_t>(i - 1)];
+  const std::vector<double>& tau = x.thresh[static_cast<size_t>(t - 1)];
+  for (int c = 1; c <= m_.NCLASS; ++c) {
+    const double lambda = x.location[static_cast<size_t>(c - 1)];
+    double below = 0;
+    Cumulative lower{0, 0, 0};
+    for (int j = 1; j <= m_.NCAT; ++j) {
+      const Cumulative upper =
+          j < m_.NCAT ? cumulative(m_.logistic(), tau[static_cast<size_t>(j + 1)], b, lambda, alpha) : Cumulative{1, 0, 0};
+      const size_t k = index(i, c, j);
+      p_[k] = upper.G - below;
+      below = upper.G;
+      if (with_partials) {
+        std::vector<Partial>& d = partials_[k];
+        // p(j) = G(tau(j+1)) - G(tau(j)); each G moves with lambda, alpha,
+        // its own threshold and the rater's bias.
+        for (const auto& [G, sign, j_tau] : {std::tuple{upper, 1.0, j + 1}, std::tuple{lower, -1.0, j}}) {
+          if (G.per_u == 0 && G.per_alpha == 0) continue;
+          add_partial(d, m_.locations() + c, -sign * G.per_u);
+          add_partial(d, m_.errors() + a, sign * G.per_alpha);
+          add_partial(d, m_.thresholds() + (t - 1) * (m_.NCAT - 1) + j_tau - 1, sign * G.per_u);
+          if (!m_.has_bias()) continue;
+          if (i < m_.NITEM) add_partial(d, m_.biases() + i, sign * G.per_u);
+          else
+            for (int k2 = 1; k2 < m_.NITEM; ++k2) add_partial(d, m_.biases() + k2, -sign * G.per_u);
+        }
+      }
+      lower = upper;
+    }
+  }
+}
+
+double RatingProbabilities::prob_partial(int c, int k) const {
+  return ((c == k ? 1.0 : 0.0) - prob(c)) / weight_sum_;
+}
+
+double RatingProbabilities::pattern_probability(const int* pattern) const {
+  double P = 0;
+  for (int c = 1; c <= m_.NCLASS; ++c) {
+    double Q = prob(c);
+    for (int i = 1; i <= m_.NITEM; ++i) Q *= p(i, c, pattern[i - 1]);
+    P += Q;
+  }
+  return P;
+}
+
+void RatingProbabilities::add_pattern_gradient(const int* pattern, double scale, std::vector<double>& row) const {
+  const int I = m_.NITEM;
+  std::vector<double> before(static_cast<size_t>(I) + 1), after(static_cast<size_t>(I) + 2);
+  for (int c = 1; c <= m_.NCLASS; ++c) {
+    // Products of the raters before and after each rater, so that no
+    // probability is divided out (it may be 0).
+    before[0] = 1;
+    for (int i = 1; i <= I; ++i) before[static_cast<size_t>(i)] = before[static_cast<size_t>(i - 1)] * p(i, c, pattern[i - 1]);
+    after[static_cast<size_t>(I) + 1] = 1;
+    for (int i = I; i >= 1; --i) after[static_cast<size_t>(i)] = after[static_cast<size_t>(i + 1)] * p(i, c, pattern[i - 1]);
+    const double product = before[static_cast<size_t>(I)];
+    for (int k = 1; k <= m_.NCLASS; ++k) row[static_cast<size_t>(m_.weights() + k - 1)] += scale * product * prob_partial(c, k);
+    for (int i = 1; i <= I; ++i) {
+      const double coefficient = scale * prob(c) * before[static_cast<size_t>(i - 1)] * after[static_cast<size_t>(i + 1)];
+      if (coefficient == 0) continue;
+      for (const Partial& d : partials(i, c, pattern[i - 1])) row[static_cast<size_t>(d.K - 1)] += coefficient * d.d;
+    }
+  }
+}
+
+}  // namespace vornfit

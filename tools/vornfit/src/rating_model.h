@@ -1,0 +1,101 @@
+// The located latent class model of a fit, as vornfit's statistics read it:
+// the design and data of a run, and the probabilities the model gives at a
+// parameter vector, with their derivatives. The rating probabilities follow
+// the engine's rules (which measurement error, bias and threshold set serve
+// each rater; the engine's ogives), but nothing is floored: these are the
+// model's own probabilities.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+struct RunState;
+}
+
+namespace vornfit {
+
+struct RatingModel {
+  int NCLASS = 0, NITEM = 0, NCAT = 0;
+  int KEQERR = 0, KTHRES = 0, KOGIVE = 0;
+  int NALPHA = 0, NBIAS = 0, NTSET = 0;
+  int NPARM = 0;
+  std::vector<int> held_fixed;  // parameter numbers (from 1) the control file holds fixed
+
+  // The observed patterns (frequency above 0), categories 1..NCAT.
+  std::vector<std::vector<int>> patterns;
+  std::vector<double> freq;
+  double N = 0;
+
+  // First parameter number minus 1 of each block of the vector.
+  int locations() const { return 0; }
+  int weights() const { return NCLASS; }
+  int errors() const { return 2 * NCLASS; }
+  int biases() const { return errors() + NALPHA; }
+  int thresholds() const { return biases() + NBIAS; }
+
+  // The engine's rules for rater i (from 1).
+  int alpha_of(int i) const { return KEQERR != 0 ? 1 : i; }
+  int set_of(int i) const { return KTHRES == 0 ? i : 1; }
+  bool has_bias() const { return KTHRES == 1; }
+  bool logistic() const { return KOGIVE != 0; }
+
+  // NCAT^NITEM, as a double (it can pass every integer type's range).
+  double possible_patterns() const;
+  // The parameter numbers not held fixed, rising.
+  std::vector<int> free_parameters() const;
+};
+
+// The design, the held-fixed list and the observed patterns of a run.
+RatingModel rating_model_of(const vorn::RunState& st);
+
+// The model quantities at a parameter vector (PARM(K) at index K - 1).
+struct ModelPoint {
+  std::vector<double> location, prob, alpha, bias;  // per class, per class, per NALPHA, per rater
+  std::vector<std::vector<double>> thresh;           // [set - 1][j] for j = 2..NCAT
+};
+ModelPoint unpack(const RatingModel& m, const std::vector<double>& parm);
+
+// One derivative of a rating probability: d p / d PARM(K), K from 1.
+struct Partial {
+  int K;
+  double d;
+};
+
+// The rating probabilities p(i, c, j) of every rater, class and category at
+// a parameter vector and, when asked for, their partial derivatives, and
+// the class probabilities with their derivatives with respect to the
+// class weights.
+class RatingProbabilities {
+ public:
+  RatingProbabilities(const RatingModel& m, const std::vector<double>& parm, bool with_partials);
+
+  size_t raters() const { return static_cast<size_t>(m_.NITEM); }
+  double p(int i, int c, int j) const { return p_[index(i, c, j)]; }
+  const std::vector<Partial>& partials(int i, int c, int j) const { return partials_[index(i, c, j)]; }
+  double prob(int c) const { return prob_[static_cast<size_t>(c - 1)]; }
+  // d prob(c) / d weight(k), k from 1.
+  double prob_partial(int c, int k) const;
+
+  // The probability of a whole pattern (categories of raters 1..NITEM).
+  double pattern_probability(const int* pattern) const;
+  // Adds d P(pattern) / d PARM(K) * scale to row[K - 1] for every K.
+  void add_pattern_gradient(const int* pattern, double scale, std::vector<double>& row) const;
+
+ private:
+  size_t index(int i, int c, int j) const {
+    return (static_cast<size_t>(i - 1) * static_cast<size_t>(m_.NCLASS) + static_cast<size_t>(c - 1)) *
+               static_cast<size_t>(m_.NCAT) +
+           static_cast<size_t>(j - 1);
+  }
+  void fill_rater(int i, const ModelPoint& x, bool with_partials);
+
+  const RatingModel& m_;
+  double weight_sum_ = 0;
+  std::vector<double> prob_;
+  std::vector<double> p_;
+  std::vector<std::vector<Partial>> partials_;
+};
+
+}  // namespace vornfit

@@ -1,0 +1,110 @@
+#include "standard_errors.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+
+#include "canonical.h"
+#include "identification.h"
+#include "likelihood.h"
+
+namespace vornfit {
+namespace {
+
+// A variance direction counts as seen by the data when less than this
+// fraction of it lies in the unidentified directions.
+constexpr double kIdentifiedFraction = 1e-6;
+// The identified information must be positive definite with a condition
+// number below 1 / kLeastEigenvalue.
+constexpr double kLeastEigenvalue = 1e-12;
+// A quantity whose gradient is smaller than this does not move with the
+// free parameters at all.
+constexpr double kConstant = 1e-12;
+
+// A step for parameter K: relative to its size, and for a class weight to
+// the weights' sum, never crossing 0.
+double step_for(const RatingModel& m, const std::vector<double>& parm, int K) {
+  const double v = parm[static_cast<size_t>(K - 1)];
+  if (K > m.weights() && K <= m.errors()) {
+    double S = 0;
+    for (int c = 1; c <= m.NCLASS; ++c) S += parm[static_cast<size_t>(m.weights() + c - 1)];
+    return std::fmin(kRelativeStep * S, v / 2);
+  }
+  return kRelativeStep * std::fmax(1.0, std::fabs(v));
+}
+
+// Central differences of f (a vector function of PARM) along each parameter:
+// column q is d f / d PARM(parameters[q]).
+template <class F>
+Eigen::MatrixXd central_differences(const RatingModel& m, const std::vector<double>& parm,
+                                    const std::vector<int>& parameters, F f) {
+  Eigen::MatrixXd D;
+  for (size_t q = 0; q < parameters.size(); ++q) {
+    const int K = parameters[q];
+    const double h = step_for(m, parm, K);
+    std::vector<double> up = parm, down = parm;
+    up[static_cast<size_t>(K - 1)] += h;
+    down[static_cast<size_t>(K - 1)] -= h;
+    const std::vector<double> a = f(up), b = f(down);
+    if (D.size() == 0) D.resize(static_cast<Eigen::Index>(a.size()), static_cast<Eigen::Index>(parameters.size()));
+    for (size_t k = 0; k < a.size(); ++k) D(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(q)) = (a[k] - b[k]) / (2 * h);
+  }
+  return D;
+}
+
+QuantityErrors none(size_t n, const std::string& why) {
+  return {std::vector<std::optional<double>>(n), std::vector<std::string>(n, why)};
+}
+
+}  // namespace
+
+QuantityErrors standard_errors(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,
+                               const std::vector<int>& order) {
+  const size_t Q = reported_quantities(m).size();
+  if (check.has(kDegenerate)) return none(Q, "degenerate fit");
+  if (!check.converged) return none(Q, "the search did not converge");
+
+  std::vector<int> free;
+  for (int K : m.free_parameters())
+    if (std::find(check.on_limit.begin(), check.on_limit.end(), K) == check.on_limit.end()) free.push_back(K);
+  if (free.empty()) return none(Q, "no free parameter");
+
+  const Identification id = identify(m, parm, free);
+  // -d2 LL: differences of the gradient, restricted to the free parameters.
+  const Eigen::MatrixXd dg = central_differences(m, parm, free, [&](const std::vector<double>& p) {
+    const std::vector<double> g = loglikelihood_gradient(m, p);
+    std::vector<double> out;
+    for (int K : free) out.push_back(g[static_cast<size_t>(K - 1)]);
+    return out;
+  });
+  const Eigen::MatrixXd H = -(dg + dg.transpose()) / 2;
+  const Eigen::MatrixXd B = id.identified;
+  const Eigen::MatrixXd Hr = B.transpose() * H * B;
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(Hr);
+  const Eigen::VectorXd& ev = eig.eigenvalues();
+  if (ev.size() == 0 || ev(0) <= kLeastEigenvalue * ev(ev.size() - 1))
+    return none(Q, "the information matrix is singular (the likelihood is flat in some direction)");
+  const Eigen::MatrixXd cov = B * eig.eigenvectors() * ev.cwiseInverse().asDiagonal() *
+                              eig.eigenvectors().transpose() * B.transpose();
+
+  const Eigen::MatrixXd D = central_differences(m, parm, free, [&](const std::vector<double>& p) {
+    return canonical_values(m, unpack(m, p), order);
+  });
+  QuantityErrors e = none(Q, "");
+  for (size_t k = 0; k < Q; ++k) {
+    const Eigen::VectorXd d = D.row(static_cast<Eigen::Index>(k)).transpose();
+    const double size = d.norm();
+    if (size <= kConstant) {
+      e.note[k] = "fixed by the canonical scale or by parameters held fixed or on a search limit";
+    } else if ((id.null_space.transpose() * d).norm() > kIdentifiedFraction * size) {
+      e.note[k] = "not identified";
+    } else {
+      const double var = d.dot(cov * d);
+      if (var >= 0) e.se[k] = std::sqrt(var);
+      else e.note[k] = "negative variance";
+    }
+  }
+  return e;
+}
+
+}  // namespace vornfit

@@ -1,0 +1,33 @@
+// Standard errors of the reported quantities from the observed information:
+// the Hessian of -LL with respect to the free parameters (central
+// differences of the analytic gradient, steps scaled to each parameter),
+// taken on the identified directions only (those that move some cell
+// probability), inverted there, and carried to every canonical quantity by
+// the delta method. The canonical quantities do not change along the
+// directions the data cannot see, so this is the information of an
+// identified parametrisation; a quantity that does change along them is
+// not identified and gets no standard error. Parameters held fixed or on a
+// search limit are treated as known.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fit_check.h"
+#include "rating_model.h"
+
+namespace vornfit {
+
+struct QuantityErrors {
+  std::vector<std::optional<double>> se;  // per reported quantity (canonical.h)
+  std::vector<std::string> note;          // per quantity: why it has none, "" when it has one
+};
+
+QuantityErrors standard_errors(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,
+                               const std::vector<int>& order);
+
+// The relative step of the central differences for a parameter of size 1.
+inline constexpr double kRelativeStep = 1e-5;
+
+}  // namespace vornfit
