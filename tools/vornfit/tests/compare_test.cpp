@@ -29,7 +29,7 @@ TEST(Compare, TheGridCrossesEveryChoice) {
 }
 
 // Every row is the fit that prepare and fit give for the same model and
-// seed, and the rows rank by the Schwarz index.
+// seed, and the rows rank by BIC, proper fits before flagged ones.
 TEST(Compare, RanksTheModelsAsTheirOwnFitsScoreThem) {
   ScratchDir dir;
   CompareOptions o;
@@ -45,22 +45,30 @@ TEST(Compare, RanksTheModelsAsTheirOwnFitsScoreThem) {
   for (size_t pos = 0, end; (end = written.find('\n', pos)) != std::string::npos; pos = end + 1)
     lines.push_back(written.substr(pos, end - pos));
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "model,thresholds,equal_error,ogive,classes,parameters,G2,X2,DF,AIC,Schwarz,converged,best_start");
+  EXPECT_EQ(lines[0],
+            "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,flags,converged,"
+            "best_start");
 
-  double last_schwarz = -1e300;
+  double last_bic = -1e300;
+  bool flagged_seen = false;
   for (size_t k = 1; k < lines.size(); ++k) {
     std::vector<std::string> f;
     std::stringstream in(lines[k]);
     for (std::string cell; std::getline(in, cell, ',');) f.push_back(cell);
-    const double schwarz = std::stod(f[10]);
-    EXPECT_GE(schwarz, last_schwarz);
-    last_schwarz = schwarz;
+    ASSERT_EQ(f.size(), 17u) << lines[k];
+    const bool flagged = !f[14].empty();
+    EXPECT_FALSE(flagged_seen && !flagged) << "a proper fit ranked after a flagged one: " << lines[k];
+    if (flagged != flagged_seen) last_bic = -1e300;
+    flagged_seen = flagged;
+    const double bic = std::stod(f[11]);
+    EXPECT_GE(bic, last_bic);
+    last_bic = bic;
 
     ScratchDir model_dir;
     prepare(csv, model_dir.path(), {o.ratings, {std::stoi(f[4]), *parse_threshold_model(f[1]), false, false}, ""});
     fit_directory(model_dir.path(), o.fit, nullptr);
     const std::string starts = read_file(model_dir.path("starts.csv"));
-    EXPECT_NE(starts.find("\n" + f[12] + "," + f[6] + ","), std::string::npos) << lines[k];
+    EXPECT_NE(starts.find("\n" + f[16] + "," + f[5] + ","), std::string::npos) << lines[k];
     EXPECT_NE(table.find(f[0]), std::string::npos);
   }
 }

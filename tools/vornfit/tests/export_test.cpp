@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include "export_csv.h"
 #include "export_json.h"
 #include "fit_command.h"
@@ -37,29 +39,43 @@ std::string report_line(const char* layout, std::initializer_list<vorn::Value> v
   return f.bytes();
 }
 
+// The engine's figures in the export are the report's; vornfit's own are
+// the same fit on the canonical scale, classes by rising location.
 TEST_F(FittedDirectory, JsonReadBackGivesTheReportsFigures) {
   const json j = json::parse(export_json(load_fitted_model(dir_.path())));
   const std::string report = file("OUTPUT");
   const auto shows = [&](const std::string& line) { EXPECT_NE(report.find(line), std::string::npos) << line; };
 
-  const json& fit = j["fit"];
-  shows(report_line(R"(("   Likelihood ratio chi-square      ", F9.2, 4X, F14.6))", {fit["G2"].get<double>(), fit["G2"].get<double>()}));
-  shows(report_line(R"(("   Pearson chi-square               ", F9.2, 4X, F14.6))", {fit["X2"].get<double>(), fit["X2"].get<double>()}));
-  shows(report_line(R"(("   Number of estimated parameters   ", I6))", {fit["parameters"].get<int>()}));
-  shows(report_line(R"(("   Degrees of freedom               ", I6))", {fit["df"].get<int>()}));
-  shows(report_line(R"(("   Ln-likelihood                    ", F9.2, 4X, F14.6))",
-                    {fit["loglikelihood"].get<double>(), fit["loglikelihood"].get<double>()}));
-  shows(report_line(R"(("   AIC                              ", F9.2, 4X, F14.6))", {fit["AIC"].get<double>(), fit["AIC"].get<double>()}));
-  shows(report_line(R"(("   Schwarz index                    ", F9.2, 4X, F14.6))", {fit["Schwarz"].get<double>(), fit["Schwarz"].get<double>()}));
-  shows(report_line(R"(("   STEPIT iterations                ", I6))", {fit["evaluations"].get<int>()}));
-  EXPECT_TRUE(fit["converged"].get<bool>());
+  const json& engine = j["fit"]["engine_report"];
+  const auto statistic = [&](const char* label, double v) {
+    shows(report_line(("(\"   " + std::string(label) + "\", F9.2, 4X, F14.6)").c_str(), {v, v}));
+  };
+  statistic("Likelihood ratio chi-square      ", engine["G2"].get<double>());
+  statistic("Pearson chi-square               ", engine["X2"].get<double>());
+  statistic("Ln-likelihood                    ", engine["loglikelihood"].get<double>());
+  statistic("AIC                              ", engine["AIC"].get<double>());
+  statistic("Schwarz index                    ", engine["Schwarz"].get<double>());
+  shows(report_line(R"(("   Number of estimated parameters   ", I6))", {engine["parameters"].get<int>()}));
+  shows(report_line(R"(("   Degrees of freedom               ", I6))", {engine["df"].get<int>()}));
+  shows(report_line(R"(("   STEPIT iterations                ", I6))", {j["fit"]["evaluations"].get<int>()}));
+  EXPECT_TRUE(j["fit"]["converged"].get<bool>());
+  EXPECT_TRUE(j["fit"]["flags"].empty());
 
+  // Canonical class k is the engine's class_order[k - 1].
+  const std::vector<int> order = j["fit"]["class_order"].get<std::vector<int>>();
   const json& e = j["estimates"];
+  double mean = 0, sd = 0;
   for (const char* block : {"locations", "class_probabilities"})
-    for (const json& row : e[block]) shows(report_line("(I7, F10.3)", {row["class"].get<int>(), row["estimate"].get<double>()}));
-  shows(report_line(R"((7X, "all", 2X, F10.3))", {e["measurement_error"][0]["estimate"].get<double>()}).substr(0, 22));
+    for (const json& row : e[block])
+      shows(report_line("(I7, F10.3)", {order[row["class"].get<size_t>() - 1], row["engine_estimate"].get<double>()}));
+  for (size_t c = 0; c < 2; ++c) mean += e["class_probabilities"][c]["estimate"].get<double>() * e["locations"][c]["engine_estimate"].get<double>();
+  for (size_t c = 0; c < 2; ++c)
+    sd += e["class_probabilities"][c]["estimate"].get<double>() *
+          std::pow(e["locations"][c]["engine_estimate"].get<double>() - mean, 2);
+  sd = std::sqrt(sd);
+  shows(report_line(R"((7X, "all", 2X, F10.3))", {e["measurement_error"][0]["engine_estimate"].get<double>()}).substr(0, 22));
   for (const json& row : e["thresholds"])
-    shows(report_line(R"((7X, "all", 2X, I10, F15.3))", {row["category"].get<int>(), row["estimate"].get<double>()}));
+    shows(report_line(R"((7X, "all", 2X, I10, F15.3))", {row["category"].get<int>(), row["engine_estimate"].get<double>()}));
 
   ASSERT_EQ(j["frequencies"].size(), 128u);
   for (size_t k = 0; k < 128; ++k) {
@@ -73,25 +89,13 @@ TEST_F(FittedDirectory, JsonReadBackGivesTheReportsFigures) {
       out.write(vorn::Layout(layout), head);
       shows(out.bytes());
     };
-    row("(I7, F14.0, F15.2, 8X, 15I2)", {f["cell"].get<int>(), f["observed"].get<double>(), f["expected"].get<double>()});
-    row("(I8, F12.0, I10, F13.4, F12.4, 4X, 15I2)", {c["cell"].get<int>(), c["observed"].get<double>(), c["class"].get<int>(),
-                                                    c["probability"].get<double>(), c["score"].get<double>()});
+    row("(I7, F14.0, F15.2, 8X, 15I2)", {f["cell"].get<int>(), f["observed"].get<double>(), f["engine_expected"].get<double>()});
+    EXPECT_NEAR(f["expected"].get<double>(), f["engine_expected"].get<double>(), 1e-9);
+    // The score back on the engine's scale: mean + sd * canonical score.
+    row("(I8, F12.0, I10, F13.4, F12.4, 4X, 15I2)",
+        {c["cell"].get<int>(), c["observed"].get<double>(), order[c["class"].get<size_t>() - 1],
+         c["probability"].get<double>(), mean + sd * c["score"].get<double>()});
     EXPECT_EQ(c["posterior"].size(), 2u);
-  }
-}
-
-TEST_F(FittedDirectory, StandardErrorsAreThoseOnTheConsole) {
-  const FittedModel m = load_fitted_model(dir_.path());
-  ASSERT_TRUE(m.error_matrix);
-  const std::string console = file("console");
-  for (const Estimate& e : m.estimates) {
-    if (e.block == "class_probabilities") {
-      EXPECT_FALSE(e.se.has_value());
-      continue;
-    }
-    ASSERT_TRUE(e.se.has_value()) << e.block;
-    const std::string shown = report_line("(F10.5)", {*e.se});
-    EXPECT_NE(console.find(shown.substr(0, shown.size() - 2)), std::string::npos) << shown;
   }
 }
 
@@ -100,7 +104,10 @@ TEST_F(FittedDirectory, CsvTablesHoldOneBlockEach) {
   const std::string said = export_csv(m, dir_.path("tables"));
   EXPECT_EQ(said.find("biases.csv"), std::string::npos);  // no biases in this model
   const std::string locations = file("tables/locations.csv");
-  EXPECT_EQ(locations.substr(0, locations.find('\n')), "class,parameter,estimate,se");
+  EXPECT_EQ(locations.substr(0, locations.find('\n')), "class,parameter,estimate,se,se_note,engine_estimate");
+  const std::string fit = file("tables/fit.csv");
+  EXPECT_NE(fit.find("\nflags,\n"), std::string::npos) << fit;
+  EXPECT_NE(fit.find("\nengine_report.Schwarz,"), std::string::npos) << fit;
   const std::string classes = file("tables/classification.csv");
   EXPECT_EQ(classes.substr(0, classes.find('\n')),
             "cell,A,B,C,D,E,F,G,observed,class,probability,score,posterior_1,posterior_2");
@@ -124,11 +131,11 @@ TEST(FittedModel, EstimatesKeepTheParameterNumbersOfTheReport) {
   std::vector<std::string> blocks, raters;
   std::vector<int> parameters;
   double bias_sum = 0;
-  for (const Estimate& e : m.estimates) {
-    blocks.push_back(e.block);
-    raters.push_back(e.rater);
+  for (const ReportedEstimate& e : m.fit.estimates) {
+    blocks.push_back(e.quantity.block);
+    raters.push_back(m.set_name(e.quantity));
     parameters.push_back(e.parameter);
-    if (e.block == "biases") bias_sum += e.estimate;
+    if (e.quantity.block == "biases") bias_sum += e.estimate;
   }
   const std::vector<std::string> B{"locations", "locations", "class_probabilities", "class_probabilities"};
   EXPECT_EQ(std::vector<std::string>(blocks.begin(), blocks.begin() + 4), B);

@@ -39,7 +39,7 @@ same "$ref/INPUT" "$work/one/INPUT.best"
 run "$vornfit" fit "$work/j1" --starts 8 --seed 42 --jobs 1
 run "$vornfit" fit "$work/j4" --starts 8 --seed 42 --jobs 4
 for f in INPUT.best OUTPUT START console; do same "$work/j1/$f" "$work/j4/$f"; done
-same <(cut -d, -f1-4 "$work/j1/starts.csv") <(cut -d, -f1-4 "$work/j4/starts.csv")
+same <(cut -d, -f1-7 "$work/j1/starts.csv") <(cut -d, -f1-7 "$work/j4/starts.csv")
 [ "$(wc -l <"$work/j1/starts.csv")" = 9 ] || { echo "starts.csv has not 8 fits"; failed=1; }
 
 mkdir "$work/vorn"

@@ -32,7 +32,8 @@ TEST(ParallelFit, TheWinnerAndItsFilesDoNotDependOnTheThreadCount) {
   ASSERT_EQ(one.results.size(), 6u);
   for (size_t k = 0; k < one.results.size(); ++k) {
     EXPECT_EQ(one.results[k].start, static_cast<int>(k) + 1);
-    EXPECT_EQ(one.results[k].G2, four.results[k].G2);
+    EXPECT_EQ(one.results[k].engine_G2, four.results[k].engine_G2);
+    EXPECT_EQ(one.results[k].check.lik.LL, four.results[k].check.lik.LL);
     EXPECT_EQ(one.results[k].evaluations, four.results[k].evaluations);
   }
   const FitFiles& a = one.winner_files[0];
@@ -69,18 +70,29 @@ TEST(ParallelFit, StartOneIsThePreparedControlFileItself) {
   EXPECT_NE(jobs[1].input, jobs[2].input);
 }
 
-TEST(ParallelFit, ConvergedFitsRankFirstThenLowerG2ThenEarlierStarts) {
-  const auto fit = [](int start, double G2, bool converged) {
+// Proper converged fits first, by LL; then flagged ones; then those that did
+// not converge; degenerate fits last; ties to the earlier start.
+TEST(ParallelFit, ProperFitsRankFirstThenFlaggedThenNotConvergedThenDegenerate) {
+  const auto fit = [](int start, double LL, bool converged, std::vector<std::string> flags) {
     FitResult r;
     r.start = start;
-    r.G2 = G2;
     r.converged = converged;
+    r.check.converged = converged;
+    r.check.lik.LL = LL;
+    r.check.flags = std::move(flags);
+    if (!converged) r.check.flags.push_back(kNotConverged);
     return r;
   };
-  EXPECT_TRUE(better(fit(5, 500, true), fit(1, 400, false)));
-  EXPECT_TRUE(better(fit(5, 400, true), fit(1, 500, true)));
-  EXPECT_TRUE(better(fit(1, 400, true), fit(2, 400, true)));
-  EXPECT_FALSE(better(fit(2, 400, true), fit(2, 400, true)));
+  const std::vector<FitResult> best_first{
+      fit(7, -500, true, {}),           fit(3, -501, true, {}),
+      fit(2, -400, true, {kOnLimit}),   fit(1, -450, true, {kDisordered, kEmptyClassFlag}),
+      fit(4, -300, false, {}),          fit(6, -200, true, {kDegenerate}),
+      fit(5, -250, false, {kDegenerate})};
+  for (size_t a = 0; a < best_first.size(); ++a)
+    for (size_t b = 0; b < best_first.size(); ++b)
+      EXPECT_EQ(better(best_first[a], best_first[b]), a < b) << a << " " << b;
+  EXPECT_TRUE(better(fit(1, -500, true, {}), fit(2, -500, true, {})));
+  EXPECT_FALSE(better(fit(2, -500, true, {}), fit(2, -500, true, {})));
 }
 
 TEST(ParallelFit, AFailedRunIsReportedWithItsFile) {
@@ -93,11 +105,16 @@ TEST(ParallelFit, AFailedRunIsReportedWithItsFile) {
 TEST(ParallelFit, StartsCsvListsEveryFit) {
   FitResult r;
   r.start = 2;
-  r.G2 = 483.3352063;
+  r.check.lik.LL = -723.5;
+  r.check.lik.G2 = 483.25;
+  r.check.flags = {kOnLimit, kEmptyClassFlag};
+  r.engine_G2 = 483.3352063;
   r.evaluations = 7000;
   r.converged = true;
   r.seconds = 0.0504;
-  EXPECT_EQ(starts_csv({r}), "start,G2,evaluations,converged,seconds\n2,483.335206,7000,yes,0.050\n");
+  EXPECT_EQ(starts_csv({r}),
+            "start,LL,G2,engine_G2,evaluations,converged,flags,seconds\n"
+            "2,-723.5,483.25,483.335206,7000,yes,on-search-limit;empty-class,0.050\n");
 }
 
 }  // namespace
