@@ -66,6 +66,15 @@ std::vector<Quantity> reported_quantities(const RatingModel& m) {
   return q;
 }
 
+std::string quantity_name(const Quantity& q, const std::vector<std::string>& raters) {
+  const std::string rater = q.set > 0 ? "_" + raters[static_cast<size_t>(q.set - 1)] : "";
+  if (q.block == "locations") return "location_" + std::to_string(q.cls);
+  if (q.block == "class_probabilities") return "class_probability_" + std::to_string(q.cls);
+  if (q.block == "measurement_error") return "alpha" + rater;
+  if (q.block == "biases") return "bias" + rater;
+  return "threshold" + rater + "_" + std::to_string(q.category);
+}
+
 std::vector<int> class_order(const ModelPoint& x) {
   std::vector<int> order(x.location.size());
   std::iota(order.begin(), order.end(), 1);

@@ -32,6 +32,10 @@ struct Quantity {
 // vector's blocks: locations, class probabilities, measurement errors, biases (every rater's) and thresholds.
 std::vector<Quantity> reported_quantities(const RatingModel& m);
 
+// A column name for the quantity: location_2, class_probability_2, alpha_A
+// (or alpha for a common one), bias_A, threshold_A_3 (or threshold_3).
+std::string quantity_name(const Quantity& q, const std::vector<std::string>& raters);
+
 // The engine's class numbers (from 1) by rising location.
 std::vector<int> class_order(const ModelPoint& x);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "bootstrap.h"
 #include "compare.h"
 #include "export_csv.h"
 #include "export_json.h"
@@ -41,6 +42,7 @@ struct Commands {
   CompareOptions compare;
   std::string classes = "1-4", compare_thresholds = "per-rater", errors = "free", ogives = "normal";
   bool json = false, csv_tables = false;
+  BootstrapOptions bootstrap;
 };
 
 void define_prepare(CLI::App& app, Commands& c) {
@@ -87,6 +89,23 @@ void define_compare(CLI::App& app, Commands& c) {
   });
 }
 
+void define_bootstrap(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("bootstrap", "parametric bootstrap of the fitted model of DIR");
+  cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
+  cmd->add_option("--replicates,-B", c.bootstrap.replicates, "data sets drawn from the fit")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  cmd->add_option("--starts", c.bootstrap.starts, "fits per replicate: the fitted estimate and random restarts")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  cmd->add_option("--jobs,-j", c.bootstrap.jobs, "threads (default: one per core)")->check(CLI::NonNegativeNumber);
+  cmd->add_option("--seed", c.bootstrap.seed, "seed of the draws and restarts")->capture_default_str();
+  cmd->callback([&c] {
+    ProgressBar bar;
+    std::cout << bootstrap_directory(c.dir, c.bootstrap, [&bar](int done, int total) { bar(done, total); });
+  });
+}
+
 void define_export(CLI::App& app, Commands& c) {
   CLI::App* cmd = app.add_subcommand("export", "the fitted model of DIR as JSON or CSV tables");
   cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
@@ -127,6 +146,7 @@ int run_cli(int argc, char** argv) {
   define_prepare(app, c);
   define_fit(app, c);
   define_compare(app, c);
+  define_bootstrap(app, c);
   define_export(app, c);
   define_plot(app, c);
   try {

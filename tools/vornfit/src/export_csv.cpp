@@ -87,8 +87,16 @@ std::string export_csv(const FittedModel& m, const std::string& dir) {
   std::map<std::string, std::string> tables;
   tables["design.csv"] = table_of_values(j["design"]);
   tables["fit.csv"] = table_of_values(j["fit"]);
+  tables["classification_quality.csv"] = table_of_values(j["classification_quality"]);
+  if (!j["bivariate_residuals"].empty()) tables["bivariate_residuals.csv"] = table_of_rows(j["bivariate_residuals"], m.labels.raters);
   for (const auto& [block, rows] : j["estimates"].items())
     if (!rows.empty()) tables[block + ".csv"] = table_of_rows(rows, m.labels.raters);
+  if (j.contains("bootstrap")) {
+    json summary = j["bootstrap"];
+    summary.erase("estimates");
+    tables["bootstrap_summary.csv"] = table_of_values(summary);
+    tables["bootstrap_estimates.csv"] = table_of_rows(j["bootstrap"]["estimates"], m.labels.raters);
+  }
   tables["frequencies.csv"] = table_of_rows(j["frequencies"], m.labels.raters);
   tables["classification.csv"] = table_of_rows(j["classification"], m.labels.raters);
 

@@ -1,5 +1,7 @@
 #include "export_json.h"
 
+#include <cmath>
+
 #include "model_terms.h"
 
 namespace vornfit {
@@ -37,6 +39,7 @@ json fit(const FittedModel& m) {
           {"aBIC", f.ic.aBIC},
           {"CAIC", f.ic.CAIC},
           {"flags", f.check.flags},
+          {"boundary_probabilities", f.check.boundary_probabilities},
           {"evaluations", st.NEVAL},
           {"converged", m.converged},
           {"class_order", f.order},
@@ -74,6 +77,51 @@ json estimates(const FittedModel& m) {
   return blocks;
 }
 
+json number_or_null(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+
+json local_fit(const FittedModel& m) {
+  const ClassificationQuality& q = m.fit.quality;
+  json average = json::array(), assigned = json::array();
+  for (size_t c = 0; c < q.average_posterior.size(); ++c) {
+    average.push_back(number_or_null(q.average_posterior[c]));
+    assigned.push_back(q.assigned[c]);
+  }
+  return {{"entropy_R2", q.entropy_R2},
+          {"misclassified", q.misclassified},
+          {"average_posterior", average},
+          {"assigned", assigned}};
+}
+
+json residuals(const FittedModel& m) {
+  json rows = json::array();
+  for (const PairResidual& r : m.fit.residuals)
+    rows.push_back({{"rater_a", m.labels.raters[static_cast<size_t>(r.a - 1)]},
+                    {"rater_b", m.labels.raters[static_cast<size_t>(r.b - 1)]},
+                    {"X2", r.X2},
+                    {"df", r.df},
+                    {"X2_per_df", r.ratio()}});
+  return rows;
+}
+
+json bootstrap(const FittedModel& m) {
+  const BootstrapSummary& b = *m.bootstrap;
+  json estimates = json::array();
+  const std::vector<std::string> names = m.estimate_names();
+  for (size_t k = 0; k < b.estimates.size(); ++k) {
+    const Spread& s = b.estimates[k];
+    estimates.push_back({{"name", names[k]},
+                         {"estimate", m.fit.estimates[k].estimate},
+                         {"se", m.fit.estimates[k].se ? json(*m.fit.estimates[k].se) : json(nullptr)},
+                         {"bootstrap_sd", number_or_null(s.sd)},
+                         {"lower_2.5", number_or_null(s.lower)},
+                         {"upper_97.5", number_or_null(s.upper)},
+                         {"finite_replicates", s.n}});
+  }
+  return {{"replicates", b.replicates}, {"p_G2", b.p_G2},           {"p_X2", b.p_X2},
+          {"proper", b.proper},         {"flagged", b.flagged},     {"not_converged", b.not_converged},
+          {"degenerate", b.degenerate}, {"estimates", estimates}};
+}
+
 json cells(const FittedModel& m, bool classification) {
   const vorn::RunState& st = *m.st;
   json rows = json::array();
@@ -97,11 +145,15 @@ json cells(const FittedModel& m, bool classification) {
 }  // namespace
 
 nlohmann::ordered_json model_json(const FittedModel& m) {
-  return {{"design", design(m)},
+  json j = {{"design", design(m)},
           {"fit", fit(m)},
           {"estimates", estimates(m)},
+          {"classification_quality", local_fit(m)},
+          {"bivariate_residuals", residuals(m)},
           {"frequencies", cells(m, false)},
           {"classification", cells(m, true)}};
+  if (m.bootstrap) j["bootstrap"] = bootstrap(m);
+  return j;
 }
 
 std::string export_json(const FittedModel& m) { return model_json(m).dump(2) + "\n"; }

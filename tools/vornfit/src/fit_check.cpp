@@ -29,6 +29,14 @@ std::vector<int> parameters_on_limit(const RatingModel& m, const std::vector<dou
   return on;
 }
 
+int boundary_count(const RatingModel& m, const RatingProbabilities& r) {
+  int n = 0;
+  for (int i = 1; i <= m.NITEM; ++i)
+    for (int c = 1; c <= m.NCLASS; ++c)
+      for (int j = 1; j <= m.NCAT; ++j) n += r.p(i, c, j) >= 0 && r.p(i, c, j) < kBoundaryProbability ? 1 : 0;
+  return n;
+}
+
 bool disordered(const RatingModel& m, const ModelPoint& x, const RatingProbabilities& r) {
   for (const std::vector<double>& tau : x.thresh)
     for (int j = 3; j <= m.NCAT; ++j)
@@ -57,6 +65,7 @@ FitCheck check_fit(const RatingModel& m, const std::vector<double>& parm, bool c
   f.on_limit = parameters_on_limit(m, parm);
   const ModelPoint x = unpack(m, parm);
   const RatingProbabilities r(m, parm, false);
+  f.boundary_probabilities = boundary_count(m, r);
   if (!converged) f.flags.push_back(kNotConverged);
   if (f.lik.degenerate()) f.flags.push_back(kDegenerate);
   if (disordered(m, x, r)) f.flags.push_back(kDisordered);

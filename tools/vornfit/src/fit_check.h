@@ -14,6 +14,10 @@ namespace vornfit {
 
 // A class probability below this makes the class empty.
 inline constexpr double kEmptyClass = 1e-6;
+// A rating probability below this is a boundary estimate, where the data
+// may no longer identify the parameters that move it. A note, not a flag:
+// the maximum of the likelihood is often on such a boundary.
+inline constexpr double kBoundaryProbability = 1e-8;
 
 // The flags, as written in every output.
 inline constexpr const char* kNotConverged = "not-converged";
@@ -28,6 +32,7 @@ struct FitCheck {
   bool converged = false;
   std::vector<std::string> flags;
   std::vector<int> on_limit;  // parameter numbers (from 1) on a search limit
+  int boundary_probabilities = 0;  // rating probabilities p(i, c, j) from 0 to kBoundaryProbability
 
   bool proper() const { return flags.empty(); }
   bool has(const char* flag) const;

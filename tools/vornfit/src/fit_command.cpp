@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "files.h"
+#include "labels.h"
 #include "number_text.h"
 #include "perturbation.h"
 #include "tool_error.h"
@@ -17,7 +18,7 @@ namespace {
 // "LL -1234.57" with its sign, or "LL -inf" for a degenerate fit.
 std::string ll_text(double LL) { return std::isfinite(LL) ? fixed(LL, 2) : "-inf"; }
 
-std::string summary(const FitRun& run, const ModelFit& chosen, int threads, double seconds) {
+std::string summary(const FitRun& run, const ModelFit& chosen, const Labels& labels, int threads, double seconds) {
   const FitResult& best = run.results[static_cast<size_t>(run.winner[0])];
   double lo = best.check.lik.LL, hi = best.check.lik.LL;
   int converged = 0, proper = 0;
@@ -33,7 +34,8 @@ std::string summary(const FitRun& run, const ModelFit& chosen, int threads, doub
          " converged, " + std::to_string(proper) + " proper; LL from " + ll_text(lo) + " to " + ll_text(hi) +
          "\nbest: start " + std::to_string(best.start) + ", LL " + ll_text(best.check.lik.LL) + ", G2 " +
          fixed(best.check.lik.G2, 6) + ", " + std::to_string(ic.parameters) + " parameters, df " + fixed(ic.df, 0) +
-         ", BIC " + fixed(ic.BIC, 2) + "\n" + flag_warning(chosen.check);
+         ", BIC " + fixed(ic.BIC, 2) + "\n" + local_fit_lines(chosen, labels.raters) + boundary_note(chosen) +
+         flag_warning(chosen.check);
 }
 
 }  // namespace
@@ -103,7 +105,8 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
                     {"START", best.start},
                     {"console", best.console},
                     {"starts.csv", starts_csv(run.results)}});
-  return summary(run, analyse_winners(run, options.jobs)[0], thread_count(options.jobs, jobs.size()), seconds);
+  const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
+  return summary(run, analyse_winners(run, options.jobs)[0], labels, thread_count(options.jobs, jobs.size()), seconds);
 }
 
 }  // namespace vornfit

@@ -30,6 +30,12 @@ std::vector<const ReportedEstimate*> FittedModel::block(const std::string& name)
   return b;
 }
 
+std::vector<std::string> FittedModel::estimate_names() const {
+  std::vector<std::string> names;
+  for (const ReportedEstimate& e : fit.estimates) names.push_back(quantity_name(e.quantity, labels.raters));
+  return names;
+}
+
 std::string FittedModel::set_name(const Quantity& q) const {
   if (q.block == "locations" || q.block == "class_probabilities") return "";
   return q.set > 0 ? labels.raters[static_cast<size_t>(q.set - 1)] : "all";
@@ -58,6 +64,10 @@ FittedModel load_fitted_model(const std::string& dir) {
   m.parm.assign(st.PARM + 1, st.PARM + 1 + st.NPARM);
   m.fit = analyse_fit(m.model, m.parm, m.converged);
   classify_cells(m);
+  const std::string bootstrap_path = path_in(dir, "bootstrap.csv");
+  if (const std::optional<std::string> b = read_file_if_present(bootstrap_path))
+    m.bootstrap = summarise(read_bootstrap_csv(bootstrap_path, *b, m.estimate_names()), m.fit.check.lik.G2,
+                            m.fit.check.lik.X2);
   return m;
 }
 

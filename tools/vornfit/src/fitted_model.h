@@ -6,9 +6,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bootstrap.h"
 #include "labels.h"
 #include "model_fit.h"
 #include "pattern_class.h"
@@ -31,16 +33,21 @@ struct FittedModel {
   // classification of its pattern.
   std::vector<double> expected;
   std::vector<PatternClass> classes;
+  // The summary of DIR/bootstrap.csv, when vornfit bootstrap has written it.
+  std::optional<BootstrapSummary> bootstrap;
 
   int NCELL() const { return st->NCELL; }
   // The canonical estimates of one block, in their order.
   std::vector<const ReportedEstimate*> block(const std::string& name) const;
+  // The column names of the estimates (canonical.h), in their order.
+  std::vector<std::string> estimate_names() const;
   // The rater a set number stands for, or "all" for a common value.
   std::string set_name(const Quantity& q) const;
 };
 
-// Throws ToolError when DIR has no fit (INPUT.best) or when its OUTPUT is not
-// the report of INPUT.best and DATA (files changed since vornfit fit).
+// Throws ToolError when DIR has no fit (INPUT.best), when its OUTPUT is not
+// the report of INPUT.best and DATA (files changed since vornfit fit), or
+// when its bootstrap.csv is not a bootstrap of this model.
 FittedModel load_fitted_model(const std::string& dir);
 
 }  // namespace vornfit

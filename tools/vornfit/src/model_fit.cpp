@@ -1,6 +1,8 @@
 #include "model_fit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "identification.h"
 #include "standard_errors.h"
@@ -42,7 +44,41 @@ ModelFit analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool
   const QuantityErrors se = standard_errors(m, parm, f.check, f.order);
   for (size_t k = 0; k < q.size(); ++k)
     f.estimates.push_back({q[k], engine_parameter(m, q[k], f.order), canonical[k], engine[k], se.se[k], se.note[k]});
+  f.residuals = bivariate_residuals(m, parm);
+  f.quality = classification_quality(m, parm, f.order);
   return f;
+}
+
+std::string boundary_note(const ModelFit& f) {
+  const auto unidentified = std::count_if(f.estimates.begin(), f.estimates.end(),
+                                          [](const ReportedEstimate& e) { return e.se_note == kNotIdentified; });
+  if (unidentified == 0 || f.check.boundary_probabilities == 0) return "";
+  return "note: " + std::to_string(unidentified) + " estimates are not identified at this fit, where " +
+         std::to_string(f.check.boundary_probabilities) +
+         " rating probabilities are at the boundary (below 1e-8); they have no standard error and are not "
+         "counted as parameters\n";
+}
+
+std::string local_fit_lines(const ModelFit& f, const std::vector<std::string>& raters) {
+  constexpr size_t kPairsShown = 3;
+  const ClassificationQuality& q = f.quality;
+  char text[128];
+  std::snprintf(text, sizeof text, "classification: entropy R2 %.3f, expected proportion misclassified %.3f; ",
+                q.entropy_R2, q.misclassified);
+  std::string s = std::string(text) + "average posterior by class";
+  for (size_t c = 0; c < q.average_posterior.size(); ++c) {
+    std::snprintf(text, sizeof text, "%s %.3f", c ? "," : "", q.average_posterior[c]);
+    s += text;
+  }
+  if (f.residuals.empty()) return s + "\n";
+  s += "\nlargest bivariate residuals (X2/df):";
+  for (size_t k = 0; k < f.residuals.size() && k < kPairsShown; ++k) {
+    const PairResidual& r = f.residuals[k];
+    std::snprintf(text, sizeof text, "%s %s-%s %.2f", k ? "," : "", raters[static_cast<size_t>(r.a - 1)].c_str(),
+                  raters[static_cast<size_t>(r.b - 1)].c_str(), r.ratio());
+    s += text;
+  }
+  return s + "\n";
 }
 
 }  // namespace vornfit

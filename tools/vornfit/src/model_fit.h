@@ -10,6 +10,7 @@
 
 #include "canonical.h"
 #include "fit_check.h"
+#include "local_fit.h"
 #include "rating_model.h"
 
 namespace vornfit {
@@ -38,7 +39,17 @@ struct ModelFit {
   InformationCriteria ic;
   std::vector<int> order;  // engine class of each canonical class
   std::vector<ReportedEstimate> estimates;
+  std::vector<PairResidual> residuals;
+  ClassificationQuality quality;
 };
+
+// The note on estimates that the data do not identify at this fit, where
+// rating probabilities are at the boundary; "" when there are none.
+std::string boundary_note(const ModelFit& f);
+
+// Lines on the classification quality and the largest bivariate residuals
+// (rater names from `raters`).
+std::string local_fit_lines(const ModelFit& f, const std::vector<std::string>& raters);
 
 ModelFit analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged);
 

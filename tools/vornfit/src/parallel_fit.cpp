@@ -19,7 +19,7 @@ struct Fitted {
   RatingModel model;
 };
 
-Fitted fit_one(const FitJob& job, const std::string& data) {
+Fitted fit_one(const FitJob& job, const std::string& data, bool keep_files) {
   using clock = std::chrono::steady_clock;
   const auto t0 = clock::now();
   auto st = std::make_unique<vorn::RunState>();
@@ -41,7 +41,7 @@ Fitted fit_one(const FitJob& job, const std::string& data) {
     r.parm.assign(st->PARM + 1, st->PARM + 1 + st->NPARM);
     f.model = rating_model_of(*st);
     r.check = check_fit(f.model, r.parm, r.converged);
-    f.files = {job.input, files.files["OUTPUT"], files.files["START"], st->io.console.bytes()};
+    if (keep_files) f.files = {job.input, files.files["OUTPUT"], files.files["START"], st->io.console.bytes()};
   }
   r.seconds = std::chrono::duration<double>(clock::now() - t0).count();
   return f;
@@ -64,10 +64,15 @@ bool better(const FitResult& a, const FitResult& b) {
 
 FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int groups, int threads,
                const Progress& progress) {
+  return fit_all(jobs, std::vector<std::string>{data}, groups, threads, progress);
+}
+
+FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<std::string>& data, int groups, int threads,
+               const Progress& progress, bool keep_files) {
   FitRun run;
   run.results.resize(jobs.size());
   run.winner.assign(static_cast<size_t>(groups), -1);
-  run.winner_files.resize(static_cast<size_t>(groups));
+  if (keep_files) run.winner_files.resize(static_cast<size_t>(groups));
   run.models.resize(static_cast<size_t>(groups));
   std::atomic<size_t> next{0};
   std::mutex mu;
@@ -75,13 +80,13 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int gro
 
   auto worker = [&] {
     for (size_t k = next++; k < jobs.size(); k = next++) {
-      Fitted f = fit_one(jobs[k], data);
+      Fitted f = fit_one(jobs[k], data[static_cast<size_t>(jobs[k].data)], keep_files);
       std::lock_guard<std::mutex> lock(mu);
       run.results[k] = f.result;
       int& w = run.winner[static_cast<size_t>(f.result.group)];
       if (f.result.status == 0 && (w < 0 || better(f.result, run.results[static_cast<size_t>(w)]))) {
         w = static_cast<int>(k);
-        run.winner_files[static_cast<size_t>(f.result.group)] = std::move(f.files);
+        if (keep_files) run.winner_files[static_cast<size_t>(f.result.group)] = std::move(f.files);
         run.models[static_cast<size_t>(f.result.group)] = std::move(f.model);
       }
       if (progress) progress(++done, static_cast<int>(jobs.size()));

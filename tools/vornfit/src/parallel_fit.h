@@ -23,11 +23,13 @@ namespace vornfit {
 // the objective ends the run at the evaluation that reaches it.
 bool ended_converged(const vorn::RunState& st);
 
-// One fit: the control file of one start of one model (`group`).
+// One fit: the control file of one start of one model (`group`), on one of
+// the data files.
 struct FitJob {
   int group = 0;
   int start = 1;  // start number, from 1
   std::string input;
+  int data = 0;   // index into the data files
 };
 
 // What one fit gave, from the run state at its end.
@@ -68,8 +70,12 @@ using Progress = std::function<void(int done, int total)>;
 // than there are jobs.
 int thread_count(int requested, size_t jobs);
 
-// Runs every job on `threads` threads (0: one per core), all on the same
-// data file. groups: the number of models (jobs name groups 0..groups-1).
+// Runs every job on `threads` threads (0: one per core). groups: the number
+// of models (jobs name groups 0..groups-1). Without `keep_files` the winners'
+// files are not kept (winner_files stays empty), for runs of many groups.
+FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<std::string>& data, int groups, int threads,
+               const Progress& progress = nullptr, bool keep_files = true);
+// Every job on the one data file.
 FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int groups, int threads,
                const Progress& progress = nullptr);
 

@@ -79,4 +79,9 @@ DataFile data_file(const PatternTable& t) {
   return {1, std::move(list)};
 }
 
+DataFile data_file(const PatternTable& t, int32_t KDATA) {
+  if (KDATA == 1) return {1, pattern_list(t)};
+  return {0, full_table(t, vorn::truncated_power(t.NCAT, t.NITEM))};
+}
+
 }  // namespace vornfit

@@ -34,5 +34,8 @@ struct DataFile {
   std::string bytes;
 };
 DataFile data_file(const PatternTable& t);
+// The data file in the given form: the full table (KDATA = 0) or the list.
+// REQUIRES: for the full table, NCAT^NITEM within the program's cells.
+DataFile data_file(const PatternTable& t, int32_t KDATA);
 
 }  // namespace vornfit

@@ -18,7 +18,9 @@ void ProgressBar::operator()(int done, int total) {
   if (out_ == nullptr || total <= 0) return;
   const int filled = done * kWidth / total;
   const std::string bar = std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(kWidth - filled), '.');
-  std::fprintf(out_, "\r[%s] %d/%d fits", bar.c_str(), done, total);
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double left = done > 0 ? elapsed / done * (total - done) : 0;
+  std::fprintf(out_, "\r[%s] %d/%d fits, %.0f s left ", bar.c_str(), done, total, left);
   std::fflush(out_);
   drawn_ = true;
 }

@@ -1,7 +1,9 @@
-// A progress bar on standard error while fits run, drawn only when standard
-// error is a terminal, so that logs and pipes get no control characters.
+// A progress bar on standard error while fits run, with the count and the
+// time left at the pace so far, drawn only when standard error is a
+// terminal, so that logs and pipes get no control characters.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 
 namespace vornfit {
@@ -20,6 +22,7 @@ class ProgressBar {
  private:
   std::FILE* out_;
   bool drawn_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace vornfit

@@ -97,7 +97,7 @@ QuantityErrors standard_errors(const RatingModel& m, const std::vector<double>& 
     if (size <= kConstant) {
       e.note[k] = "fixed by the canonical scale or by parameters held fixed or on a search limit";
     } else if ((id.null_space.transpose() * d).norm() > kIdentifiedFraction * size) {
-      e.note[k] = "not identified";
+      e.note[k] = kNotIdentified;
     } else {
       const double var = d.dot(cov * d);
       if (var >= 0) e.se[k] = std::sqrt(var);

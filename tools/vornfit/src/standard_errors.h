@@ -27,6 +27,9 @@ struct QuantityErrors {
 QuantityErrors standard_errors(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,
                                const std::vector<int>& order);
 
+// The se_note of a quantity that changes along directions the data cannot see.
+inline constexpr const char* kNotIdentified = "not identified";
+
 // The relative step of the central differences for a parameter of size 1.
 inline constexpr double kRelativeStep = 1e-5;
 

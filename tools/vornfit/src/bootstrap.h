@@ -1,0 +1,67 @@
+// bootstrap: the parametric bootstrap of a fitted directory. B data sets of
+// N cases are drawn from the chosen fit (same design, same data form), and
+// each is fitted from K starts: the fitted estimate first, then K - 1
+// random restarts of it as fit makes them. From the replicates' best fits:
+//   - the bootstrap p-values of G2 and X2, (1 + #{replicate >= observed}) / (B + 1);
+//   - the bootstrap SD and the 2.5% and 97.5% percentiles of every canonical
+//     estimate;
+//   - how many replicates ended proper, flagged, not converged or degenerate.
+// Every replicate stays in the count: a degenerate one has an infinite G2
+// and so counts as exceeding the observed value; flagged and unconverged
+// ones count with their values.
+//   DIR/bootstrap.csv  one row per replicate: replicate, LL, G2, X2, flags
+//                      and the canonical estimates
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "parallel_fit.h"
+
+namespace vornfit {
+
+struct BootstrapOptions {
+  int replicates = 100;
+  int starts = 5;
+  int jobs = 0;  // threads; 0: one per core
+  uint64_t seed = 1;
+};
+
+// The best fit of one replicate.
+struct ReplicateRow {
+  int replicate = 0;  // from 1
+  double LL = 0, G2 = 0, X2 = 0;
+  std::vector<std::string> flags;
+  std::vector<double> estimates;  // canonical, in the order of reported_quantities
+};
+
+// (1 + #{v >= observed}) / (B + 1) over the B replicate values; a value that
+// is not a number counts as exceeding.
+double bootstrap_p_value(double observed, const std::vector<double>& replicates);
+
+struct Spread {
+  int n = 0;  // finite values
+  double sd = 0, lower = 0, upper = 0;  // SD and the 2.5% and 97.5% percentiles
+};
+// Percentiles by linear interpolation between order statistics.
+Spread spread_of(std::vector<double> values);
+
+struct BootstrapSummary {
+  int replicates = 0;
+  double p_G2 = 0, p_X2 = 0;
+  int proper = 0, flagged = 0, not_converged = 0, degenerate = 0;
+  std::vector<Spread> estimates;
+};
+BootstrapSummary summarise(const std::vector<ReplicateRow>& rows, double G2, double X2);
+
+std::string bootstrap_csv(const std::vector<ReplicateRow>& rows, const std::vector<std::string>& names);
+// Throws ToolError naming the file when it is not a bootstrap table with
+// these estimate columns.
+std::vector<ReplicateRow> read_bootstrap_csv(const std::string& path, const std::string& bytes,
+                                             const std::vector<std::string>& names);
+
+// Runs the bootstrap of DIR, writes DIR/bootstrap.csv and returns the summary.
+std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& options, const Progress& progress);
+
+}  // namespace vornfit
