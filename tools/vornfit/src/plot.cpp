@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "category_curves.h"
 #include "model_terms.h"
@@ -112,6 +113,44 @@ std::string frequencies_figure(const FittedModel& m) {
   return s + bottom_axis(x, 420, "expected frequency") + left_axis(y, x.r0, "observed frequency") + svg_close();
 }
 
+// The residual X2/df of every pair of raters as a lower triangle of cells,
+// shaded from white (0) to full red (kResidualFull or more).
+std::string residuals_figure(const FittedModel& m) {
+  constexpr double kCell = 44, kLeft = 90, kTop = 20, kResidualFull = 10;
+  const int I = m.st->NITEM;
+  const double side = kCell * (I - 1);
+  std::string s = svg_open("residuals", static_cast<int>(kLeft + side + 20), static_cast<int>(kTop + side + 60),
+                           "bivariate residuals of every pair of raters");
+  for (const PairResidual& r : m.fit.residuals) {
+    const double x = kLeft + kCell * (r.a - 1), y = kTop + kCell * (r.b - 2);
+    const double shade = std::fmin(r.ratio() / kResidualFull, 1.0);
+    s += rect(x, y, kCell - 2, kCell - 2, "class=\"residual\" fill-opacity=\"" + number(shade) + "\"");
+    char value[32];
+    std::snprintf(value, sizeof value, "%.1f", r.ratio());
+    s += text(x + kCell / 2 - 1, y + kCell / 2 + 3, value, "class=\"tick\" text-anchor=\"middle\"");
+  }
+  for (int i = 1; i < I; ++i) {
+    s += text(kLeft + kCell * (i - 1) + kCell / 2, kTop + side + 16, m.labels.raters[static_cast<size_t>(i - 1)],
+              "class=\"label\" text-anchor=\"middle\"");
+    s += text(kLeft - 8, kTop + kCell * (i - 1) + kCell / 2 + 4, m.labels.raters[static_cast<size_t>(i)],
+              "class=\"label\" text-anchor=\"end\"");
+  }
+  s += line(kLeft, kTop + side + 24, kLeft + side - 2, kTop + side + 24, "class=\"axis\"");
+  return s + svg_close();
+}
+
+std::string quality_lines(const FittedModel& m) {
+  const ClassificationQuality& q = m.fit.quality;
+  std::string rows;
+  for (size_t c = 0; c < q.assigned.size(); ++c)
+    rows += "<tr><td>" + std::to_string(c + 1) + "</td><td>" + number(q.assigned[c]) + "</td><td>" +
+            (std::isfinite(q.average_posterior[c]) ? number(q.average_posterior[c]) : "&#8211;") + "</td></tr>\n";
+  return "<h2>Classification</h2>\n<p>Entropy R2 " + number(q.entropy_R2) + "; expected proportion misclassified " +
+         number(q.misclassified) +
+         ".</p>\n<table class=\"quality\">\n<tr><th>class</th><th>assigned</th><th>average posterior</th></tr>\n" +
+         rows + "</table>\n";
+}
+
 std::string fit_lines(const FittedModel& m) {
   const vorn::RunState& st = *m.st;
   const ModelFit& f = m.fit;
@@ -137,6 +176,8 @@ figure { margin: 1.5em 0; }
 .equality { stroke: #999; stroke-dasharray: 5 4; }
 .cell { fill: #1f78b4; fill-opacity: 0.6; }
 .flags { color: #b00; }
+.residual { fill: #d7301f; stroke: #bbb; }
+table.quality td, table.quality th { padding: 0 1em; text-align: right; }
 </style>
 )";
 
@@ -154,7 +195,14 @@ std::string plot_html(const FittedModel& m) {
          "</figure>\n<figure>\n" +
          frequencies_figure(m) +
          "<figcaption>Observed against expected frequency of every observed pattern (log scales); the dashed "
-         "line is equality.</figcaption>\n</figure>\n</body>\n</html>\n";
+         "line is equality.</figcaption>\n</figure>\n" +
+         quality_lines(m) + (m.st->NITEM > 1 ? "<h2>Bivariate residuals</h2>\n<figure>\n" + residuals_figure(m) +
+                                                   "<figcaption>Pearson X2/df of the observed against the expected "
+                                                   "two-way table of every pair of raters; values well above 1 mark "
+                                                   "pairs that agree more or less than the model says.</figcaption>\n"
+                                                   "</figure>\n"
+                                             : std::string()) +
+         "</body>\n</html>\n";
 }
 
 }  // namespace vornfit

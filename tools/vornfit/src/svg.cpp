@@ -66,6 +66,11 @@ std::string circle(double cx, double cy, double r, const std::string& style) {
   return "<circle cx=\"" + number(cx) + "\" cy=\"" + number(cy) + "\" r=\"" + number(r) + "\" " + style + "/>\n";
 }
 
+std::string rect(double x, double y, double width, double height, const std::string& style) {
+  return "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(width) + "\" height=\"" +
+         number(height) + "\" " + style + "/>\n";
+}
+
 std::string text(double x, double y, const std::string& content, const std::string& style) {
   return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" " + style + ">" + escaped(content) + "</text>\n";
 }

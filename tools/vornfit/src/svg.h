@@ -24,6 +24,7 @@ std::string svg_open(const std::string& id, int width, int height, const std::st
 std::string svg_close();
 std::string line(double x1, double y1, double x2, double y2, const std::string& style);
 std::string circle(double cx, double cy, double r, const std::string& style);
+std::string rect(double x, double y, double width, double height, const std::string& style);
 std::string text(double x, double y, const std::string& content, const std::string& style);
 std::string polyline(const std::vector<std::pair<double, double>>& points, const std::string& style);
 

@@ -28,14 +28,14 @@ window.addEventListener("load", () => {
   for (const svg of document.querySelectorAll("svg")) {
     const box = svg.getBoundingClientRect();
     const counts = {};
-    for (const kind of ["circle", "polyline", "line", "text"]) {
+    for (const kind of ["circle", "polyline", "line", "text", "rect"]) {
       counts[kind] = [...svg.querySelectorAll(kind)].filter(e => {
         const b = e.getBBox();
         return b.width > 0 || b.height > 0;
       }).length;
     }
     lines.push([svg.id, Math.round(box.width), Math.round(box.height),
-                counts.circle, counts.polyline, counts.line, counts.text].join(" "));
+                counts.circle, counts.polyline, counts.line, counts.text, counts.rect].join(" "));
   }
   const pre = document.createElement("pre");
   pre.id = "probe";
@@ -55,18 +55,20 @@ measured=$(sed -n '/<pre id="probe">/,/<\/pre>/p' "$work/dom.html" | grep -E '^[
 echo "$measured"
 
 # figure, least circles, least polylines: 2 classes; 7 raters x 2 curves;
-# every observed pattern of the 128-cell table.
+# every observed pattern of the 128-cell table; a residual cell for each of
+# the 21 pairs of raters.
 observed=$(awk '{for (i = 1; i <= NF; i++) if ($i + 0 > 0) n++} END {print n}' "$work/fit/DATA")
 failed=0
-check() {  # check <figure> <circles> <polylines>
-  read -r id width height circles polylines lines texts <<<"$(grep "^$1 " <<<"$measured")"
+check() {  # check <figure> <circles> <polylines> [<rectangles>]
+  read -r id width height circles polylines lines texts rects <<<"$(grep "^$1 " <<<"$measured")"
   if [ -z "${id:-}" ] || [ "$width" -le 0 ] || [ "$height" -le 0 ] || [ "$circles" -ne "$2" ] ||
-     [ "$polylines" -ne "$3" ] || [ "$lines" -le 0 ] || [ "$texts" -le 0 ]; then
-    echo "figure $1 is not drawn as expected (want $2 circles and $3 polylines)"
+     [ "$polylines" -ne "$3" ] || [ "$lines" -le 0 ] || [ "$texts" -le 0 ] || [ "$rects" -ne "${4:-0}" ]; then
+    echo "figure $1 is not drawn as expected (want $2 circles, $3 polylines and ${4:-0} rectangles)"
     failed=1
   fi
 }
 check locations 2 0
 check curves 0 14
 check frequencies "$observed" 0
+check residuals 0 0 21
 exit $failed
