@@ -80,10 +80,19 @@ void define_compare(CLI::App& app, Commands& c) {
   cmd->add_option("--errors", c.errors, "measurement error: free, equal or all")->capture_default_str();
   cmd->add_option("--ogives", c.ogives, "ogives: normal, logistic or all")->capture_default_str();
   cmd->add_option("-o,--output", c.compare.csv_path, "CSV file of the table")->capture_default_str();
+  cmd->add_option("--blrt", c.compare.blrt.replicates,
+                  "replicates of the bootstrap likelihood-ratio test of each step of classes (0: none)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  cmd->add_option("--blrt-starts", c.compare.blrt.starts, "fits per hypothesis and replicate of the test")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
   add_rating_options(cmd, c.compare.ratings);
   add_fit_options(cmd, c.compare.fit);
   cmd->callback([&c] {
     c.compare.grid = parse_grid(c.classes, c.compare_thresholds, c.errors, c.ogives);
+    c.compare.blrt.jobs = c.compare.fit.jobs;
+    c.compare.blrt.seed = c.compare.fit.seed;
     ProgressBar bar;
     std::cout << compare(c.csv, c.compare, [&bar](int done, int total) { bar(done, total); });
   });

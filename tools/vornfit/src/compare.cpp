@@ -89,16 +89,21 @@ std::vector<Model> parse_grid(const std::string& classes, const std::string& thr
   return grid;
 }
 
+std::string blrt_text(const ComparedModel& r) { return r.blrt_p ? fixed(*r.blrt_p, 3) : "-"; }
+
 std::string comparison_table(const std::vector<ComparedModel>& rows) {
+  const bool blrt = std::any_of(rows.begin(), rows.end(), [](const ComparedModel& r) { return r.blrt_p.has_value(); });
   char line[2048];  // room for the widest double in a %.2f field
-  std::snprintf(line, sizeof line, "%-32s %7s %12s %10s %10s %12s %12s %12s %12s %12s %12s  %s\n", "model", "classes",
-                "LL", "parameters", "DF", "G2", "X2", "AIC", "BIC", "aBIC", "CAIC", "flags");
+  std::snprintf(line, sizeof line, "%-32s %7s %12s %10s %10s %12s %12s %12s %12s %12s %12s%s  %s\n", "model", "classes",
+                "LL", "parameters", "DF", "G2", "X2", "AIC", "BIC", "aBIC", "CAIC", blrt ? "   BLRT p" : "", "flags");
   std::string s = line;
   for (const ComparedModel& r : ranked(rows)) {
     const ModelFit& f = r.fit;
-    std::snprintf(line, sizeof line, "%-32s %7d %12.2f %10d %10.0f %12.2f %12.2f %12.2f %12.2f %12.2f %12.2f  %s\n",
+    char p[32] = "";
+    if (blrt) std::snprintf(p, sizeof p, " %8s", blrt_text(r).c_str());
+    std::snprintf(line, sizeof line, "%-32s %7d %12.2f %10d %10.0f %12.2f %12.2f %12.2f %12.2f %12.2f %12.2f%s  %s\n",
                   model_name(r.model).c_str(), r.model.classes, f.check.lik.LL, f.ic.parameters, f.ic.df,
-                  f.check.lik.G2, f.check.lik.X2, f.ic.AIC, f.ic.BIC, f.ic.aBIC, f.ic.CAIC,
+                  f.check.lik.G2, f.check.lik.X2, f.ic.AIC, f.ic.BIC, f.ic.aBIC, f.ic.CAIC, p,
                   flag_text(f.check.flags).c_str());
     s += line;
   }
@@ -107,7 +112,8 @@ std::string comparison_table(const std::vector<ComparedModel>& rows) {
 
 std::string comparison_csv(const std::vector<ComparedModel>& rows) {
   std::string s =
-      "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,flags,converged,best_start\n";
+      "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,BLRT_p,flags,converged,"
+      "best_start\n";
   for (const ComparedModel& r : ranked(rows)) {
     const ModelFit& f = r.fit;
     s += model_name(r.model) + "," + threshold_name(r.model.thresholds) + "," + (r.model.equal_error ? "yes" : "no") +
@@ -115,18 +121,83 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows) {
          shortest(f.check.lik.LL) + "," + std::to_string(f.ic.parameters) + "," + fixed(f.ic.df, 0) + "," +
          shortest(f.check.lik.G2) + "," + shortest(f.check.lik.X2) + "," + shortest(f.ic.AIC) + "," +
          shortest(f.ic.BIC) + "," + shortest(f.ic.aBIC) + "," + shortest(f.ic.CAIC) + "," +
-         flag_text(f.check.flags, ";") + "," + (r.best.converged ? "yes" : "no") + "," + std::to_string(r.best.start) +
+         (r.blrt_p ? shortest(*r.blrt_p) : "") + "," + flag_text(f.check.flags, ";") + "," + (r.best.converged ? "yes" : "no") + "," + std::to_string(r.best.start) +
          "\n";
   }
   return s;
 }
 
+Model equivalent_model(const Model& m, int NCAT) {
+  Model e = m;
+  if (NCAT == 2 && e.thresholds == ThresholdModel::bias) e.thresholds = ThresholdModel::per_rater;
+  if (e.classes == 1 && e.thresholds == ThresholdModel::per_rater) e.equal_error = e.logistic = false;
+  return e;
+}
+
+namespace {
+
+bool same_model(const Model& a, const Model& b) {
+  return a.classes == b.classes && a.thresholds == b.thresholds && a.equal_error == b.equal_error &&
+         a.logistic == b.logistic;
+}
+
+bool same_kind(const Model& a, const Model& b) {
+  return a.thresholds == b.thresholds && a.equal_error == b.equal_error && a.logistic == b.logistic;
+}
+
+std::string described(const Model& m) { return model_name(m) + " with " + std::to_string(m.classes) + (m.classes == 1 ? " class" : " classes"); }
+
+// The grid without the models that are the same as one before them for the
+// data, each said in `notes`.
+std::vector<Model> distinct_models(const std::vector<Model>& grid, int NCAT, std::string& notes) {
+  std::vector<Model> kept;
+  for (const Model& m : grid) {
+    const auto same = std::find_if(kept.begin(), kept.end(), [&](const Model& k) {
+      return same_model(equivalent_model(k, NCAT), equivalent_model(m, NCAT));
+    });
+    if (same == kept.end()) kept.push_back(m);
+    else notes += "same model: " + described(m) + " is " + described(*same) + " for these data, shown once\n";
+  }
+  return kept;
+}
+
+// The BLRT of every row whose model has a row of one class fewer.
+void add_blrt(std::vector<ComparedModel>& rows, const FitRun& run, const std::vector<ControlFile>& prepared,
+              const BlrtOptions& options, const Progress& progress) {
+  std::vector<BlrtStep> steps;
+  std::vector<size_t> tested;
+  for (size_t a = 0; a < rows.size(); ++a)
+    for (size_t n = 0; n < rows.size(); ++n)
+      if (same_kind(rows[a].model, rows[n].model) && rows[n].model.classes == rows[a].model.classes - 1) {
+        steps.push_back({run.models[n], rows[n].best.parm, rows[n].fit.check.lik.LL, rows[a].fit.check.lik.LL,
+                         prepared[n], prepared[a]});
+        tested.push_back(a);
+      }
+  if (steps.empty()) return;
+  const std::vector<BlrtResult> results = blrt(steps, options, progress);
+  for (size_t k = 0; k < steps.size(); ++k) rows[tested[k]].blrt_p = results[k].p;
+}
+
+std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
+  const Model& best = ranked_rows.front().model;
+  for (const ComparedModel& r : ranked_rows)
+    if (same_kind(r.model, best) && r.model.classes > best.classes) return "";
+  if (ranked_rows.size() < 2) return "";
+  return "warning: the lowest BIC is at " + std::to_string(best.classes) + " classes, the most the grid has for " +
+         model_name(best) +
+         (best.classes < vorn::MAXCLS ? "; extend --classes to see whether more classes fit better\n"
+                                      : ", the program's limit\n");
+}
+
+}  // namespace
+
 std::string compare(const std::string& csv_path, const CompareOptions& options, const Progress& progress) {
   const RatingData d = read_rating_data(csv_path, options.ratings);
   std::vector<Model> fitted;
+  std::vector<ControlFile> prepared;
   std::vector<FitJob> jobs;
   std::string notes;
-  for (const Model& m : options.grid) {
+  for (const Model& m : distinct_models(options.grid, d.table.NCAT, notes)) {
     ControlFile c;
     try {
       c = prepared_control(m, d.table, d.data.KDATA, csv_path, "");
@@ -141,6 +212,7 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
         start_jobs(input, read_control("INPUT", input), static_cast<int>(fitted.size()), options.fit);
     jobs.insert(jobs.end(), starts.begin(), starts.end());
     fitted.push_back(m);
+    prepared.push_back(c);
   }
   if (fitted.empty()) throw ToolError("no model of the grid can be fitted:\n" + notes);
 
@@ -149,11 +221,12 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   const std::vector<ModelFit> analysed = analyse_winners(run, options.fit.jobs);
   std::vector<ComparedModel> rows;
   for (size_t g = 0; g < fitted.size(); ++g)
-    rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g]});
+    rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt});
+  if (options.blrt.replicates > 0) add_blrt(rows, run, prepared, options.blrt, progress);
   write_file(options.csv_path, comparison_csv(rows));
   const std::vector<ComparedModel> order = ranked(rows);
   const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);
-  return comparison_table(rows) + notes + warning + "wrote " + options.csv_path + "\n";
+  return comparison_table(rows) + notes + warning + edge_warning(order) + "wrote " + options.csv_path + "\n";
 }
 
 }  // namespace vornfit

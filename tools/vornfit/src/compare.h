@@ -4,9 +4,11 @@
 // those whose best fit is flagged (fit_check.h), each by BIC.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "blrt.h"
 #include "fit_command.h"
 #include "model.h"
 #include "model_fit.h"
@@ -24,6 +26,7 @@ struct CompareOptions {
   RatingOptions ratings;
   std::vector<Model> grid;
   FitOptions fit;
+  BlrtOptions blrt;  // replicates 0: no test
   std::string csv_path = "compare.csv";
 };
 
@@ -32,14 +35,23 @@ struct ComparedModel {
   Model model;
   FitResult best;
   ModelFit fit;
+  std::optional<double> blrt_p;  // of classes - 1 against this model's classes
 };
+
+// The model of the grid that `m` is the same as for data of NCAT categories:
+// with 2 categories the simple bias model is thresholds per rater; with one
+// class and thresholds per rater the model is the independence model,
+// whatever the measurement error and the ogive.
+Model equivalent_model(const Model& m, int NCAT);
 
 // Ranked as above, ties in grid order.
 std::string comparison_table(const std::vector<ComparedModel>& rows);
 std::string comparison_csv(const std::vector<ComparedModel>& rows);
 
 // Fits the grid, writes the CSV and returns the table, with a line for each
-// model left out because it is beyond the program's limits.
+// model left out because it is beyond the program's limits or the same as
+// one before it, the BLRT of each step of classes when asked for, and a
+// warning when the lowest BIC is at the most classes the grid has.
 std::string compare(const std::string& csv_path, const CompareOptions& options, const Progress& progress);
 
 }  // namespace vornfit
