@@ -1,5 +1,8 @@
 #include "compare.h"
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -46,7 +49,7 @@ TEST(Compare, RanksTheModelsAsTheirOwnFitsScoreThem) {
     lines.push_back(written.substr(pos, end - pos));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0],
-            "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,flags,converged,"
+            "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,BLRT_p,flags,converged,"
             "best_start");
 
   double last_bic = -1e300;
@@ -55,8 +58,8 @@ TEST(Compare, RanksTheModelsAsTheirOwnFitsScoreThem) {
     std::vector<std::string> f;
     std::stringstream in(lines[k]);
     for (std::string cell; std::getline(in, cell, ',');) f.push_back(cell);
-    ASSERT_EQ(f.size(), 17u) << lines[k];
-    const bool flagged = !f[14].empty();
+    ASSERT_EQ(f.size(), 18u) << lines[k];
+    const bool flagged = !f[15].empty();
     EXPECT_FALSE(flagged_seen && !flagged) << "a proper fit ranked after a flagged one: " << lines[k];
     if (flagged != flagged_seen) last_bic = -1e300;
     flagged_seen = flagged;
@@ -68,9 +71,69 @@ TEST(Compare, RanksTheModelsAsTheirOwnFitsScoreThem) {
     prepare(csv, model_dir.path(), {o.ratings, {std::stoi(f[4]), *parse_threshold_model(f[1]), false, false}, ""});
     fit_directory(model_dir.path(), o.fit, nullptr);
     const std::string starts = read_file(model_dir.path("starts.csv"));
-    EXPECT_NE(starts.find("\n" + f[16] + "," + f[5] + ","), std::string::npos) << lines[k];
+    EXPECT_NE(starts.find("\n" + f[17] + "," + f[5] + ","), std::string::npos) << lines[k];
     EXPECT_NE(table.find(f[0]), std::string::npos);
   }
+}
+
+// With 2 categories the simple bias model is the model of thresholds per
+// rater, and with one class the measurement errors and the ogive make no
+// difference: each is fitted and shown once, and the table says so.
+TEST(Compare, ModelsThatAreTheSameForTheDataAreShownOnce) {
+  ScratchDir dir;
+  CompareOptions o;
+  o.ratings = {{"A", "B", "C", "D", "E", "F", "G"}, {"neg", "pos"}};
+  o.grid = parse_grid("1-2", "per-rater,bias", "all", "normal");
+  o.fit = {1, 2, 5};
+  o.csv_path = dir.path("compare.csv");
+  const std::string table = compare(testing::fixture("carcinoma_dichotomised.csv"), o, nullptr);
+  for (const char* note : {"same model: bias with 1 class is per-rater with 1 class for these data, shown once\n",
+                           "same model: bias with 2 classes is per-rater with 2 classes for these data, shown once\n",
+                           "same model: per-rater+equal-error with 1 class is per-rater with 1 class for these data, "
+                           "shown once\n",
+                           "same model: bias+equal-error with 2 classes is per-rater+equal-error with 2 classes for "
+                           "these data, shown once\n"})
+    EXPECT_NE(table.find(note), std::string::npos) << note << table;
+  const std::string written = read_file(o.csv_path);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1 + 3) << written;
+}
+
+// Data drawn from 2 latent classes: the bootstrap likelihood-ratio test
+// rejects 1 class against 2 and keeps 2 against 3; the lowest BIC is not at
+// the grid's edge, so no warning.
+TEST(Compare, TheBootstrapLikelihoodRatioTestFindsTheClassesOfSimulatedData) {
+  ScratchDir dir;
+  const std::vector<double> prob{0.4, 0.6};
+  const std::vector<std::vector<double>> positive{{0.15, 0.2, 0.25, 0.1, 0.2}, {0.85, 0.75, 0.8, 0.9, 0.7}};
+  std::mt19937_64 gen(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::string csv = "A,B,C,D,E\n";
+  for (int n = 0; n < 500; ++n) {
+    const size_t c = u(gen) < prob[0] ? 0 : 1;
+    for (size_t i = 0; i < 5; ++i) csv += std::string(u(gen) < positive[c][i] ? "2" : "1") + (i < 4 ? "," : "\n");
+  }
+  write_file(dir.path("ratings.csv"), csv);
+  CompareOptions o;
+  o.grid = parse_grid("1-3", "per-rater", "free", "normal");
+  o.fit = {4, 0, 3};
+  o.blrt = {99, 3, 0, 3};
+  o.csv_path = dir.path("compare.csv");
+  const std::string table = compare(dir.path("ratings.csv"), o, nullptr);
+  std::map<int, double> p;
+  std::stringstream in(read_file(o.csv_path));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) f.push_back(cell);
+    if (!f[14].empty()) p[std::stoi(f[4])] = std::stod(f[14]);
+  }
+  ASSERT_EQ(p.size(), 2u) << table;
+  EXPECT_LT(p[2], 0.05) << table;
+  EXPECT_GT(p[3], 0.05) << table;
+  EXPECT_NE(table.find("BLRT p"), std::string::npos);
+  EXPECT_EQ(table.find("warning: the lowest BIC"), std::string::npos) << table;
 }
 
 TEST(Compare, ModelsBeyondTheLimitsAreLeftOutAndSaidSo) {

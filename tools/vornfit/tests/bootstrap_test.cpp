@@ -1,0 +1,134 @@
+#include "bootstrap.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "export_json.h"
+#include "fit_command.h"
+#include "local_fit.h"
+#include "prepare.h"
+#include "test_files.h"
+
+namespace vornfit {
+namespace {
+
+using testing::ScratchDir;
+
+TEST(Bootstrap, PValueCountsTheReplicatesAtOrAboveTheObservedValue) {
+  // 5, 7 and the value that is not a number exceed 5; 1 and 2 do not.
+  EXPECT_DOUBLE_EQ(bootstrap_p_value(5, {1, 5, 7, NAN, 2}), 4.0 / 6);
+  EXPECT_DOUBLE_EQ(bootstrap_p_value(5, {INFINITY}), 1.0);
+  EXPECT_DOUBLE_EQ(bootstrap_p_value(100, {1, 2, 3}), 0.25);
+}
+
+TEST(Bootstrap, SpreadIsTheSampleSdAndInterpolatedPercentiles) {
+  std::vector<double> v;
+  for (int k = 0; k <= 40; ++k) v.push_back(k);  // 0..40: the 2.5% point is 1, the 97.5% point 39
+  v.push_back(INFINITY);
+  const Spread s = spread_of(v);
+  EXPECT_EQ(s.n, 41);
+  EXPECT_DOUBLE_EQ(s.lower, 1);
+  EXPECT_DOUBLE_EQ(s.upper, 39);
+  EXPECT_NEAR(s.sd, std::sqrt(41 * 42 / 12.0), 1e-12);  // variance of 0..n with divisor n: n (n + 2) / 12
+  EXPECT_DOUBLE_EQ(spread_of({0, 10}).lower, 0.25);
+}
+
+// A bootstrap of the dichotomised carcinoma ratings: the same file whatever
+// the number of threads, and its summary in the summary lines and the export.
+TEST(Bootstrap, TheSameSeedGivesTheSameReplicatesOnAnyNumberOfThreads) {
+  ScratchDir one, eight;
+  for (const ScratchDir* d : {&one, &eight}) {
+    prepare(testing::fixture("carcinoma_dichotomised.csv"), d->path(),
+            {{{"A", "B", "C", "D", "E", "F", "G"}, {"neg", "pos"}}, {2, ThresholdModel::identical, true, false}, ""});
+    fit_directory(d->path(), {3, 1, 1}, nullptr);
+  }
+  const std::string said = bootstrap_directory(one.path(), {40, 2, 1, 9}, nullptr);
+  bootstrap_directory(eight.path(), {40, 2, 8, 9}, nullptr);
+  const std::string a = read_file(one.path("bootstrap.csv")), b = read_file(eight.path("bootstrap.csv"));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 41);
+  EXPECT_EQ(a.substr(0, a.find('\n')),
+            "replicate,LL,G2,X2,flags,location_1,location_2,class_probability_1,class_probability_2,alpha,threshold_2");
+  EXPECT_NE(said.find("40 replicates of 118 cases, 2 starts each: 80 fits on 1 threads"), std::string::npos) << said;
+  EXPECT_NE(said.find("bootstrap p = "), std::string::npos) << said;
+
+  const nlohmann::json j = nlohmann::json::parse(export_json(load_fitted_model(one.path())));
+  const nlohmann::json& boot = j["bootstrap"];
+  EXPECT_EQ(boot["replicates"], 40);
+  EXPECT_EQ(boot["proper"].get<int>() + boot["flagged"].get<int>() + boot["not_converged"].get<int>() +
+                boot["degenerate"].get<int>(),
+            40);
+  EXPECT_GT(boot["p_G2"].get<double>(), 0);
+  EXPECT_LE(boot["p_X2"].get<double>(), 1);
+  EXPECT_EQ(boot["estimates"].size(), 6u);
+
+  write_file(one.path("bootstrap.csv"), "replicate,LL,G2,X2,flags,alpha\n1,-1,2,3,,1\n");
+  EXPECT_EQ(testing::error_of([&] { load_fitted_model(one.path()); }),
+            one.path("bootstrap.csv") + ": not the bootstrap of this fit (its columns differ); run vornfit bootstrap again");
+}
+
+// Three raters with 3 categories and every pattern observed exactly as often
+// as a 2-class model expects it.
+RatingModel perfectly_fitted(const std::vector<double>& parm) {
+  RatingModel m;
+  m.NCLASS = 2, m.NITEM = 3, m.NCAT = 3, m.NALPHA = 3, m.NTSET = 3;
+  m.NPARM = 4 + 3 + 6;
+  m.N = 250;
+  std::vector<std::vector<int>> all;
+  for (int a = 1; a <= 3; ++a)
+    for (int b = 1; b <= 3; ++b)
+      for (int c = 1; c <= 3; ++c) all.push_back({a, b, c});
+  const RatingProbabilities r(m, parm, false);
+  for (const auto& x : all) {
+    m.patterns.push_back(x);
+    m.freq.push_back(m.N * r.pattern_probability(x.data()));
+  }
+  return m;
+}
+
+TEST(LocalFit, APerfectlyFittingModelHasNoBivariateResidual) {
+  const std::vector<double> parm{-0.5, 0.9, 1, 1.5, 1.2, 0.8, 1.1, -0.3, 0.6, -0.1, 0.4, 0.2, 1.0};
+  const RatingModel m = perfectly_fitted(parm);
+  const std::vector<PairResidual> r = bivariate_residuals(m, parm);
+  ASSERT_EQ(r.size(), 3u);
+  for (const PairResidual& p : r) {
+    EXPECT_NEAR(p.X2, 0, 1e-20);
+    EXPECT_EQ(p.df, 4);
+  }
+}
+
+// Entropy R2 and the expected misclassification against their closed forms:
+// one class (certain), classes told apart perfectly by the ratings (certain),
+// and classes at one location, where every posterior is the prior, so that
+// R2 = 1 - H(prior) / ln C and the misclassification is 1 - the largest prior.
+TEST(LocalFit, ClassificationQualityAtItsExtremes) {
+  struct Case {
+    std::vector<double> parm;
+    double entropy_R2, misclassified;
+  };
+  const double H = -(0.25 * std::log(0.25) + 0.75 * std::log(0.75));
+  const Case cases[] = {
+      {{0, 1, 1, 1, 1, 0.0, 0.5, -0.5, 0.3, 0.1, 0.2}, 1, 0},
+      {{-10, 10, 1, 1, 10, 10, 10, 0, 0.1, 0, 0.1, 0, 0.1}, 1, 0},
+      {{0.3, 0.3, 1, 3, 1, 1, 1, -0.5, 0.3, 0.1, 0.6, -0.2, 0.4}, 1 - H / std::log(2.0), 0.25},
+  };
+  for (const Case& c : cases) {
+    RatingModel m;
+    m.NCLASS = c.parm.size() == 11 ? 1 : 2;
+    m.NITEM = 3, m.NCAT = 3, m.NALPHA = 3, m.NTSET = 3;
+    m.NPARM = static_cast<int>(c.parm.size());
+    m.patterns = {{1, 1, 1}, {3, 3, 3}};
+    m.freq = {10, 20};
+    m.N = 30;
+    std::vector<int> order{1};
+    if (m.NCLASS == 2) order.push_back(2);
+    const ClassificationQuality q = classification_quality(m, c.parm, order);
+    EXPECT_NEAR(q.entropy_R2, c.entropy_R2, 1e-12) << m.NCLASS;
+    EXPECT_NEAR(q.misclassified, c.misclassified, 1e-12) << m.NCLASS;
+  }
+}
+
+}  // namespace
+}  // namespace vornfit
