@@ -6,6 +6,8 @@
 #   - with a fixed seed, 1 thread and 4 threads pick the same winner and write
 #     the same files (starts.csv apart from its timing column);
 #   - the winner's files are what vorn writes when run on INPUT.best and DATA;
+#   - a bootstrap with a fixed seed writes the same bootstrap.csv on 1 and 4
+#     threads;
 #   - export and plot read the fitted directory.
 #   fit_e2e.sh <vornfit binary> <vorn binary> <carcinoma.csv> <reference case directory>
 set -u
@@ -48,7 +50,14 @@ cp "$work/j4/DATA" "$work/vorn/DATA"
 (cd "$work/vorn" && "$vorn" >console) || { echo "vorn failed"; failed=1; }
 for f in OUTPUT START console; do same "$work/vorn/$f" "$work/j4/$f"; done
 
+cp -r "$work/j4" "$work/b1"
+run "$vornfit" bootstrap "$work/j4" --replicates 12 --starts 2 --seed 5 --jobs 4
+run "$vornfit" bootstrap "$work/b1" --replicates 12 --starts 2 --seed 5 --jobs 1
+same "$work/b1/bootstrap.csv" "$work/j4/bootstrap.csv"
+[ "$(wc -l <"$work/j4/bootstrap.csv")" = 13 ] || { echo "bootstrap.csv has not 12 replicates"; failed=1; }
+
 run "$vornfit" export "$work/j4" --json -o "$work/model.json"
+grep -q '"p_G2"' "$work/model.json" || { echo "no bootstrap in the JSON export"; failed=1; }
 grep -q '"G2"' "$work/model.json" || { echo "no G2 in the JSON export"; failed=1; }
 run "$vornfit" export "$work/j4" --csv
 [ -f "$work/j4/tables/thresholds.csv" ] || { echo "no thresholds table"; failed=1; }
