@@ -69,12 +69,10 @@ std::vector<BlrtResult> blrt(const std::vector<BlrtStep>& steps, const BlrtOptio
     const std::string null_input = control_with(s.null_control, s.null_parm);
     const std::string split_input = control_with(s.alternative_control, split_class_start(s.null_model, s.null_parm));
     const std::string own_input = control_text(s.alternative_control);
-    const long cases = std::lround(s.null_model.N);
     for (int b = 0; b < B; ++b) {
       const int r = static_cast<int>(t) * B + b;
-      data.push_back(data_file(simulate_table(s.null_model, s.null_parm, cases, o.seed, static_cast<uint64_t>(r)),
-                               s.null_control.KDATA)
-                         .bytes);
+      data.push_back(
+          data_file(simulate_table(s.null_model, s.null_parm, o.seed, static_cast<uint64_t>(r)), s.null_control.KDATA).bytes);
       const uint64_t seed = o.seed + kSeedStride * static_cast<uint64_t>(r + 1);
       for (FitJob& j : jobs_of(null_input, 2 * r, r, o.starts, seed)) jobs.push_back(std::move(j));
       for (FitJob& j : jobs_of(split_input, 2 * r + 1, r, o.starts, seed)) jobs.push_back(std::move(j));

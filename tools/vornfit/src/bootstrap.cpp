@@ -178,7 +178,7 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   const std::string input = control_text(fitted);
   std::vector<std::string> data;
   for (int b = 0; b < o.replicates; ++b)
-    data.push_back(data_file(simulate_table(f.model, f.parm, cases, o.seed, static_cast<uint64_t>(b)), f.st->KDATA).bytes);
+    data.push_back(data_file(simulate_table(f.model, f.parm, o.seed, static_cast<uint64_t>(b)), f.st->KDATA).bytes);
 
   const std::vector<FitJob> jobs = replicate_jobs(input, o);
   const auto t0 = std::chrono::steady_clock::now();

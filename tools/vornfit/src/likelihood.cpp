@@ -10,16 +10,18 @@ Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) {
   Likelihood L;
   L.smallest_expected = std::numeric_limits<double>::infinity();
   double pearson = 0;
+  const std::vector<double> group = m.missingness_totals();
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     const double F = m.freq[k];
-    const double E = r.pattern_probability(m.patterns[k].data()) * m.N;
+    const double P = r.pattern_probability(m.patterns[k].data());
+    const double E = P * group[k];
     L.smallest_expected = std::fmin(L.smallest_expected, E);
     if (E <= 0) {
       L.LL = -std::numeric_limits<double>::infinity();
       L.G2 = L.X2 = std::numeric_limits<double>::infinity();
       continue;
     }
-    L.LL += F * std::log(E / m.N);
+    L.LL += F * std::log(P);
     L.G2 += 2 * F * std::log(F / E);
     pearson += F * F / E;
   }

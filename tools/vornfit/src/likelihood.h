@@ -19,9 +19,12 @@ struct Likelihood {
   // LL = sum F ln P over the observed patterns (P = E / N); minus infinity
   // when the model gives an observed pattern a probability of 0 or less.
   double LL = 0;
-  double G2 = 0;  // 2 sum F ln(F / E), infinite with LL
-  // Pearson's X2 over all NCAT^NITEM patterns: the unobserved ones expect
-  // N - sum E cases together, so X2 = sum F^2 / E - N.
+  // Against the saturated model of each missingness pattern g (of all
+  // patterns when no rating is missing), with E = N_g P and N_g the cases
+  // of g: G2 = 2 sum F ln(F / E), infinite with LL, and Pearson's X2 over
+  // every pattern g's ratings can take: the unobserved ones expect N_g -
+  // sum E cases together, so X2 = sum F^2 / E - N.
+  double G2 = 0;
   double X2 = 0;
   double smallest_expected = 0;  // the least E of an observed pattern
   bool degenerate() const { return smallest_expected < kDegenerateExpected; }

@@ -13,16 +13,21 @@ std::vector<PairResidual> bivariate_residuals(const RatingModel& m, const std::v
   std::vector<PairResidual> pairs;
   for (int a = 1; a <= m.NITEM; ++a)
     for (int b = a + 1; b <= m.NITEM; ++b) {
+      // The cases that rated both.
       std::vector<double> observed(J * J, 0.0);
-      for (size_t p = 0; p < m.patterns.size(); ++p)
-        observed[static_cast<size_t>(m.patterns[p][static_cast<size_t>(a - 1)] - 1) * J +
-                 static_cast<size_t>(m.patterns[p][static_cast<size_t>(b - 1)] - 1)] += m.freq[p];
+      double both = 0;
+      for (size_t p = 0; p < m.patterns.size(); ++p) {
+        const int x = m.patterns[p][static_cast<size_t>(a - 1)], y = m.patterns[p][static_cast<size_t>(b - 1)];
+        if (x == 0 || y == 0) continue;
+        observed[static_cast<size_t>(x - 1) * J + static_cast<size_t>(y - 1)] += m.freq[p];
+        both += m.freq[p];
+      }
       PairResidual pr{a, b, 0, (m.NCAT - 1) * (m.NCAT - 1)};
       for (int j = 1; j <= m.NCAT; ++j)
         for (int k = 1; k <= m.NCAT; ++k) {
           double E = 0;
           for (int c = 1; c <= m.NCLASS; ++c) E += r.prob(c) * r.p(a, c, j) * r.p(b, c, k);
-          E *= m.N;
+          E *= both;
           const double O = observed[static_cast<size_t>(j - 1) * J + static_cast<size_t>(k - 1)];
           if (E > 0) pr.X2 += (O - E) * (O - E) / E;
         }

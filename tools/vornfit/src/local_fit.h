@@ -1,8 +1,9 @@
 // Where a fit falls short and how sharply it classifies.
 //   Bivariate residuals: for each pair of raters, Pearson's X2 of the
 //   observed two-way table of their ratings against the one the model
-//   expects, divided by its df, (NCAT - 1)^2. Values well above 1 point to
-//   raters who agree more (or less) than the model says.
+//   expects for the cases that both rated, divided by its df, (NCAT - 1)^2.
+//   Values well above 1 point to raters who agree more (or less) than the
+//   model says.
 //   Entropy R2: 1 - sum over cases and classes of -p ln p / (N ln C), p the
 //   posterior class probabilities; 1 when every case is classified with
 //   certainty, and for a single class.

@@ -13,7 +13,7 @@ InformationCriteria information_criteria(const RatingModel& m, double LL, int pa
   InformationCriteria ic;
   const double p = parameters;
   ic.parameters = parameters;
-  ic.df = m.possible_patterns() - 1 - p;
+  ic.df = m.saturated_parameters() - p;
   ic.AIC = -2 * LL + 2 * p;
   ic.BIC = -2 * LL + p * std::log(m.N);
   ic.aBIC = -2 * LL + p * std::log((m.N + 2) / 24);

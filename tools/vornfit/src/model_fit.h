@@ -26,7 +26,7 @@ struct ReportedEstimate {
 
 struct InformationCriteria {
   int parameters = 0;   // identified: the rank of the Jacobian of the cell probabilities
-  double df = 0;        // NCAT^NITEM - 1 - parameters
+  double df = 0;        // NCAT^NITEM - 1 - parameters (with missing ratings: RatingModel::saturated_parameters - parameters)
   double AIC = 0, BIC = 0, aBIC = 0, CAIC = 0;
 };
 

@@ -8,7 +8,7 @@ PatternClass classify_pattern(const RatingProbabilities& r, const int* pattern, 
   double P = 0;
   for (int c : order) {
     double Q = r.prob(c);
-    for (size_t i = 0; i < r.raters(); ++i) Q *= r.p(static_cast<int>(i) + 1, c, pattern[i]);
+    for (size_t i = 0; i < r.raters(); ++i) Q *= r.factor(static_cast<int>(i) + 1, c, pattern[i]);
     pc.posterior.push_back(Q);
     P += Q;
   }

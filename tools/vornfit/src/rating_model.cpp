@@ -1,6 +1,9 @@
 #include "rating_model.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <tuple>
 
 #include "model/ogive.h"
@@ -43,6 +46,40 @@ void add_partial(std::vector<Partial>& list, int K, double d) {
 }  // namespace
 
 double RatingModel::possible_patterns() const { return std::pow(static_cast<double>(NCAT), NITEM); }
+
+bool RatingModel::has_missing() const {
+  for (const std::vector<int>& x : patterns)
+    for (int v : x)
+      if (v == 0) return true;
+  return false;
+}
+
+namespace {
+
+std::vector<bool> given(const std::vector<int>& x) {
+  std::vector<bool> g;
+  for (int v : x) g.push_back(v != 0);
+  return g;
+}
+
+}  // namespace
+
+double RatingModel::saturated_parameters() const {
+  std::set<std::vector<bool>> masks;
+  for (const std::vector<int>& x : patterns) masks.insert(given(x));
+  double n = 0;
+  for (const std::vector<bool>& g : masks)
+    n += std::pow(static_cast<double>(NCAT), static_cast<double>(std::count(g.begin(), g.end(), true))) - 1;
+  return n;
+}
+
+std::vector<double> RatingModel::missingness_totals() const {
+  std::map<std::vector<bool>, double> total;
+  for (size_t k = 0; k < patterns.size(); ++k) total[given(patterns[k])] += freq[k];
+  std::vector<double> t;
+  for (const std::vector<int>& x : patterns) t.push_back(total[given(x)]);
+  return t;
+}
 
 std::vector<int> RatingModel::free_parameters() const {
   std::vector<int> free;
@@ -155,7 +192,7 @@ double RatingProbabilities::pattern_probability(const int* pattern) const {
   double P = 0;
   for (int c = 1; c <= m_.NCLASS; ++c) {
     double Q = prob(c);
-    for (int i = 1; i <= m_.NITEM; ++i) Q *= p(i, c, pattern[i - 1]);
+    for (int i = 1; i <= m_.NITEM; ++i) Q *= factor(i, c, pattern[i - 1]);
     P += Q;
   }
   return P;
@@ -168,14 +205,14 @@ void RatingProbabilities::add_pattern_gradient(const int* pattern, double scale,
     // Products of the raters before and after each rater, so that no
     // probability is divided out (it may be 0).
     before[0] = 1;
-    for (int i = 1; i <= I; ++i) before[static_cast<size_t>(i)] = before[static_cast<size_t>(i - 1)] * p(i, c, pattern[i - 1]);
+    for (int i = 1; i <= I; ++i) before[static_cast<size_t>(i)] = before[static_cast<size_t>(i - 1)] * factor(i, c, pattern[i - 1]);
     after[static_cast<size_t>(I) + 1] = 1;
-    for (int i = I; i >= 1; --i) after[static_cast<size_t>(i)] = after[static_cast<size_t>(i + 1)] * p(i, c, pattern[i - 1]);
+    for (int i = I; i >= 1; --i) after[static_cast<size_t>(i)] = after[static_cast<size_t>(i + 1)] * factor(i, c, pattern[i - 1]);
     const double product = before[static_cast<size_t>(I)];
     for (int k = 1; k <= m_.NCLASS; ++k) row[static_cast<size_t>(m_.weights() + k - 1)] += scale * product * prob_partial(c, k);
     for (int i = 1; i <= I; ++i) {
       const double coefficient = scale * prob(c) * before[static_cast<size_t>(i - 1)] * after[static_cast<size_t>(i + 1)];
-      if (coefficient == 0) continue;
+      if (coefficient == 0 || pattern[i - 1] == 0) continue;
       for (const Partial& d : partials(i, c, pattern[i - 1])) row[static_cast<size_t>(d.K - 1)] += coefficient * d.d;
     }
   }

@@ -23,7 +23,8 @@ struct RatingModel {
   int NPARM = 0;
   std::vector<int> held_fixed;  // parameter numbers (from 1) the control file holds fixed
 
-  // The observed patterns (frequency above 0), categories 1..NCAT.
+  // The observed patterns (frequency above 0), categories 1..NCAT, 0 for a
+  // missing rating.
   std::vector<std::vector<int>> patterns;
   std::vector<double> freq;
   double N = 0;
@@ -43,6 +44,13 @@ struct RatingModel {
 
   // NCAT^NITEM, as a double (it can pass every integer type's range).
   double possible_patterns() const;
+  // The parameters of the saturated model of each missingness pattern that
+  // occurs (which raters gave a rating), summed: NCAT^(ratings given) - 1
+  // for each; NCAT^NITEM - 1 when no rating is missing.
+  double saturated_parameters() const;
+  // Per observed pattern: the cases that share its missingness pattern.
+  std::vector<double> missingness_totals() const;
+  bool has_missing() const;
   // The parameter numbers not held fixed, rising.
   std::vector<int> free_parameters() const;
 };
@@ -73,12 +81,15 @@ class RatingProbabilities {
 
   size_t raters() const { return static_cast<size_t>(m_.NITEM); }
   double p(int i, int c, int j) const { return p_[index(i, c, j)]; }
+  // p(i, c, j), or 1 for a missing rating (j = 0).
+  double factor(int i, int c, int j) const { return j == 0 ? 1.0 : p(i, c, j); }
   const std::vector<Partial>& partials(int i, int c, int j) const { return partials_[index(i, c, j)]; }
   double prob(int c) const { return prob_[static_cast<size_t>(c - 1)]; }
   // d prob(c) / d weight(k), k from 1.
   double prob_partial(int c, int k) const;
 
-  // The probability of a whole pattern (categories of raters 1..NITEM).
+  // The probability of a whole pattern (categories of raters 1..NITEM, 0 for
+  // a missing rating, which adds no factor).
   double pattern_probability(const int* pattern) const;
   // Adds d P(pattern) / d PARM(K) * scale to row[K - 1] for every K.
   void add_pattern_gradient(const int* pattern, double scale, std::vector<double>& row) const;

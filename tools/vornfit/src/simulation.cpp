@@ -1,5 +1,6 @@
 #include "simulation.h"
 
+#include <cmath>
 #include <map>
 #include <random>
 
@@ -21,8 +22,7 @@ int draw(const std::vector<double>& p, double u) {
 
 }  // namespace
 
-PatternTable simulate_table(const RatingModel& m, const std::vector<double>& parm, long cases, uint64_t seed,
-                            uint64_t index) {
+PatternTable simulate_table(const RatingModel& m, const std::vector<double>& parm, uint64_t seed, uint64_t index) {
   const RatingProbabilities r(m, parm, false);
   std::vector<double> prob;
   for (int c = 1; c <= m.NCLASS; ++c) prob.push_back(r.prob(c));
@@ -44,10 +44,14 @@ PatternTable simulate_table(const RatingModel& m, const std::vector<double>& par
   std::uniform_real_distribution<double> u(0, 1);
   std::map<std::vector<int>, long> count;
   std::vector<int> x(static_cast<size_t>(m.NITEM));
-  for (long n = 0; n < cases; ++n) {
-    const int c = draw(prob, u(gen));
-    for (int i = 0; i < m.NITEM; ++i) x[static_cast<size_t>(i)] = 1 + draw(rating[static_cast<size_t>(i)][static_cast<size_t>(c)], u(gen));
-    ++count[x];
+  for (size_t k = 0; k < m.patterns.size(); ++k) {
+    const std::vector<int>& own = m.patterns[k];
+    for (long n = 0; n < std::lround(m.freq[k]); ++n) {
+      const int c = draw(prob, u(gen));
+      for (size_t i = 0; i < own.size(); ++i)
+        x[i] = own[i] == 0 ? 0 : 1 + draw(rating[i][static_cast<size_t>(c)], u(gen));
+      ++count[x];
+    }
   }
   PatternTable t{m.NITEM, m.NCAT, {}, {}};
   for (const auto& [pattern, n] : count) {
