@@ -29,13 +29,26 @@ Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) {
   return L;
 }
 
-std::vector<double> loglikelihood_gradient(const RatingModel& m, const std::vector<double>& parm) {
+double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double>& parm, std::vector<double>& gradient) {
   const RatingProbabilities r(m, parm, true);
-  std::vector<double> g(static_cast<size_t>(m.NPARM), 0.0);
+  gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
+  double LL = 0;
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     const int* x = m.patterns[k].data();
-    r.add_pattern_gradient(x, m.freq[k] / r.pattern_probability(x), g);
+    const double P = r.pattern_probability(x);
+    if (!(P > 0)) {
+      gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
+      return -std::numeric_limits<double>::infinity();
+    }
+    LL += m.freq[k] * std::log(P);
+    r.add_pattern_gradient(x, m.freq[k] / P, gradient);
   }
+  return LL;
+}
+
+std::vector<double> loglikelihood_gradient(const RatingModel& m, const std::vector<double>& parm) {
+  std::vector<double> g;
+  loglikelihood_and_gradient(m, parm, g);
   return g;
 }
 

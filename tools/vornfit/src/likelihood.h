@@ -35,4 +35,8 @@ Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm);
 // d LL / d PARM(K) at index K - 1. REQUIRES: every observed P above 0.
 std::vector<double> loglikelihood_gradient(const RatingModel& m, const std::vector<double>& parm);
 
+// LL, and its gradient in `gradient` (resized to NPARM); minus infinity,
+// with the gradient left at 0, when an observed pattern has P <= 0.
+double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double>& parm, std::vector<double>& gradient);
+
 }  // namespace vornfit

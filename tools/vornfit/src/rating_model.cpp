@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "model/ogive.h"
+#include "pattern_table.h"
 #include "run/run_state.h"
 
 namespace vornfit {
@@ -111,6 +112,31 @@ RatingModel rating_model_of(const vorn::RunState& st) {
     m.freq.push_back(st.FREQ[p]);
     m.N += st.FREQ[p];
   }
+  return m;
+}
+
+RatingModel cases_of(const PatternTable& t) {
+  RatingModel m;
+  m.NITEM = t.NITEM;
+  m.NCAT = t.NCAT;
+  m.patterns = t.patterns;
+  for (long f : t.freq) {
+    m.freq.push_back(static_cast<double>(f));
+    m.N += static_cast<double>(f);
+  }
+  return m;
+}
+
+RatingModel with_design(RatingModel m, int NCLASS, int KEQERR, int KTHRES, int KOGIVE, std::vector<int> held_fixed) {
+  m.NCLASS = NCLASS;
+  m.KEQERR = KEQERR;
+  m.KTHRES = KTHRES;
+  m.KOGIVE = KOGIVE;
+  m.NALPHA = KEQERR == 1 ? 1 : m.NITEM;
+  m.NBIAS = KTHRES == 1 ? m.NITEM - 1 : 0;
+  m.NTSET = KTHRES > 0 ? 1 : m.NITEM;
+  m.NPARM = 2 * NCLASS + m.NALPHA + m.NBIAS + m.NTSET * (m.NCAT - 1);
+  m.held_fixed = std::move(held_fixed);
   return m;
 }
 

@@ -58,6 +58,16 @@ struct RatingModel {
 // The design, the held-fixed list and the observed patterns of a run.
 RatingModel rating_model_of(const vorn::RunState& st);
 
+// The observed patterns of a table (0 for a missing rating), with no design.
+struct PatternTable;
+RatingModel cases_of(const PatternTable& t);
+
+// The cases of `cases` under a design, by the engine's rules: one
+// measurement error only when KEQERR is 1, one threshold set when KTHRES is
+// above 0, biases only when it is 1.
+RatingModel with_design(RatingModel cases, int NCLASS, int KEQERR, int KTHRES, int KOGIVE,
+                        std::vector<int> held_fixed);
+
 // The model quantities at a parameter vector (PARM(K) at index K - 1).
 struct ModelPoint {
   std::vector<double> location, prob, alpha, bias;  // per class, per class, per NALPHA, per rater
