@@ -6,8 +6,8 @@
 // bits with the extended-precision step.
 #pragma once
 
-#include "model/objective_cache.h"
-#include "run/run_state.h"
+#include "state/objective_cache.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

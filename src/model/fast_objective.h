@@ -4,7 +4,7 @@
 // at a time in double arithmetic.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

@@ -18,7 +18,7 @@
 
 #include <immintrin.h>
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 #define VORN_LANES __attribute__((target("avx2,fma")))
 

@@ -4,7 +4,7 @@
 // console lines only.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "stepit/search_state.h"
 #include "stepit/stepit.h"
 

@@ -3,7 +3,7 @@
 // once more at the best point and returns.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

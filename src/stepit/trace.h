@@ -3,7 +3,7 @@
 // start, the counts and the final point, above 0 the whole search as well.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "stepit/search_state.h"
 
 namespace vorn {

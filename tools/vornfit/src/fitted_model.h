@@ -12,7 +12,7 @@
 #include "labels.h"
 #include "report/fit_statistics.h"
 #include "report/recruit.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vornfit {
 

@@ -1,6 +1,6 @@
 #include "model.h"
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "tool_error.h"
 
 namespace vornfit {

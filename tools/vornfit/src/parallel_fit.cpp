@@ -9,7 +9,7 @@
 
 #include "report/fit_statistics.h"
 #include "run/driver.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vornfit {
 namespace {

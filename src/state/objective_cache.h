@@ -5,7 +5,8 @@
 // one recomputes only the ogive values whose inputs changed and the
 // products, expected frequencies and chi-square terms of the cells whose
 // patterns meet a changed probability; every value is the one a full
-// evaluation computes.
+// evaluation computes. It is held in the run state, so it lives in the state
+// layer beside it; only the fast objective (src/model) reads or writes it.
 #pragma once
 
 #include <cstdint>

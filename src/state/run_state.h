@@ -1,14 +1,17 @@
 // The shared state of one run: every value that routines exchange, under its
 // own name. Arrays are indexed from 1, as the model's formulas are written;
 // element 0 of every array is unused. Everything is zero when a run starts.
+// With the objective's cache it forms the state layer: the model, the search
+// and the report read and write it, the run sequence owns it, and it needs
+// nothing but the records layer (for its channels).
 #pragma once
 
 #include <cfloat>
 #include <cstdint>
 
-#include "model/objective_cache.h"
 #include "records/channels.h"
 #include "records/value.h"
+#include "state/objective_cache.h"
 
 namespace vorn {
 
@@ -80,7 +83,7 @@ struct RunState {
   int32_t MAXEV;
   int32_t LASTCH;
 
-  // What each evaluation of OBJFUN leaves for the next (model/objective_cache.h).
+  // What each evaluation of OBJFUN leaves for the next (state/objective_cache.h).
   ObjectiveCache model_cache;
 
   // The open channels: 5 INPUT, 1 DATA, 2 OUTPUT, 6 the console, and the
