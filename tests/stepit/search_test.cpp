@@ -68,6 +68,15 @@ LD chained_rosenbrock(const RunState& s) {
          (1 - y) * (1 - y);
 }
 
+// Downhill around the circle of radius 2 as the angle rises, to the cliff
+// at (-2, 0) where the angle jumps back.
+LD around_a_circle(const RunState& s) {
+  const LD x = s.PARM[1];
+  const LD y = s.PARM[2];
+  const LD r = sqrtl(x * x + y * y);
+  return 2 * (r - 2) * (r - 2) + (4 - atan2l(y, x));
+}
+
 class Search : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -160,6 +169,38 @@ TEST_F(Search, ExtrapolationWithoutImprovementIsUndone) {
   EXPECT_NEAR(st->PARM[1], 8.2, 1e-5);
 }
 
+// Walking around a circle, each cycle's moves turn from the last ones by
+// more than the cosine threshold allows: only the rule that extrapolates at
+// the end of every sweep after the fifth tries the ridge.
+TEST_F(Search, AfterFiveSweepsTheEndOfASweepExtrapolatesHoweverTheMovesTurned) {
+  st->KTRACE = 1;
+  parameter(1, 2, 0.25);
+  parameter(2, 0, 0.25);
+  STEPIT(*st, recorded(around_a_circle));
+  const std::vector<std::string> expected = {
+      " ",
+      "3.65904444          0.00     3.38",  // first sweep
+      "   2.00000    0.84380",
+      "",
+      "3.42541558         -1.00     1.59",  // sweeps 2 to 5: the moves turn
+      "3.16871362         -1.47     1.31",
+      "  1   0.50000",
+      "1.90938727         -4.72     0.33",
+      "1.67943247         -0.69    -1.52",
+      "  2   0.50000",                      // the sixth sweep's last parameter:
+      "1.31843148         -0.64    -1.50",  // an extrapolation, cosine 0.94,
+      "1.31843148",                         // undone
+      "0.00000000",
+      "  -1.64330    0.52355",
+      "",
+      " ",
+      "1.31843148         -0.64    -1.50",  // the sixth sweep ends
+  };
+  const auto got = lines();
+  ASSERT_GE(got.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + expected.size()), expected);
+}
+
 TEST_F(Search, OneParameterQuadraticReachesItsMinimum) {
   parameter(1, 0, 0.25);
   STEPIT(*st, recorded(parabola_at_one));
@@ -209,6 +250,22 @@ TEST_F(Search, DoublingThatLeavesTheLimitsStopsWithoutAParabola) {
   EXPECT_EQ(std::vector<std::vector<double>>(points.begin(), points.begin() + 5), first);
   for (const auto& p : points) EXPECT_LE(p[0], 9.5);
   EXPECT_EQ(st->PARM[1], 9.5);  // an extrapolation trial is clamped onto the limit
+}
+
+TEST_F(Search, ATrialOnALimitIsNotEvaluated) {
+  parameter(1, 0.5, 0.5);
+  st->PARLO[1] = 0;
+  st->PARHI[1] = 1;
+  STEPIT(*st, recorded(flat_beyond_first));
+  // Both trials of the first step, 1 and 0, lie on a limit: the exploration
+  // fails without an evaluation and the next trial is the reduced step's.
+  ASSERT_GE(points.size(), 2u);
+  EXPECT_EQ(points[0], std::vector<double>{0.5});
+  EXPECT_EQ(points[1], std::vector<double>{0.55});
+  for (const auto& p : points) {
+    EXPECT_GT(p[0], 0);
+    EXPECT_LT(p[0], 1);
+  }
 }
 
 TEST_F(Search, StartsAtTheClampedPointAndStoresTheReplacementsBack) {
