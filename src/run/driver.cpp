@@ -30,20 +30,28 @@ void hold_listed_parameters(RunState& st) {
   }
 }
 
+// The search's limits: class locations within -kLocationLimit to
+// kLocationLimit on the latent scale, class weights (normalised by their
+// sum) from 0 to kWeightLimit, measurement-error parameters from STEPFR to
+// kErrorLimit.
+constexpr double kLocationLimit = 15;
+constexpr double kWeightLimit = 1.0E8;
+constexpr double kErrorLimit = 10;
+
 // Limits of the class locations, class weights and measurement-error
 // parameters; the other blocks keep the no-limit marks INIT left.
 void set_search_limits(RunState& st) {
   for (int i = 1; i <= st.NCLASS; ++i) {
-    st.PARLO[i] = -15;
-    st.PARHI[i] = 15;
+    st.PARLO[i] = -kLocationLimit;
+    st.PARHI[i] = kLocationLimit;
   }
   for (int i = st.NCLASS + 1; i <= 2 * st.NCLASS; ++i) {
     st.PARLO[i] = 0;
-    st.PARHI[i] = 1.0E8;
+    st.PARHI[i] = kWeightLimit;
   }
   for (int i = 2 * st.NCLASS + 1; i <= 2 * st.NCLASS + st.NALPHA; ++i) {
     st.PARLO[i] = STEPFR;
-    st.PARHI[i] = 10;
+    st.PARHI[i] = kErrorLimit;
   }
 }
 

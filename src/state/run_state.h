@@ -30,6 +30,11 @@ inline constexpr int MAXPARM = 70;
 inline constexpr int MAXFIX = 10;
 inline constexpr int TITLECELLS = 18;
 
+// The single-precision 0.01 widened to double: the factor of the initial
+// steps (INIT, and the search for a step too small to move its value) and
+// the lower limit of the measurement-error parameters.
+inline constexpr double STEPFR = 0.009999999776482582;
+
 struct RunState {
   // Design values and options, from the control file (read_control_file).
   TextCell TITLE[TITLECELLS + 1];
@@ -63,7 +68,7 @@ struct RunState {
   double ALPHA[MAXITEM + 1];
   double THRESH[MAXITEM + 1][MAXCAT + 1];               // THRESH[t][j], j = 2..NCAT
   double BIAS[MAXITEM + 1];
-  double PCOND[MAXITEM + 1][MAXCLS + 1][MAXCAT + 1];    // PCOND[i][c][j]
+  double PCOND[MAXITEM + 1][MAXCLS + 1][MAXCAT + 1];    // PCOND[i][c][j]; see pcond_index
   double EXPFRQ[MAXCELL + 1];
   double GSQ;
   double XSQ;  // REPORT
@@ -90,5 +95,10 @@ struct RunState {
   // store through which STARTV opens START (channel 3).
   Channels io;
 };
+
+// The position of PCOND[i][c][j] in PCOND read as one block of doubles from
+// its first element, as the four-lane gather reads it, and of the entry for
+// item i, class c and category j in the arrays laid out like PCOND.
+inline constexpr int32_t pcond_index(int i, int c, int j) { return (i * (MAXCLS + 1) + c) * (MAXCAT + 1) + j; }
 
 }  // namespace vorn
