@@ -98,7 +98,7 @@ double expected_frequency(const RunState& st, const double* Q, size_t stride) {
 VORN_LANES void class_products_lanes(const RunState& st, ObjectiveCache& cache, const int* first) {
   const ObjectiveCache::Tree& tree = cache.tree;
   for (int c = 0; c < st.NCLASS; ++c)
-    for (int k = first[c]; k < st.NITEM; ++k) {
+    for (int k = first[c + 1] - 1; k < st.NITEM; ++k) {
       const size_t start = tree.level_start[k];
       if (k == 0) {
         product_level(st, cache, c, k, FromWeight{_mm256_set1_pd(st.CPROB[c + 1])});
@@ -113,7 +113,7 @@ void class_products_portable(const RunState& st, ObjectiveCache& cache, const in
   const ObjectiveCache::Tree& tree = cache.tree;
   for (int c = 0; c < st.NCLASS; ++c) {
     double* products = products_of(cache, c);
-    for (int k = first[c]; k < st.NITEM; ++k)
+    for (int k = first[c + 1] - 1; k < st.NITEM; ++k)
       for (int32_t n = tree.level_start[k]; n < tree.level_start[k + 1]; ++n) {
         if (!tree.block_changed[n / kLaneWidth]) continue;
         const double before = k == 0 ? st.CPROB[c + 1] : products[tree.parent[n]];

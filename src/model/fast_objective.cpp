@@ -105,14 +105,14 @@ bool value_changed(double now, double& kept) {
   return true;
 }
 
-// What an evaluation changed, all 0-based: per class the first item whose
-// probabilities changed, 0 when the class weight changed, NITEM when
-// nothing did; per item the categories whose probability changed in some
-// class, as bits 1 << (j - 1); and whether every cell changes (a new cache
-// or a weight).
+// What an evaluation changed, indexed from 1 like the state's arrays: per
+// class the first item whose probabilities changed, 1 when the class weight
+// changed, NITEM + 1 when nothing did; per item the categories j whose
+// probability changed in some class, as bits 1 << j (tree.category_bit);
+// and whether every cell changes (a new cache or a weight).
 struct Changes {
-  int first[MAXCLS];
-  uint16_t categories[MAXITEM];
+  int first[MAXCLS + 1];
+  uint16_t categories[MAXITEM + 1];
   bool every_cell;
 };
 
@@ -124,11 +124,11 @@ void update_rating_probabilities(RunState& st, ObjectiveCache& cc, bool fresh, C
   for (int c = 1; c <= st.NCLASS; ++c) {
     location_changed[c] = value_changed(st.CLOC[c], cc.location[c]) || fresh;
     const bool weight_changed = value_changed(st.CPROB[c], cc.weight[c]) || fresh;
-    changes.first[c - 1] = weight_changed ? 0 : st.NITEM;
+    changes.first[c] = weight_changed ? 1 : st.NITEM + 1;
     changes.every_cell = changes.every_cell || weight_changed;
   }
   for (int i = 1; i <= st.NITEM; ++i) {
-    changes.categories[i - 1] = 0;
+    changes.categories[i] = 0;
     const uint32_t item_changed = item_inputs_changed(st, cc, i);
     for (int c = 1; c <= st.NCLASS; ++c) {
       const uint32_t stale = fresh || location_changed[c] ? 1u : item_changed;
@@ -140,8 +140,8 @@ void update_rating_probabilities(RunState& st, ObjectiveCache& cc, bool fresh, C
       for (int j = 1; j <= st.NCAT; ++j)
         if (fresh || !same_bits(&P[j], &st.PCOND[i][c][j], 1)) {
           st.PCOND[i][c][j] = P[j];
-          changes.categories[i - 1] |= (uint16_t)(1u << (j - 1));
-          changes.first[c - 1] = std::min(changes.first[c - 1], i - 1);
+          changes.categories[i] |= (uint16_t)(1u << j);
+          changes.first[c] = std::min(changes.first[c], i);
         }
     }
   }
@@ -199,7 +199,7 @@ void mark_level_changes(ObjectiveCache::Tree& tree, int NITEM, int k, uint32_t h
 void mark_changed_nodes(ObjectiveCache::Tree& tree, const Changes& changes, int NITEM, int kmin) {
   uint8_t* node = tree.node_changed.data();
   for (int k = kmin; k < NITEM; ++k) {
-    const uint32_t hit = changes.categories[k];
+    const uint32_t hit = changes.categories[k + 1];
     for (int32_t b = tree.level_start[k] / kLaneWidth; b < tree.level_start[k + 1] / kLaneWidth; ++b) {
       // The parents' four flags from the block's first parent on, as bytes.
       uint32_t parents = 0;
@@ -215,9 +215,10 @@ void mark_changed_nodes(ObjectiveCache::Tree& tree, const Changes& changes, int 
   }
 }
 
-// The first level whose products some class recomputes (NITEM for none).
+// The first level whose products some class recomputes (NITEM for none):
+// level k holds item k + 1.
 int first_changed_level(const RunState& st, const Changes& changes) {
-  return *std::min_element(changes.first, changes.first + st.NCLASS);
+  return *std::min_element(changes.first + 1, changes.first + st.NCLASS + 1) - 1;
 }
 
 // Marks the blocks of four nodes of the tree whose products change. Levels
@@ -231,13 +232,13 @@ void mark_changed_blocks(const RunState& st, ObjectiveCache& cc, const Changes& 
   if (changes.every_cell) return;
   const int kmin = first_changed_level(st, changes);
   if (kmin == st.NITEM) return;
-  const uint32_t every_category = (1u << st.NCAT) - 1;
-  const bool one_level = std::all_of(changes.categories + kmin + 1, changes.categories + st.NITEM,
-                                     [](uint16_t hit) { return hit == 0; });
-  if (changes.categories[kmin] == every_category)
+  const uint32_t every_category = ((1u << st.NCAT) - 1) << 1;
+  const uint16_t* after = changes.categories + kmin + 2;
+  const bool one_level = std::all_of(after, changes.categories + st.NITEM + 1, [](uint16_t hit) { return hit == 0; });
+  if (changes.categories[kmin + 1] == every_category)
     std::fill(tree.block_changed.begin() + tree.level_start[kmin] / kLaneWidth, tree.block_changed.end(), 1);
   else if (one_level)
-    mark_level_changes(tree, st.NITEM, kmin, changes.categories[kmin]);
+    mark_level_changes(tree, st.NITEM, kmin, changes.categories[kmin + 1]);
   else
     mark_changed_nodes(tree, changes, st.NITEM, kmin);
 }

@@ -34,7 +34,7 @@ void derive_entries(ObjectiveCache::Tree& tree, int NITEM) {
       tree.pcond_entry[n] = pcond_index(k + 1, 0, j + 1);
       tree.pick[2 * n] = 2 * (j % kLaneWidth);
       tree.pick[2 * n + 1] = (int32_t)((uint32_t)(2 * (j % kLaneWidth) + 1) | (j >= kLaneWidth ? 0x80000000u : 0u));
-      tree.category_bit[n] = (uint16_t)(1u << j);
+      tree.category_bit[n] = (uint16_t)(1u << tree.category[n]);
       if (k == 0) continue;
       const int32_t base = tree.parent[n / kLaneWidth * kLaneWidth];
       tree.parent_base[n / kLaneWidth] = base;

@@ -66,7 +66,7 @@ struct ObjectiveCache {
     std::vector<int32_t> pick;
     // Per block of four nodes: the first node's parent and, as pairs like
     // `pick`, the offsets of the four parents from it (at most 3); per node
-    // 8 times that offset, and 1 << (category - 1).
+    // 8 times that offset, and 1 << category.
     std::vector<int32_t> parent_base, parent_pick;
     std::vector<uint8_t> parent_shift;
     std::vector<uint16_t> category_bit;
