@@ -113,12 +113,14 @@ void class_products_portable(const RunState& st, ObjectiveCache& cache, const in
   const ObjectiveCache::Tree& tree = cache.tree;
   for (int c = 0; c < st.NCLASS; ++c) {
     double* products = products_of(cache, c);
-    for (int k = first[c + 1] - 1; k < st.NITEM; ++k)
+    for (int k = first[c + 1] - 1; k < st.NITEM; ++k) {
+      const double* row = st.PCOND[k + 1][c + 1];
       for (int32_t n = tree.level_start[k]; n < tree.level_start[k + 1]; ++n) {
         if (!tree.block_changed[n / kLaneWidth]) continue;
         const double before = k == 0 ? st.CPROB[c + 1] : products[tree.parent[n]];
-        products[n] = rounded_product(before, st.PCOND[k + 1][c + 1][tree.category[n]]);
+        products[n] = rounded_product(before, row[tree.category[n]]);
       }
+    }
   }
 }
 
