@@ -5,8 +5,8 @@
 #pragma once
 
 #include "state/run_state.h"
+#include "stepit/objective_ref.h"
 #include "stepit/search_state.h"
-#include "stepit/stepit.h"
 
 namespace vorn {
 
