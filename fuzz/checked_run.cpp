@@ -1,5 +1,6 @@
 #include "checked_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -35,18 +36,27 @@ void check_failed_end(const vorn::RunOutcome& end, vorn::MemoryFiles& files, con
   if (files.files.count("OUTPUT") != 0 || files.files["START"] != start) std::abort();
 }
 
+std::string last_evaluation(const vorn::RunState& st) {
+  std::string bits(reinterpret_cast<const char*>(&st.GSQ), sizeof st.GSQ);
+  const int cells = std::clamp(st.NCELL, 0, vorn::MAXCELL);
+  return bits.append(reinterpret_cast<const char*>(st.EXPFRQ + 1), sizeof(double) * cells);
+}
+
 }  // namespace
 
-void checked_run(const std::string& input, const std::string& data, const std::string& start) {
+RunRecord checked_run(const std::string& input, const std::string& data, const std::string& start,
+                      Evaluation evaluation) {
   vorn::MemoryFiles files;
   files.files["INPUT"] = input;
   files.files["DATA"] = data;
   if (!start.empty()) files.files["START"] = start;
   auto st = std::make_unique<vorn::RunState>();
+  st->model_cache.plain = evaluation == Evaluation::plain;
   const vorn::RunOutcome end = vorn::run_vorn(*st, files, nullptr);
   if (end.status == 0) check_normal_end(*st, files);
   else if (end.status == 1) check_failed_end(end, files, start);
   else std::abort();
+  return {st->io.console.bytes(), files.files, last_evaluation(*st)};
 }
 
 }  // namespace fuzz

@@ -7,18 +7,13 @@
 namespace vorn {
 namespace {
 
-// Offsets in PCOND: the tree's `cat` holds item and category, a class adds its row.
-constexpr int kClassStride = MAXCAT + 1;
-
-const double* class_rows(const RunState& st, int c) { return &st.PCOND[0][0][0] + (c + 1) * kClassStride; }
-
 double* products_of(ObjectiveCache& cache, int c) { return cache.prefix.data() + (size_t)c * cache.tree.nodes; }
 
-// base[cat] in four lanes (the masked form, whose unused source lanes are
+// base[index] in four lanes (the masked form, whose unused source lanes are
 // given, keeps the compiler from warning about undefined ones).
-VORN_LANES inline __m256d gather(const double* base, __m128i cat) {
+VORN_LANES inline __m256d gather(const double* base, __m128i index) {
   const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, cat, all, 8);
+  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index, all, 8);
 }
 
 // Four doubles of v chosen by pairs of float indices.
@@ -33,16 +28,20 @@ struct RowPick {
   __m256d low, high;
   const int32_t* pick;
   VORN_LANES __m256d operator()(size_t b) const {
-    const __m256i j = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 8 * b));
+    const __m256i j = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 2 * kLaneWidth * b));
     return _mm256_blendv_pd(pick_lanes(low, j), pick_lanes(high, j), _mm256_castsi256_pd(j));
   }
 };
 
+// PCOND read as one block from its first element: the nodes' entries for
+// class 0 and the class's offset from them.
 struct RowGather {
-  const double* rows;
-  const int32_t* cat;
+  const double* pcond;
+  const int32_t* entry;
+  __m128i class_offset;
   VORN_LANES __m256d operator()(size_t b) const {
-    return gather(rows, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cat + 4 * b)));
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry + kLaneWidth * b));
+    return gather(pcond, _mm_add_epi32(at, class_offset));
   }
 };
 
@@ -54,7 +53,7 @@ struct FromParents {
   const int32_t* base;
   const int32_t* pick;
   VORN_LANES __m256d operator()(size_t b) const {
-    return pick_lanes(_mm256_loadu_pd(products + base[b]), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 8 * b)));
+    return pick_lanes(_mm256_loadu_pd(products + base[b]), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 2 * kLaneWidth * b)));
   }
 };
 
@@ -66,7 +65,7 @@ struct FromWeight {
 // after = before * P for the changed blocks of one level.
 template <class Before, class Row>
 VORN_LANES inline void product_level(std::span<const int32_t> changed, double* after, const Before& before, const Row& P) {
-  for (const int32_t b : changed) _mm256_storeu_pd(after + 4 * (size_t)b, exact_product_lanes(before(b), P(b)));
+  for (const int32_t b : changed) _mm256_storeu_pd(after + kLaneWidth * (size_t)b, exact_product_lanes(before(b), P(b)));
 }
 
 template <class Before>
@@ -76,11 +75,12 @@ VORN_LANES inline void product_level(const RunState& st, ObjectiveCache& cache, 
   const std::span<const int32_t> changed = changed_blocks(tree, k);
   double* after = products_of(cache, c) + start;
   if (st.NCAT <= 8) {
-    const double* row = class_rows(st, c) + (k + 1) * (MAXCLS + 1) * (MAXCAT + 1) + 1;
-    const RowPick P{_mm256_loadu_pd(row), _mm256_loadu_pd(row + 4), &tree.pick[2 * (size_t)start]};
+    const double* row = &st.PCOND[k + 1][c + 1][1];
+    const RowPick P{_mm256_loadu_pd(row), _mm256_loadu_pd(row + kLaneWidth), &tree.pick[2 * (size_t)start]};
     product_level(changed, after, before, P);
   } else {
-    product_level(changed, after, before, RowGather{class_rows(st, c), &tree.cat[start]});
+    const __m128i class_offset = _mm_set1_epi32(pcond_index(0, c + 1, 0));
+    product_level(changed, after, before, RowGather{&st.PCOND[0][0][0], &tree.pcond_entry[start], class_offset});
   }
 }
 
@@ -98,13 +98,13 @@ double expected_frequency(const RunState& st, const double* Q, size_t stride) {
 VORN_LANES void class_products_lanes(const RunState& st, ObjectiveCache& cache, const int* first) {
   const ObjectiveCache::Tree& tree = cache.tree;
   for (int c = 0; c < st.NCLASS; ++c)
-    for (int k = first[c]; k < st.NITEM; ++k) {
+    for (int k = first[c + 1] - 1; k < st.NITEM; ++k) {
       const size_t start = tree.level_start[k];
       if (k == 0) {
         product_level(st, cache, c, k, FromWeight{_mm256_set1_pd(st.CPROB[c + 1])});
       } else {
         product_level(st, cache, c, k,
-                      FromParents{products_of(cache, c), &tree.parent_base[start / 4], &tree.parent_pick[2 * start]});
+                      FromParents{products_of(cache, c), &tree.parent_base[start / kLaneWidth], &tree.parent_pick[2 * start]});
       }
     }
 }
@@ -113,13 +113,14 @@ void class_products_portable(const RunState& st, ObjectiveCache& cache, const in
   const ObjectiveCache::Tree& tree = cache.tree;
   for (int c = 0; c < st.NCLASS; ++c) {
     double* products = products_of(cache, c);
-    const double* rows = class_rows(st, c);
-    for (int k = first[c]; k < st.NITEM; ++k)
+    for (int k = first[c + 1] - 1; k < st.NITEM; ++k) {
+      const double* row = st.PCOND[k + 1][c + 1];
       for (int32_t n = tree.level_start[k]; n < tree.level_start[k + 1]; ++n) {
-        if (!tree.block_changed[n / 4]) continue;
+        if (!tree.block_changed[n / kLaneWidth]) continue;
         const double before = k == 0 ? st.CPROB[c + 1] : products[tree.parent[n]];
-        products[n] = rounded_product(before, rows[tree.cat[n]]);
+        products[n] = rounded_product(before, row[tree.category[n]]);
       }
+    }
   }
 }
 
@@ -129,7 +130,7 @@ VORN_LANES void expected_frequencies_lanes(const RunState& st, ObjectiveCache& c
   const __m256d total = _mm256_set1_pd(st.TOTFRQ);
   const __m256d floor = _mm256_set1_pd(EXPMIN);
   for (const int32_t b : changed_cell_blocks(cache)) {
-    const int q = 4 * b;
+    const int q = kLaneWidth * b;
     // 0 + Q is Q, but for -0, which the sum makes +0.
     __m256d S = _mm256_add_pd(_mm256_loadu_pd(Q + q), _mm256_setzero_pd());
     for (int c = 1; c < st.NCLASS; ++c) S = exact_sum_lanes(S, _mm256_loadu_pd(Q + c * stride + q));
@@ -142,7 +143,7 @@ void expected_frequencies_portable(const RunState& st, ObjectiveCache& cache) {
   const uint8_t* changed = cell_blocks_changed(cache);
   const double* Q = products_of(cache, 0) + cache.tree.level_start[st.NITEM - 1];
   for (int q = 0; q < cache.lanes; ++q) {
-    if (!changed[q / 4]) continue;
+    if (!changed[q / kLaneWidth]) continue;
     const double E = expected_frequency(st, Q + q, cache.tree.nodes);
     cache.expected[q] = E < EXPMIN ? EXPMIN : E;
   }

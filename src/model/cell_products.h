@@ -6,15 +6,16 @@
 // bits with the extended-precision step.
 #pragma once
 
-#include "model/objective_cache.h"
-#include "run/run_state.h"
+#include "state/objective_cache.h"
+#include "state/run_state.h"
 
 namespace vorn {
 
-// For every class c (0-based) with first[c] < NITEM: the products of its
-// nodes from level first[c] on (item first[c] + 1), each from its parent's
-// or, at the first level, from CPROB, stored in cache.prefix. Classes with
-// first[c] = NITEM keep their products.
+// For every class c with first[c] <= NITEM (indexed from 1 like the
+// state): the products of its nodes from item first[c] on (tree level
+// first[c] - 1), each from its parent's or, at the first level, from CPROB,
+// stored in cache.prefix. Classes with first[c] = NITEM + 1 keep their
+// products.
 void class_products_lanes(const RunState& st, ObjectiveCache& cache, const int* first);
 void class_products_portable(const RunState& st, ObjectiveCache& cache, const int* first);
 

@@ -13,6 +13,15 @@ namespace {
 
 using Pair = PairLanes;
 
+// The table row of m is its top seven fraction bits, the 52 - 45 bits left
+// after this shift (LOG_TABLE has 2^7 rows).
+constexpr int kTableShift = 45;
+// Doubles per table row (inv, neg_hi, neg_lo): the gather's index is row * 3.
+constexpr int kRowStride = sizeof(LogTableEntry) / sizeof(double);
+// The bits of 2^52: a small integer or-ed into its fraction gives 2^52 plus
+// that integer exactly, so that subtracting 2^52 converts it to double.
+constexpr int64_t kTwoTo52Bits = 0x4330000000000000;
+
 // base[row] in four lanes (the masked form, whose unused source lanes are
 // given, keeps the compiler from warning about undefined ones).
 VORN_LANES inline __m256d gather(const double* base, __m256i row) {
@@ -32,9 +41,9 @@ VORN_LANES Pair log_of(__m256d x) {
   const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(fraction, _mm256_set1_epi64x(0x3ff0000000000000)));
   // k from the biased exponent e, placed in the fraction of 2^52: 2^52 + e - (2^52 + 1023).
   const __m256i biased = _mm256_srli_epi64(bits, 52);
-  const __m256d k = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(biased, _mm256_set1_epi64x(0x4330000000000000))),
+  const __m256d k = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(biased, _mm256_set1_epi64x(kTwoTo52Bits))),
                                   _mm256_set1_pd(0x1p52 + 1023));
-  const __m256i row = _mm256_mul_epu32(_mm256_srli_epi64(fraction, 45), _mm256_set1_epi64x(3));
+  const __m256i row = _mm256_mul_epu32(_mm256_srli_epi64(fraction, kTableShift), _mm256_set1_epi64x(kRowStride));
   const double* table = &LOG_TABLE[0].inv;
   const __m256d inv = gather(table, row);
   const __m256d neg_hi = gather(table + 1, row);
@@ -81,11 +90,11 @@ VORN_LANES void term_bounds(ObjectiveCache& cache, int q) {
   const __m256d t = T.hi, t_lo = T.lo;
   const __m256d widthL = _mm256_fmadd_pd(abs_lanes(L.hi), _mm256_set1_pd(0x1p-60), _mm256_set1_pd(0x1p-61));
   const __m256d W = _mm256_fmadd_pd(abs_lanes(t), _mm256_set1_pd(0x1p-62), _mm256_mul_pd(abs_lanes(F2), widthL));
-  alignas(32) double hi[4], low[4], high[4];
+  alignas(32) double hi[kLaneWidth], low[kLaneWidth], high[kLaneWidth];
   _mm256_store_pd(hi, t);
   _mm256_store_pd(low, _mm256_sub_pd(t_lo, W));
   _mm256_store_pd(high, _mm256_add_pd(t_lo, W));
-  for (int l = 0; l < 4; ++l) {
+  for (int l = 0; l < kLaneWidth; ++l) {
     const int32_t n = cache.sum_position[q + l];
     if (n < 0) continue;
     cache.sum_term[n] = hi[l];
@@ -97,7 +106,7 @@ VORN_LANES void term_bounds(ObjectiveCache& cache, int q) {
 }  // namespace
 
 VORN_LANES void log_lanes(const double* x, double* hi, double* lo, int n) {
-  for (int q = 0; q < n; q += 4) {
+  for (int q = 0; q < n; q += kLaneWidth) {
     const Pair L = log_of(_mm256_loadu_pd(x + q));
     _mm256_storeu_pd(hi + q, L.hi);
     _mm256_storeu_pd(lo + q, L.lo);
@@ -141,11 +150,11 @@ VORN_LANES inline int unsettled_lanes(__m256d G, __m256d s, __m256d t, __m256d l
 // The first position from `from` to `to` whose step in `partial` is not
 // settled, or `to`. The arrays extend by four beyond the last position.
 VORN_LANES int32_t first_unsettled(const ObjectiveCache& cache, const double* partial, int32_t from, int32_t to) {
-  for (int32_t n = from; n < to; n += 4) {
+  for (int32_t n = from; n < to; n += kLaneWidth) {
     const int lanes = unsettled_lanes(_mm256_loadu_pd(partial + n), _mm256_loadu_pd(partial + n + 1),
                                       _mm256_loadu_pd(&cache.sum_term[n]), _mm256_loadu_pd(&cache.sum_low[n]),
                                       _mm256_loadu_pd(&cache.sum_high[n]));
-    const int inside = to - n >= 4 ? 15 : (1 << (to - n)) - 1;
+    const int inside = (1 << std::min(to - n, kLaneWidth)) - 1;
     if ((lanes & inside) != 0) return n + __builtin_ctz(lanes & inside);
   }
   return to;
@@ -160,7 +169,7 @@ constexpr int32_t kRun = 32;
 }  // namespace
 
 VORN_LANES double chi_square_lanes(ObjectiveCache& cache) {
-  for (const int32_t b : changed_cell_blocks(cache)) term_bounds(cache, 4 * b);
+  for (const int32_t b : changed_cell_blocks(cache)) term_bounds(cache, kLaneWidth * b);
   double* partial = cache.sum_partial.data();
   const int32_t terms = (int32_t)cache.sum_cells.size();
   partial[0] = 0;

@@ -15,8 +15,8 @@
 // code needs AVX2 and FMA.
 #pragma once
 
-#include "model/objective_cache.h"
-#include "run/run_state.h"
+#include "state/objective_cache.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

@@ -35,7 +35,7 @@ void prepare_cache(const RunState& st, ObjectiveCache& cc) {
   std::stable_sort(cc.cells.begin(), cc.cells.end(), [&st](int32_t a, int32_t b) {
     return std::lexicographical_compare(st.PATT[a] + 1, st.PATT[a] + st.NITEM + 1, st.PATT[b] + 1, st.PATT[b] + st.NITEM + 1);
   });
-  cc.lanes = (cc.computed + 3) / 4 * 4;
+  cc.lanes = whole_blocks(cc.computed);
   cc.sum_cells.clear();
   for (int q = 0; q < cc.computed; ++q)
     if (st.FREQ[cc.cells[q]] != 0) cc.sum_cells.push_back(q);
@@ -54,11 +54,11 @@ void prepare_cache(const RunState& st, ObjectiveCache& cc) {
   for (int q = 0; q < cc.lanes; ++q) cc.freq[q] = st.FREQ[cc.cells[q]];
   cc.log_freq_hi.assign(cc.lanes, 0.0);
   cc.log_freq_lo.assign(cc.lanes, 0.0);
-  // Four more entries, which the four-lane checks of the last positions read.
-  cc.sum_term.assign(cc.sum_cells.size() + 4, 0.0);
-  cc.sum_low.assign(cc.sum_cells.size() + 4, 0.0);
-  cc.sum_high.assign(cc.sum_cells.size() + 4, 0.0);
-  cc.sum_partial.assign(cc.sum_cells.size() + 5, 0.0);
+  // A block more, which the four-lane checks of the last positions read.
+  cc.sum_term.assign(cc.sum_cells.size() + kLaneWidth, 0.0);
+  cc.sum_low.assign(cc.sum_cells.size() + kLaneWidth, 0.0);
+  cc.sum_high.assign(cc.sum_cells.size() + kLaneWidth, 0.0);
+  cc.sum_partial.assign(cc.sum_cells.size() + kLaneWidth + 1, 0.0);
   if (fast_lanes_available()) log_frequencies(cc);
 }
 
@@ -105,14 +105,14 @@ bool value_changed(double now, double& kept) {
   return true;
 }
 
-// What an evaluation changed, all 0-based: per class the first item whose
-// probabilities changed, 0 when the class weight changed, NITEM when
-// nothing did; per item the categories whose probability changed in some
-// class, as bits 1 << (j - 1); and whether every cell changes (a new cache
-// or a weight).
+// What an evaluation changed, indexed from 1 like the state's arrays: per
+// class the first item whose probabilities changed, 1 when the class weight
+// changed, NITEM + 1 when nothing did; per item the categories j whose
+// probability changed in some class, as bits 1 << j (tree.category_bit);
+// and whether every cell changes (a new cache or a weight).
 struct Changes {
-  int first[MAXCLS];
-  uint16_t categories[MAXITEM];
+  int first[MAXCLS + 1];
+  uint16_t categories[MAXITEM + 1];
   bool every_cell;
 };
 
@@ -124,24 +124,24 @@ void update_rating_probabilities(RunState& st, ObjectiveCache& cc, bool fresh, C
   for (int c = 1; c <= st.NCLASS; ++c) {
     location_changed[c] = value_changed(st.CLOC[c], cc.location[c]) || fresh;
     const bool weight_changed = value_changed(st.CPROB[c], cc.weight[c]) || fresh;
-    changes.first[c - 1] = weight_changed ? 0 : st.NITEM;
+    changes.first[c] = weight_changed ? 1 : st.NITEM + 1;
     changes.every_cell = changes.every_cell || weight_changed;
   }
   for (int i = 1; i <= st.NITEM; ++i) {
-    changes.categories[i - 1] = 0;
+    changes.categories[i] = 0;
     const uint32_t item_changed = item_inputs_changed(st, cc, i);
     for (int c = 1; c <= st.NCLASS; ++c) {
       const uint32_t stale = fresh || location_changed[c] ? 1u : item_changed;
       if (stale == 0) continue;
-      LD* g = &cc.ogive[((size_t)i * (MAXCLS + 1) + c) * (MAXCAT + 1)];
+      LD* g = &cc.ogive[pcond_index(i, c, 0)];
       update_ogive_values(st, i, c, stale, g);
       double P[MAXCAT + 1];
       rating_probabilities(st, g, P);
       for (int j = 1; j <= st.NCAT; ++j)
         if (fresh || !same_bits(&P[j], &st.PCOND[i][c][j], 1)) {
           st.PCOND[i][c][j] = P[j];
-          changes.categories[i - 1] |= (uint16_t)(1u << (j - 1));
-          changes.first[c - 1] = std::min(changes.first[c - 1], i - 1);
+          changes.categories[i] |= (uint16_t)(1u << j);
+          changes.first[c] = std::min(changes.first[c], i);
         }
     }
   }
@@ -157,7 +157,7 @@ int32_t first_child(const ObjectiveCache::Tree& tree, int k, int32_t n) {
 // descendants.
 void mark_subtrees(ObjectiveCache::Tree& tree, int NITEM, int k, int32_t lo, int32_t hi) {
   for (;; ++k) {
-    if (lo < hi) std::fill(&tree.block_changed[lo / 4], &tree.block_changed[(hi - 1) / 4] + 1, 1);
+    if (lo < hi) std::fill(&tree.block_changed[lo / kLaneWidth], &tree.block_changed[(hi - 1) / kLaneWidth] + 1, 1);
     if (k == NITEM - 1) return;
     lo = first_child(tree, k, lo);
     hi = first_child(tree, k, hi);
@@ -199,13 +199,13 @@ void mark_level_changes(ObjectiveCache::Tree& tree, int NITEM, int k, uint32_t h
 void mark_changed_nodes(ObjectiveCache::Tree& tree, const Changes& changes, int NITEM, int kmin) {
   uint8_t* node = tree.node_changed.data();
   for (int k = kmin; k < NITEM; ++k) {
-    const uint32_t hit = changes.categories[k];
-    for (int32_t b = tree.level_start[k] / 4; b < tree.level_start[k + 1] / 4; ++b) {
+    const uint32_t hit = changes.categories[k + 1];
+    for (int32_t b = tree.level_start[k] / kLaneWidth; b < tree.level_start[k + 1] / kLaneWidth; ++b) {
       // The parents' four flags from the block's first parent on, as bytes.
       uint32_t parents = 0;
       if (k > kmin) std::memcpy(&parents, node + tree.parent_base[b], sizeof parents);
       uint32_t any = 0;
-      for (int32_t n = 4 * b; n < 4 * b + 4; ++n) {
+      for (int32_t n = kLaneWidth * b; n < kLaneWidth * (b + 1); ++n) {
         const uint32_t changed = (uint32_t)((hit & tree.category_bit[n]) != 0) | ((parents >> tree.parent_shift[n]) & 1u);
         node[n] = (uint8_t)changed;
         any |= changed;
@@ -215,9 +215,10 @@ void mark_changed_nodes(ObjectiveCache::Tree& tree, const Changes& changes, int 
   }
 }
 
-// The first level whose products some class recomputes (NITEM for none).
+// The first level whose products some class recomputes (NITEM for none):
+// level k holds item k + 1.
 int first_changed_level(const RunState& st, const Changes& changes) {
-  return *std::min_element(changes.first, changes.first + st.NCLASS);
+  return *std::min_element(changes.first + 1, changes.first + st.NCLASS + 1) - 1;
 }
 
 // Marks the blocks of four nodes of the tree whose products change. Levels
@@ -231,13 +232,13 @@ void mark_changed_blocks(const RunState& st, ObjectiveCache& cc, const Changes& 
   if (changes.every_cell) return;
   const int kmin = first_changed_level(st, changes);
   if (kmin == st.NITEM) return;
-  const uint32_t every_category = (1u << st.NCAT) - 1;
-  const bool one_level = std::all_of(changes.categories + kmin + 1, changes.categories + st.NITEM,
-                                     [](uint16_t hit) { return hit == 0; });
-  if (changes.categories[kmin] == every_category)
-    std::fill(tree.block_changed.begin() + tree.level_start[kmin] / 4, tree.block_changed.end(), 1);
+  const uint32_t every_category = ((1u << st.NCAT) - 1) << 1;
+  const uint16_t* after = changes.categories + kmin + 2;
+  const bool one_level = std::all_of(after, changes.categories + st.NITEM + 1, [](uint16_t hit) { return hit == 0; });
+  if (changes.categories[kmin + 1] == every_category)
+    std::fill(tree.block_changed.begin() + tree.level_start[kmin] / kLaneWidth, tree.block_changed.end(), 1);
   else if (one_level)
-    mark_level_changes(tree, st.NITEM, kmin, changes.categories[kmin]);
+    mark_level_changes(tree, st.NITEM, kmin, changes.categories[kmin + 1]);
   else
     mark_changed_nodes(tree, changes, st.NITEM, kmin);
 }
@@ -246,7 +247,7 @@ void mark_changed_blocks(const RunState& st, ObjectiveCache& cc, const Changes& 
 // floor of the others. The padding repeats the last cell, with its value.
 void store_expected_frequencies(RunState& st, const ObjectiveCache& cc) {
   for (const int32_t b : changed_cell_blocks(cc))
-    for (int q = 4 * b; q < 4 * b + 4; ++q) st.EXPFRQ[cc.cells[q]] = cc.expected[q];
+    for (int q = kLaneWidth * b; q < kLaneWidth * (b + 1); ++q) st.EXPFRQ[cc.cells[q]] = cc.expected[q];
   for (const int32_t p : cc.skipped)
     if (st.EXPFRQ[p] < EXPMIN) st.EXPFRQ[p] = EXPMIN;
 }

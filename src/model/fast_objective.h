@@ -1,10 +1,11 @@
-// Steps 1 to 4 of an evaluation of the objective, computed with the bits of
-// evaluate_plain but from what the previous evaluation left (ObjectiveCache
-// in the run state) and, where the processor has AVX2 and FMA, four cells
-// at a time in double arithmetic.
+// An evaluation of the objective up to GSQ (unpacking PARM, the rating
+// probabilities, the expected frequencies and the chi-square), computed with
+// the bits of evaluate_plain but from what the previous evaluation left
+// (ObjectiveCache in the run state) and, where the processor has AVX2 and
+// FMA, four cells at a time in double arithmetic.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

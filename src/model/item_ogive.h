@@ -4,7 +4,7 @@
 #pragma once
 
 #include "model/ogive.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 
@@ -30,9 +30,9 @@ inline double chi_square_step(double GSQ, double F, double E) {
 // over the cells with observed cases, in cell order.
 void likelihood_ratio(RunState& st);
 
-// Steps 1 to 4 of an evaluation at PARM, the reference way: unpacks PARM
-// into the model quantities and computes PCOND, EXPFRQ (floored) and GSQ
-// afresh, every step in extended precision. OBJFUN computes the same bits
+// An evaluation at PARM without its count and progress line, the reference
+// way: unpacks PARM into the model quantities and computes PCOND, EXPFRQ
+// (floored) and GSQ afresh, every step in extended precision. OBJFUN computes the same bits
 // faster (see fast_objective.h); this is what it is held to.
 void evaluate_plain(RunState& st);
 

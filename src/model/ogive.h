@@ -5,7 +5,7 @@
 // and their single-precision constants, not a library error function.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

@@ -22,22 +22,22 @@ void pad_level(ObjectiveCache::Tree& tree, int k, int32_t size) {
 // The per-node and per-block entries that follow from parent and category.
 void derive_entries(ObjectiveCache::Tree& tree, int NITEM) {
   tree.nodes = (int32_t)tree.parent.size();
-  tree.cat.resize(tree.nodes);
+  tree.pcond_entry.resize(tree.nodes);
   tree.pick.resize(2 * (size_t)tree.nodes);
-  tree.parent_base.assign(tree.nodes / 4, 0);
+  tree.parent_base.assign(tree.nodes / kLaneWidth, 0);
   tree.parent_pick.assign(2 * (size_t)tree.nodes, 0);
   tree.parent_shift.assign(tree.nodes, 0);
   tree.category_bit.resize(tree.nodes);
   for (int k = 0; k < NITEM; ++k)
     for (int32_t n = tree.level_start[k]; n < tree.level_start[k + 1]; ++n) {
       const int32_t j = tree.category[n] - 1;
-      tree.cat[n] = (k + 1) * (MAXCLS + 1) * (MAXCAT + 1) + j + 1;
-      tree.pick[2 * n] = 2 * (j & 3);
-      tree.pick[2 * n + 1] = (int32_t)((uint32_t)(2 * (j & 3) + 1) | (j >= 4 ? 0x80000000u : 0u));
-      tree.category_bit[n] = (uint16_t)(1u << j);
+      tree.pcond_entry[n] = pcond_index(k + 1, 0, j + 1);
+      tree.pick[2 * n] = 2 * (j % kLaneWidth);
+      tree.pick[2 * n + 1] = (int32_t)((uint32_t)(2 * (j % kLaneWidth) + 1) | (j >= kLaneWidth ? 0x80000000u : 0u));
+      tree.category_bit[n] = (uint16_t)(1u << tree.category[n]);
       if (k == 0) continue;
-      const int32_t base = tree.parent[n & ~3];
-      tree.parent_base[n / 4] = base;
+      const int32_t base = tree.parent[n / kLaneWidth * kLaneWidth];
+      tree.parent_base[n / kLaneWidth] = base;
       tree.parent_shift[n] = (uint8_t)(8 * (tree.parent[n] - base));
       tree.parent_pick[2 * n] = 2 * (tree.parent[n] - base);
       tree.parent_pick[2 * n + 1] = 2 * (tree.parent[n] - base) + 1;
@@ -51,8 +51,8 @@ void derive_entries(ObjectiveCache::Tree& tree, int NITEM) {
     }
   }
   tree.node_changed.assign(tree.nodes, 1);
-  tree.block_changed.assign(tree.nodes / 4, 1);
-  tree.changed_blocks.assign(tree.nodes / 4, 0);
+  tree.block_changed.assign(tree.nodes / kLaneWidth, 1);
+  tree.changed_blocks.assign(tree.nodes / kLaneWidth, 0);
   tree.changed_start.assign(NITEM + 1, 0);
   list_changed_blocks(tree, NITEM, 0);
 }
@@ -70,7 +70,7 @@ void list_changed_blocks(ObjectiveCache::Tree& tree, int NITEM, int kmin) {
   int32_t count = 0;
   for (int k = kmin; k < NITEM; ++k) {
     tree.changed_start[k] = count;
-    const int32_t first = tree.level_start[k] / 4, end = tree.level_start[k + 1] / 4;
+    const int32_t first = tree.level_start[k] / kLaneWidth, end = tree.level_start[k + 1] / kLaneWidth;
     for (int32_t b = first; b < end; ++b) {
       list[count] = b - first;
       count += flag[b];
@@ -102,7 +102,7 @@ void build_pattern_tree(const RunState& st, ObjectiveCache& cache) {
       node_of[q] = (int32_t)tree.parent.size() - 1;
     }
     const int32_t count = (int32_t)tree.parent.size() - start;
-    pad_level(tree, k, (count + 3) / 4 * 4 + 4);
+    pad_level(tree, k, whole_blocks(count) + kLaneWidth);
   }
   tree.level_start[st.NITEM] = (int32_t)tree.parent.size();
   derive_entries(tree, st.NITEM);

@@ -3,8 +3,8 @@
 
 #include <span>
 
-#include "model/objective_cache.h"
-#include "run/run_state.h"
+#include "state/objective_cache.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

@@ -18,7 +18,8 @@
 
 #include <immintrin.h>
 
-#include "run/run_state.h"
+#include "state/objective_cache.h"
+#include "state/run_state.h"
 
 #define VORN_LANES __attribute__((target("avx2,fma")))
 
@@ -42,6 +43,9 @@ VORN_LANES inline __m256d scale_of(__m256d hi) {
 
 // A little less than half a unit in the last place of hi less half a
 // 64-bit unit, lowered by `lower`: |lo| beyond it may be in the halfway band.
+// Units of hi are 2^-52 of its power of two; half a 64-bit unit is 2^-12 of
+// a unit; the 2^-30 margin absorbs the roundings of the values compared
+// with the bound (a bound lowered by another value, a difference of errors).
 inline constexpr double kNearHalfway = 0x1p-52 * (0.5 - 0x1p-12 - 0x1p-30);
 VORN_LANES inline __m256d near_halfway(__m256d hi, __m256d lower) {
   return _mm256_fmsub_pd(scale_of(hi), _mm256_set1_pd(kNearHalfway), lower);
@@ -97,10 +101,10 @@ VORN_LANES inline __m256d sum_lanes(__m256d a, __m256d b, __m256d& redo) {
 template <double (*op)(double, double)>
 VORN_LANES inline __m256d redo_lanes(__m256d r, __m256d a, __m256d b, __m256d redo) {
   if (_mm256_movemask_pd(redo) == 0) return r;
-  alignas(32) double R[4], A[4], B[4];
+  alignas(32) double R[kLaneWidth], A[kLaneWidth], B[kLaneWidth];
   _mm256_store_pd(A, a);
   _mm256_store_pd(B, b);
-  for (int l = 0; l < 4; ++l) R[l] = op(A[l], B[l]);
+  for (int l = 0; l < kLaneWidth; ++l) R[l] = op(A[l], B[l]);
   return _mm256_blendv_pd(r, _mm256_load_pd(R), redo);
 }
 

@@ -62,6 +62,34 @@ int increment(char* digits, int n) {
   return n + 1;
 }
 
+// The digit of the expansion at position k of its digit string, the integer
+// digits followed by the fraction ('0' beyond the end).
+char digit_at(const Exact& x, int k) {
+  if (k < x.int_len) return x.int_part[k];
+  return k - x.int_len < x.frac_len ? x.frac[k - x.int_len] : '0';
+}
+
+// Step 2: the digits of the expansion up to `places` after the point,
+// rounded there (ties away from zero), without leading zeros ("0" for
+// none). Returns their count.
+int rounded_digits(const Exact& x, int places, char* digits) {
+  const int keep = x.int_len + places;
+  int k = 0;
+  while (k < keep && digit_at(x, k) == '0') ++k;
+  int len = 0;
+  for (; k < keep; ++k) digits[len++] = digit_at(x, k);
+  if (digit_at(x, keep) >= '5') len = increment(digits, len);
+  if (len == 0) digits[len++] = '0';
+  return len;
+}
+
+// The decimal exponent X of a nonzero expansion: |v| = 0.d1d2... * 10^X.
+int decimal_exponent(const Exact& x) {
+  int k = 0;
+  while (digit_at(x, k) == '0') ++k;
+  return x.int_len - k;
+}
+
 // Exact rounding of |v| * 10^decimals in 128-bit integers, for the common
 // case of a moderate magnitude and few decimals. Returns false when the value
 // is outside that range.
@@ -131,25 +159,18 @@ char* field_start(int width, int chars, bool negative, bool zero_allowed, char* 
 
 }  // namespace
 
+int fixed_digits_by_expansion(double v, int decimals, char* digits) {
+  Exact x;
+  exact_decimal(v, x);
+  const int len = rounded_digits(x, decimals, digits);
+  keep_significant(digits, len);
+  return len;
+}
+
 int fixed_digits(double v, int decimals, char* digits) {
   unsigned __int128 n = 0;
-  int len = 0;
-  if (scaled_fast(v, decimals, n)) {
-    len = digits_of(n, digits);
-  } else {
-    Exact x;
-    exact_decimal(v, x);
-    // Integer part and the first `decimals` fraction digits, zero-padded.
-    std::memcpy(digits, x.int_part, static_cast<size_t>(x.int_len));
-    len = x.int_len;
-    for (int k = 0; k < decimals; ++k) digits[len++] = k < x.frac_len ? x.frac[k] : '0';
-    if (decimals < x.frac_len && x.frac[decimals] >= '5') len = increment(digits, len);
-    // Drop leading zeros, keeping one digit.
-    int lead = 0;
-    while (lead < len - 1 && digits[lead] == '0') ++lead;
-    std::memmove(digits, digits + lead, static_cast<size_t>(len - lead));
-    len -= lead;
-  }
+  if (!scaled_fast(v, decimals, n)) return fixed_digits_by_expansion(v, decimals, digits);
+  const int len = digits_of(n, digits);
   keep_significant(digits, len);
   return len;
 }
@@ -197,28 +218,10 @@ void render_exp(double v, int width, int decimals, char* out) {
     negative = std::signbit(v);
     Exact x;
     exact_decimal(v, x);
-    // All significant digits in order, and the exponent X with |v| = 0.d1d2... * 10^X.
-    char all[1500];
-    int len = 0;
-    int lead_int = 0;
-    while (lead_int < x.int_len && x.int_part[lead_int] == '0') ++lead_int;
-    if (lead_int < x.int_len) {
-      exp10 = x.int_len - lead_int;
-      std::memcpy(all, x.int_part + lead_int, static_cast<size_t>(x.int_len - lead_int));
-      len = x.int_len - lead_int;
-      std::memcpy(all + len, x.frac, static_cast<size_t>(x.frac_len));
-      len += x.frac_len;
-    } else {
-      int z = 0;
-      while (z < x.frac_len && x.frac[z] == '0') ++z;
-      exp10 = -z;
-      std::memcpy(all, x.frac + z, static_cast<size_t>(x.frac_len - z));
-      len = x.frac_len - z;
-    }
-    for (int k = 0; k < decimals; ++k) mant[k] = k < len ? all[k] : '0';
-    if (decimals < len && all[decimals] >= '5') {
-      if (increment(mant, decimals) > decimals) ++exp10;  // 0.999.. became 1.000..
-    }
+    exp10 = decimal_exponent(x);
+    // `decimals` significant digits, or one more when the carry ran out in
+    // front: 0.999.. became 1.000.., a power of ten higher.
+    if (rounded_digits(x, decimals - exp10, mant) > decimals) ++exp10;
     keep_significant(mant, decimals);
   }
 

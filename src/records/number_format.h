@@ -18,6 +18,12 @@ void render_exp(double v, int width, int decimals, char* out);
 // point, with at most 16 significant digits: writes the digits of the rounded
 // magnitude times 10^decimals (no leading zeros; "0" for zero) and returns
 // their count.
+// Takes a 128-bit integer route where the magnitude and the decimals allow,
+// else fixed_digits_by_expansion.
 int fixed_digits(double v, int decimals, char* digits);
+
+// fixed_digits by the general route for every value: the digits of the exact
+// decimal expansion of |v|, rounded.
+int fixed_digits_by_expansion(double v, int decimals, char* digits);
 
 }  // namespace vorn

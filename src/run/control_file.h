@@ -9,7 +9,7 @@
 //                          divided by their sum
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

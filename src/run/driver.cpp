@@ -1,5 +1,7 @@
 #include "run/driver.h"
 
+#include "run/search_limits.h"
+
 #include "model/objective.h"
 #include "records/layout.h"
 #include "records/run_error.h"
@@ -7,6 +9,7 @@
 #include "run/control_file.h"
 #include "run/data_file.h"
 #include "run/init.h"
+#include "run/search_limits.h"
 #include "run/start_values.h"
 #include "stepit/stepit.h"
 
@@ -34,16 +37,16 @@ void hold_listed_parameters(RunState& st) {
 // parameters; the other blocks keep the no-limit marks INIT left.
 void set_search_limits(RunState& st) {
   for (int i = 1; i <= st.NCLASS; ++i) {
-    st.PARLO[i] = -15;
-    st.PARHI[i] = 15;
+    st.PARLO[i] = -kLocationLimit;
+    st.PARHI[i] = kLocationLimit;
   }
   for (int i = st.NCLASS + 1; i <= 2 * st.NCLASS; ++i) {
     st.PARLO[i] = 0;
-    st.PARHI[i] = 1.0E8;
+    st.PARHI[i] = kWeightLimit;
   }
   for (int i = 2 * st.NCLASS + 1; i <= 2 * st.NCLASS + st.NALPHA; ++i) {
-    st.PARLO[i] = STEPFR;
-    st.PARHI[i] = 10;
+    st.PARLO[i] = kLeastError;
+    st.PARHI[i] = kErrorLimit;
   }
 }
 

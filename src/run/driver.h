@@ -6,7 +6,7 @@
 #include <string>
 
 #include "records/channels.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

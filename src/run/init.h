@@ -3,13 +3,9 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
-
-// The single-precision 0.01 widened to double: the factor of the initial
-// steps and the lower limit of the measurement-error parameters.
-inline constexpr double STEPFR = 0.009999999776482582;
 
 // Completes PATT for the full table (KDATA not 1), sets NPARM and
 // NEST = NPARM - NFIX, KTRACE = 0 and MATRIX = 105, and resets the search

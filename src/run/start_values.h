@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

@@ -4,9 +4,9 @@
 // console lines only.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
+#include "stepit/objective_ref.h"
 #include "stepit/search_state.h"
-#include "stepit/stepit.h"
 
 namespace vorn {
 

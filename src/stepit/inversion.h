@@ -3,7 +3,7 @@
 // diagonal element (the lowest index among equal ones).
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

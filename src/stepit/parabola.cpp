@@ -1,6 +1,6 @@
 #include "stepit/parabola.h"
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 namespace {

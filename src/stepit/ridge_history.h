@@ -4,7 +4,7 @@
 // of SMAT. The history holds at most MAXRIDGE points, oldest first.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "stepit/search_state.h"
 
 namespace vorn {

@@ -7,8 +7,6 @@
 namespace vorn {
 namespace {
 
-// Default step factor: 0.01 at single precision, widened.
-constexpr double kStepFactor = 0.009999999776482582;
 constexpr double kNoLimit = 1e65;
 // The ridge trigger's cosine threshold: its base (0.99 at single precision,
 // widened) and its upper bound.
@@ -21,7 +19,7 @@ int prepare_free_parameters(RunState& st) {
   for (int i = 1; i <= st.NPARM; ++i) {
     if (st.KFIX[i] != 0) continue;
     if (kStepRange * fabsl(st.STEPIN[i]) - fabsl(st.PARM[i]) <= 0) {
-      st.STEPIN[i] = st.PARM[i] == 0 ? kStepFactor : (double)((LD)st.PARM[i] * kStepFactor);
+      st.STEPIN[i] = st.PARM[i] == 0 ? STEPFR : (double)((LD)st.PARM[i] * STEPFR);
     }
     if (st.STEPMN[i] == 0) st.STEPMN[i] = (double)((LD)st.STEPIN[i] / kStepRange);
     if ((LD)st.PARHI[i] - st.PARLO[i] <= 0) {

@@ -1,7 +1,7 @@
 // The search's preparation of the parameters before the first evaluation.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

@@ -3,14 +3,10 @@
 // once more at the best point and returns.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
+#include "stepit/objective_ref.h"
 
 namespace vorn {
-
-// An evaluation at st.PARM: stores the value in st.FVAL, adds 1 to st.NEVAL
-// and may write its own console line. It may throw to end the run; the search
-// lets every exception pass.
-using Objective = void (*)(RunState& st);
 
 // Reads NPARM, PARM, PARHI, PARLO, STEPIN, STEPMN, KFIX, KTRACE, MATRIX and
 // MAXEV. On return PARM holds the best point and FVAL the value of the final

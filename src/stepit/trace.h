@@ -1,9 +1,9 @@
-// The console lines of the search (trace points T1 to T15), each written only
-// at the trace levels (KTRACE) that enable it: below 0 nearly nothing, 0 the
-// start, the counts and the final point, above 0 the whole search as well.
+// The console lines of the search, each written only at the trace levels
+// (KTRACE) that enable it: below 0 nearly nothing, 0 the start, the counts
+// and the final point, above 0 the whole search as well.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "stepit/search_state.h"
 
 namespace vorn {
@@ -12,19 +12,19 @@ class Trace {
  public:
   Trace(RunState& st, const SearchState& w) : st_(st), w_(w) {}
 
-  void start();                              // T1
-  void step_grown(int i);                    // T2: CURSTP(i) was doubled
-  void ridge_triggered(int i);               // T3: FLOW, MOVEU(1..i)
-  void reflection(int distance);             // T4: m - k
-  void extrapolation_improved();             // T5: FLOW, PARM
-  void extrapolation_undone(int doublings);  // T6
-  void parabola_improved(double factor);     // T7: factor = doublings + r
-  void sweep_ended();                        // T8, and T9 after the first sweep of a restart
-  void reduction_begins(int i);              // T10 and T11
-  void steps_reduced();                      // T12: CURSTP after the division
-  void computations();                       // T13: NFCALL
-  void computations_at_every_level();        // T13 below level 0 too
-  void final_point();                        // T14 and T15
+  void start();                              // a blank line as the search begins
+  void step_grown(int i);                    // i and CURSTP(i), just doubled
+  void ridge_triggered(int i);               // FLOW and MOVEU(1..i) before an extrapolation
+  void reflection(int distance);             // how many ridge points back the reflection goes
+  void extrapolation_improved();             // FLOW and PARM after an improving doubling
+  void extrapolation_undone(int doublings);  // FLOW, the improving doublings and PARM
+  void parabola_improved(double factor);     // FLOW, doublings + r and PARM
+  void sweep_ended();                        // FLOW and MOVEU; PARM after a restart's first sweep
+  void reduction_begins(int i);              // FLOW, MOVEU(1..i) and PARM
+  void steps_reduced();                      // CURSTP after the division
+  void computations();                       // the count of evaluations, NFCALL
+  void computations_at_every_level();        // the same below level 0 too
+  void final_point();                        // PARM and FVAL of the final evaluation
 
  private:
   bool search_trace() const { return st_.KTRACE > 0; }

@@ -48,5 +48,25 @@ TEST(ChiSquareTerms, NoLogarithmWhereThereIsNone) {
   EXPECT_LE(fabsl((LD)hi[6] + (LD)lo[6]), 0x1p-70L);
 }
 
+// A step whose double subtraction lands on a power of two, 2, while the
+// term's enclosure puts the exact result 2 - 5·2^-55 nearer the double
+// below, 2 - 2^-52, than half the unit above 2 suggests: the neighbours
+// below a power of two are twice as close, so such a step is always taken
+// the careful way. The terms are given directly (no block changed), the
+// first, -2, bringing the sum to 2.
+TEST(ChiSquareTerms, StepOntoAPowerOfTwoIsTakenTheCarefulWay) {
+  if (!fast_lanes_available()) GTEST_SKIP() << "no AVX2 and FMA on this processor";
+  ObjectiveCache cache;
+  cache.NITEM = 1;
+  cache.tree.changed_start = {0, 0};
+  cache.sum_cells = {0, 1};
+  cache.sum_term = {-2, 0x3p-55, 0, 0, 0, 0};
+  cache.sum_low = {0, 0x1p-54, 0, 0, 0, 0};
+  cache.sum_high = cache.sum_low;
+  cache.sum_partial.assign(7, 0);
+  const double gsq = chi_square_lanes(cache);
+  EXPECT_EQ(gsq, 2 - 0x1p-52) << std::hexfloat << gsq;
+}
+
 }  // namespace
 }  // namespace vorn

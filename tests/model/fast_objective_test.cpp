@@ -138,20 +138,31 @@ TEST(FastObjective, ChiSquareOfFewCells) {
   }
 }
 
-// A new design or new totals in the same state make the next evaluation a
-// full one rather than one built on cells of the old design.
-TEST(FastObjective, ADifferentDesignStartsAfresh) {
+// A new design, or new frequencies (and so a new total) of the same full
+// table, in the same state make the next evaluation a full one rather than
+// one built on the cells and frequencies of the old data.
+TEST(FastObjective, NewDesignOrNewTotalsStartAfresh) {
+  struct Case {
+    const char* name;
+    const Design &before, &after;
+  } cases[] = {
+      {"a different design", kDesigns[0], kDesigns[1]},
+      {"new frequencies of the same full table", kDesigns[3], kDesigns[3]},
+  };
   std::mt19937_64 gen(5);
-  auto first = model(kDesigns[0], gen);
-  for (int K = 1; K <= first->NPARM; ++K) first->PARM[K] = random_value(*first, K, gen);
-  evaluate_fast(*first);
-  auto second = model(kDesigns[1], gen);
-  for (int K = 1; K <= second->NPARM; ++K) second->PARM[K] = random_value(*second, K, gen);
-  auto reused = std::make_unique<RunState>(*second);
-  reused->model_cache = first->model_cache;
-  evaluate_fast(*reused);
-  evaluate_plain(*second);
-  EXPECT_EQ(mismatch(*second, *reused), "");
+  for (const Case& c : cases) {
+    auto first = model(c.before, gen);
+    for (int K = 1; K <= first->NPARM; ++K) first->PARM[K] = random_value(*first, K, gen);
+    evaluate_fast(*first);
+    auto second = model(c.after, gen);
+    ASSERT_NE(second->TOTFRQ, first->TOTFRQ) << c.name;
+    for (int K = 1; K <= second->NPARM; ++K) second->PARM[K] = random_value(*second, K, gen);
+    auto reused = std::make_unique<RunState>(*second);
+    reused->model_cache = first->model_cache;
+    evaluate_fast(*reused);
+    evaluate_plain(*second);
+    EXPECT_EQ(mismatch(*second, *reused), "") << c.name;
+  }
 }
 
 }  // namespace

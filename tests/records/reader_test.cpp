@@ -75,16 +75,26 @@ struct ErrorCase {
 
 TEST(FreeFormat, ErrorsNameFileLineAndChannel) {
   const ErrorCase cases[] = {
-      {"12x\r\n", false, 1, "\"12x\" is not a number"},
-      {"12 x\r\n", false, 1, "\"x\" is not a number"},
-      {"1\r\n0*5\r\n", false, 2, "repeat count below 1"},
-      {"1\r\n", false, 2, "end of file"},
-      {"", false, 1, "end of file"},
-      {"1.5\r\n1.5\r\n", true, 1, "\"1.5\" is not an integer"},
-      {"2147483648\r\n2\r\n", true, 1, "outside the range"},
-      {"1e400\r\n1\r\n", false, 1, "too large"},
-      {"1234567890123456789012345678901\r\n1\r\n", false, 1, "longer than 30"},
-      {"nan\r\n1\r\n", false, 1, "not a number"},
+      {"12x\r\n", false, 1,
+       "DATA, line 1 (channel 1): \"12x\" is not a number"},
+      {"12 x\r\n", false, 1,
+       "DATA, line 1 (channel 1): \"x\" is not a number"},
+      {"1\r\n0*5\r\n", false, 2,
+       "DATA, line 2 (channel 1): \"0*5\" has a repeat count below 1"},
+      {"1\r\n", false, 2,
+       "DATA, line 2 (channel 1): end of file: another line is needed"},
+      {"", false, 1,
+       "DATA, line 1 (channel 1): end of file: another line is needed"},
+      {"1.5\r\n1.5\r\n", true, 1,
+       "DATA, line 1 (channel 1): \"1.5\" is not an integer"},
+      {"2147483648\r\n2\r\n", true, 1,
+       "DATA, line 1 (channel 1): \"2147483648\" is outside the range of a 32-bit integer"},
+      {"1e400\r\n1\r\n", false, 1,
+       "DATA, line 1 (channel 1): \"1e400\" is too large for a double-precision number"},
+      {"1234567890123456789012345678901\r\n1\r\n", false, 1,
+       "DATA, line 1 (channel 1): \"1234567890123456789012345678901\" is longer than 30 digits and signs"},
+      {"nan\r\n1\r\n", false, 1,
+       "DATA, line 1 (channel 1): \"nan\" is not a number"},
   };
   for (const ErrorCase& c : cases) {
     InputFile in = file_of(c.text);
@@ -98,7 +108,7 @@ TEST(FreeFormat, ErrorsNameFileLineAndChannel) {
       EXPECT_EQ(e.file(), "DATA");
       EXPECT_EQ(e.channel(), 1);
       EXPECT_EQ(e.record(), c.line) << c.text;
-      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()), c.says);
     }
   }
 }

@@ -4,9 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
-
-#include <charconv>
 
 #include "records/channels.h"
 #include "records/number_format.h"
@@ -181,8 +180,9 @@ TEST(LayoutNotation, MalformedLayoutsAreRefused) {
     EXPECT_THROW(Layout{bad}, std::invalid_argument) << bad;
 }
 
-// Both routes to the digits must agree: the exact 128-bit one used for
-// ordinary values and the long expansion used for everything else.
+// Both routes to the digits must agree: the 128-bit integer one that
+// fixed_digits takes for moderate magnitudes and up to 18 decimals, and the
+// exact expansion that serves every other value.
 TEST(FixedDigits, FastAndExactRoutesAgree) {
   uint64_t state = 12345;
   auto next = [&] {
@@ -190,33 +190,13 @@ TEST(FixedDigits, FastAndExactRoutesAgree) {
     return state;
   };
   for (int n = 0; n < 20000; ++n) {
-    double v = std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 80) - 70);
-    int d = static_cast<int>(next() % 18);
-    char a[400], b[400];
-    int la = fixed_digits(v, d, a);
-    // The exact route: widen the field past the fast path by asking for the
-    // same digits through a value scaled by a power of two that the fast path
-    // refuses; compare against the exact decimal expansion instead.
-    char exact[1500];
-    auto r = std::to_chars(exact, exact + sizeof exact, v, std::chars_format::fixed, 1074);
-    std::string s(exact, r.ptr);
-    size_t dot = s.find('.');
-    std::string digits = s.substr(0, dot) + s.substr(dot + 1, static_cast<size_t>(d));
-    bool up = s[dot + 1 + static_cast<size_t>(d)] >= '5';
-    // increment the digit string
-    if (up) {
-      int k = static_cast<int>(digits.size()) - 1;
-      while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
-      if (k < 0) digits.insert(digits.begin(), '1');
-      else ++digits[static_cast<size_t>(k)];
-    }
-    size_t lead = digits.find_first_not_of('0');
-    digits = lead == std::string::npos ? "0" : digits.substr(lead);
-    for (size_t k = 16; k < digits.size(); ++k) digits[k] = '0';
-    int lb = static_cast<int>(digits.size());
-    std::copy(digits.begin(), digits.end(), b);
-    ASSERT_EQ(std::string(a, static_cast<size_t>(la)), std::string(b, static_cast<size_t>(lb)))
-        << v << " d=" << d;
+    const double v = std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 80) - 70);
+    const int d = static_cast<int>(next() % 19);
+    char fast[400], exact[400];
+    const int lf = fixed_digits(v, d, fast);
+    const int le = fixed_digits_by_expansion(v, d, exact);
+    ASSERT_EQ(std::string(fast, static_cast<size_t>(lf)), std::string(exact, static_cast<size_t>(le)))
+        << std::hexfloat << v << " d=" << d;
   }
 }
 

@@ -158,27 +158,41 @@ struct Refusal {
   const char* what;
   std::vector<std::pair<int, std::string>> edits;  // line number, new content
   int line;                                         // the line the error names
-  const char* says;                                 // part of the message
+  const char* says;                                 // the whole message
 };
 
 TEST(ControlFile, RefusesInputBeyondTheCapacities) {
   const Refusal cases[] = {
-      {"no class", {{4, i4(0)}}, 4, "NCLASS = 0"},
-      {"ten classes", {{4, i4(10)}}, 4, "NCLASS = 10 is outside 1 to 9"},
-      {"one category", {{5, i4(1)}}, 5, "NCAT = 1"},
-      {"ten categories", {{5, i4(10)}}, 5, "NCAT = 10"},
-      {"no item", {{6, i4(0)}}, 6, "NITEM = 0"},
-      {"31 items", {{6, i4(31)}}, 6, "NITEM = 31 is outside 1 to 30"},
-      {"3^20 patterns", {{6, i4(20)}}, 6, "3^20 possible patterns"},
-      {"full table 2^10", {{5, i4(2)}, {6, i4(10)}, {7, i4(0)}}, 7, "2^10 cells"},
-      {"full table 3^7", {{6, i4(7)}, {7, i4(2)}}, 7, "3^7 cells"},
+      {"no class", {{4, i4(0)}}, 4,
+       "INPUT, line 4 (channel 5): NCLASS = 0 is outside 1 to 9"},
+      {"ten classes", {{4, i4(10)}}, 4,
+       "INPUT, line 4 (channel 5): NCLASS = 10 is outside 1 to 9"},
+      {"one category", {{5, i4(1)}}, 5,
+       "INPUT, line 5 (channel 5): NCAT = 1 is outside 2 to 9"},
+      {"ten categories", {{5, i4(10)}}, 5,
+       "INPUT, line 5 (channel 5): NCAT = 10 is outside 2 to 9"},
+      {"no item", {{6, i4(0)}}, 6,
+       "INPUT, line 6 (channel 5): NITEM = 0 is outside 1 to 30"},
+      {"31 items", {{6, i4(31)}}, 6,
+       "INPUT, line 6 (channel 5): NITEM = 31 is outside 1 to 30"},
+      {"3^20 patterns", {{6, i4(20)}}, 6,
+       "INPUT, line 6 (channel 5): NCAT^NITEM = 3^20 possible patterns are more than 2147483647"},
+      {"full table 2^10", {{5, i4(2)}, {6, i4(10)}, {7, i4(0)}}, 7,
+       "INPUT, line 7 (channel 5): the full table of 2^10 cells is larger than 1000 cells"},
+      {"full table 3^7", {{6, i4(7)}, {7, i4(2)}}, 7,
+       "INPUT, line 7 (channel 5): the full table of 3^7 cells is larger than 1000 cells"},
       {"75 parameters",
        {{4, i4(9)}, {6, i4(19)}, {8, i4(0)}, {10, i4(0)}},
-       10, "75 parameters, more than 70"},
-      {"fixed parameter 71", {{16, i4(71)}}, 16, "fixed parameter 71"},
-      {"class weights summing to 0", {{26, "      0.00"}, {27, "      0"}}, 27, "sum to 0"},
-      {"MAXEV with a point", {{2, "200.0"}}, 2, "not an integer"},
-      {"switch with a point", {{9, " 1.0"}}, 9, ""},
+       10,
+       "INPUT, line 10 (channel 5): the model has 75 parameters, more than 70"},
+      {"fixed parameter 71", {{16, i4(71)}}, 16,
+       "INPUT, line 16 (channel 5): fixed parameter 71 is above 70"},
+      {"class weights summing to 0", {{26, "      0.00"}, {27, "      0"}}, 27,
+       "INPUT, line 27 (channel 5): the class weights sum to 0"},
+      {"MAXEV with a point", {{2, "200.0"}}, 2,
+       "INPUT, line 2 (channel 5): \"200.0\" is not an integer"},
+      {"switch with a point", {{9, " 1.0"}}, 9,
+       "INPUT, line 9 (channel 5): \"1.0\" is not an integer (field \" 1.0\")"},
   };
   for (const auto& c : cases) {
     auto lines = control_lines();
@@ -190,7 +204,7 @@ TEST(ControlFile, RefusesInputBeyondTheCapacities) {
       EXPECT_EQ(e.file(), "INPUT") << c.what;
       EXPECT_EQ(e.channel(), 5) << c.what;
       EXPECT_EQ(e.record(), c.line) << c.what << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()), c.says) << c.what;
     }
   }
 }

@@ -63,24 +63,37 @@ struct Refusal {
   int32_t NCAT, NITEM, KDATA;
   const char* data;
   int line;          // the line the error names
-  const char* says;  // part of the message
+  const char* says;  // the whole message
 };
 
 TEST(DataFile, RefusesDataBeyondTheCapacities) {
   const Refusal cases[] = {
-      {"1001 patterns", 3, 2, 1, "1001\r\n1 1 1\r\n", 1, "1001 is above 1000"},
-      {"category 0", 3, 2, 1, "2\r\n1 1 4\r\n0 2 1\r\n", 3, "item 1 the category 0"},
-      {"category above NCAT", 3, 2, 1, "2\r\n1 4 4\r\n", 2, "item 2 the category 4, outside 1 to 3"},
-      {"categories run together", 3, 4, 1, "1\r\n1123 5\r\n1 1 1\r\n", 3, "the category 1123"},
-      {"negative listed frequency", 3, 2, 1, "2\r\n1 1 4\r\n2 2 -1\r\n", 3, "pattern 2 is negative"},
-      {"negative table frequency", 2, 2, 0, "3 1\r\n-1 2\r\n", 2, "cell 3 is negative"},
-      {"negative table frequency before the last line", 2, 2, 0, "3 -1\r\n1 2\r\n", 1, "cell 2 is negative"},
-      {"listed total 0", 3, 2, 1, "2\r\n1 1 0\r\n2 2 0\r\n", 3, "sum to 0"},
-      {"table total 0", 2, 1, 0, "0 0\r\n", 1, "sum to 0"},
-      {"no pattern", 3, 2, 1, "0\r\n", 1, "sum to 0"},
-      {"count with a point", 3, 2, 1, "2.0\r\n1 1 4\r\n2 2 1\r\n", 1, "not an integer"},
-      {"category with an exponent", 3, 2, 1, "1\r\n1E0 1 4\r\n", 2, "not an integer"},
-      {"value 12x", 3, 2, 1, "2\r\n1 1 4\r\n2 2 12x\r\n", 3, "12x"},
+      {"1001 patterns", 3, 2, 1, "1001\r\n1 1 1\r\n", 1,
+       "DATA, line 1 (channel 1): the pattern count 1001 is above 1000"},
+      {"category 0", 3, 2, 1, "2\r\n1 1 4\r\n0 2 1\r\n", 3,
+       "DATA, line 3 (channel 1): pattern 2 gives item 1 the category 0, outside 1 to 3"},
+      {"category above NCAT", 3, 2, 1, "2\r\n1 4 4\r\n", 2,
+       "DATA, line 2 (channel 1): pattern 1 gives item 2 the category 4, outside 1 to 3"},
+      {"categories run together", 3, 4, 1, "1\r\n1123 5\r\n1 1 1\r\n", 3,
+       "DATA, line 3 (channel 1): pattern 1 gives item 1 the category 1123, outside 1 to 3"},
+      {"negative listed frequency", 3, 2, 1, "2\r\n1 1 4\r\n2 2 -1\r\n", 3,
+       "DATA, line 3 (channel 1): the frequency of pattern 2 is negative"},
+      {"negative table frequency", 2, 2, 0, "3 1\r\n-1 2\r\n", 2,
+       "DATA, line 2 (channel 1): the frequency of cell 3 is negative"},
+      {"negative table frequency before the last line", 2, 2, 0, "3 -1\r\n1 2\r\n", 1,
+       "DATA, line 1 (channel 1): the frequency of cell 2 is negative"},
+      {"listed total 0", 3, 2, 1, "2\r\n1 1 0\r\n2 2 0\r\n", 3,
+       "DATA, line 3 (channel 1): the frequencies sum to 0"},
+      {"table total 0", 2, 1, 0, "0 0\r\n", 1,
+       "DATA, line 1 (channel 1): the frequencies sum to 0"},
+      {"no pattern", 3, 2, 1, "0\r\n", 1,
+       "DATA, line 1 (channel 1): the frequencies sum to 0"},
+      {"count with a point", 3, 2, 1, "2.0\r\n1 1 4\r\n2 2 1\r\n", 1,
+       "DATA, line 1 (channel 1): \"2.0\" is not an integer"},
+      {"category with an exponent", 3, 2, 1, "1\r\n1E0 1 4\r\n", 2,
+       "DATA, line 2 (channel 1): \"1E0\" is not an integer"},
+      {"value 12x", 3, 2, 1, "2\r\n1 1 4\r\n2 2 12x\r\n", 3,
+       "DATA, line 3 (channel 1): \"12x\" is not a number"},
   };
   for (const auto& c : cases) {
     auto st = design(c.NCAT, c.NITEM, c.KDATA, c.data);
@@ -91,7 +104,7 @@ TEST(DataFile, RefusesDataBeyondTheCapacities) {
       EXPECT_EQ(e.file(), "DATA") << c.what;
       EXPECT_EQ(e.channel(), 1) << c.what;
       EXPECT_EQ(e.record(), c.line) << c.what << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()), c.says) << c.what;
     }
   }
 }

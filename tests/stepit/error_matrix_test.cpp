@@ -13,16 +13,17 @@
 namespace vorn {
 namespace {
 
-// Coefficients of the separable objective below.
-double g_weight[4];
+// Σ weight(i)·x(i)²
+struct Separable {
+  std::vector<double> weight;  // weight[i - 1] for x(i)
 
-// Σ g_weight(i)·x(i)²
-void separable(RunState& s) {
-  LD f = 0;
-  for (int i = 1; i <= s.NPARM; ++i) f += g_weight[i] * (LD)s.PARM[i] * s.PARM[i];
-  s.FVAL = (double)f;
-  ++s.NEVAL;
-}
+  void operator()(RunState& s) const {
+    LD f = 0;
+    for (int i = 1; i <= s.NPARM; ++i) f += weight[i - 1] * (LD)s.PARM[i] * s.PARM[i];
+    s.FVAL = (double)f;
+    ++s.NEVAL;
+  }
+};
 
 // x1² + x1·x2 + x2²: D = [[2, 1], [1, 2]].
 void coupled(RunState& s) {
@@ -75,12 +76,9 @@ class ErrorMatrix : public ::testing::Test {
 };
 
 TEST_F(ErrorMatrix, DiagonalMatrixGivesStandardErrorsAndZeroCorrelations) {
-  g_weight[1] = 1;
-  g_weight[2] = 4;
-  g_weight[3] = 0.25;
   base({0.5, -0.25, 1});
   w->NFCALL = 7;
-  error_matrix(*st, *w, separable);
+  error_matrix(*st, *w, Separable{{1, 4, 0.25}});
 
   std::vector<std::string> expected = {
       "IZES OF INCREMENTS TO BE USED BELOW....", "", "   0.50000    0.25000    1.00000",
@@ -151,10 +149,8 @@ TEST_F(ErrorMatrix, BelowLevelZeroARegularMatrixWritesNothing) {
 
 TEST_F(ErrorMatrix, SingularMatrixEndsWithTheCountAtEveryLevel) {
   st->KTRACE = -1;
-  g_weight[1] = 1;
-  g_weight[2] = 0;  // the objective is flat in x2
   base({1, 1});
-  error_matrix(*st, *w, separable);
+  error_matrix(*st, *w, Separable{{1, 0}});  // flat in x2
   std::vector<std::string> expected = kZeroes;
   append(expected, {"", "", "", "", "ERROR MATRIX IS SINGULAR.  'MATRIX' SHOULD PROBABLY BE INCREASED. "});
   append(expected, blanks(5));
@@ -181,7 +177,7 @@ TEST_F(ErrorMatrix, DeterminantRangeIsCheckedBeforeEachPivot) {
     st = std::make_unique<RunState>();
     w = std::make_unique<SearchState>();
     st->KTRACE = -1;
-    for (size_t i = 0; i < c.weights.size(); ++i) g_weight[i + 1] = c.weights[i];
+    const Separable separable{c.weights};
     base(std::vector<double>(c.weights.size(), 1.0));
     error_matrix(*st, *w, separable);
     std::vector<std::string> expected = kZeroes;
@@ -202,8 +198,7 @@ TEST_F(ErrorMatrix, IncrementsScaleTheFinalStepsByAPowerOfTen) {
     st->NPARM = 1;
     st->MATRIX = c.matrix;
     w->CURSTP[1] = c.step;
-    g_weight[1] = 1;
-    error_matrix(*st, *w, separable);
+    error_matrix(*st, *w, Separable{{1}});
     EXPECT_DOUBLE_EQ(w->CURSTP[1], c.increment) << c.matrix;
   }
 }

@@ -2,6 +2,7 @@
 // cosine threshold of the ridge trigger.
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <memory>
 
 #include "stepit/setup.h"
@@ -95,12 +96,25 @@ TEST(PrepareParameters, NoParameters) {
   EXPECT_EQ(prepare_parameters(*st), 0);
 }
 
-TEST(CosineThreshold, FallsWithTheNumberOfFreeParameters) {
+// Every bit counts: the ridge trigger compares a computed cosine with the
+// threshold, and a cosine a unit away from it takes the search elsewhere.
+TEST(CosineThreshold, FallsWithTheNumberOfFreeParametersToTheBit) {
   struct Case {
     int nfree;
     double expected;
-  } cases[] = {{1, 0}, {2, 0.9988}, {5, 0.9095}, {10, 0.6562}, {70, 0.1375}};
-  for (const auto& c : cases) EXPECT_NEAR(cosine_threshold(c.nfree), c.expected, 5e-5) << c.nfree;
+  } cases[] = {
+      {1, 0},
+      {2, 0x1.ff5cfc3c3d0bdp-1},     // 0.99875629649479658
+      {3, 0x1.fc72c37fc7b36p-1},     // 0.99306307730498733
+      {5, 0x1.d1a7e09f56691p-1},     // 0.90948392815626466
+      {10, 0x1.4ff7d94615855p-1},    // 0.65618781071203591
+      {41, 0x1.c36a3c241365bp-3},    // 0.22041747078985705
+      {70, 0x1.198d09d1ada24p-3},    // 0.13747604056489238
+  };
+  for (const auto& c : cases) {
+    const double got = cosine_threshold(c.nfree);
+    EXPECT_EQ(got, c.expected) << c.nfree << ": " << std::hexfloat << got;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "model/parameters.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vorn {
 

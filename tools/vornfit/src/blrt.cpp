@@ -5,13 +5,14 @@
 
 #include "bootstrap.h"
 #include "fit_command.h"
+#include "run/search_limits.h"
 #include "simulation.h"
 
 namespace vornfit {
 namespace {
 
 constexpr double kSplit = 0.5;
-constexpr double kLocationLimit = 14;  // inside the search's limit of 15
+constexpr double kLocationLimit = vorn::kLocationLimit - 1;  // inside the search's limit
 constexpr uint64_t kSeedStride = 0x9E3779B97F4A7C15ull;
 
 double location_spread(const ModelPoint& x) {

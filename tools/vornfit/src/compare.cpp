@@ -7,7 +7,7 @@
 #include "files.h"
 #include "number_text.h"
 #include "prepare.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "tool_error.h"
 
 namespace vornfit {

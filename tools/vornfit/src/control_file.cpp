@@ -10,7 +10,7 @@
 #include "records/number_parse.h"
 #include "records/run_error.h"
 #include "run/control_file.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "tool_error.h"
 
 namespace vornfit {

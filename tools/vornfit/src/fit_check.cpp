@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "canonical.h"
+#include "run/search_limits.h"
 
 namespace vornfit {
 namespace {
 
-// The limits the search keeps the first three blocks within.
-constexpr double kLocationLimit = 15;
-constexpr double kLeastAlpha = 0.00999999977648258209228515625, kMostAlpha = 10;
 // How near a limit an estimate is on it.
 constexpr double kLimitMargin = 1e-6;
 
@@ -20,9 +18,9 @@ std::vector<int> parameters_on_limit(const RatingModel& m, const std::vector<dou
   std::vector<int> on;
   for (int K : m.free_parameters()) {
     const double v = parm[static_cast<size_t>(K - 1)];
-    const bool at = K <= m.weights()  ? near(std::fabs(v), kLocationLimit)
+    const bool at = K <= m.weights()  ? near(std::fabs(v), vorn::kLocationLimit)
                     : K <= m.errors() ? v <= 0
-                    : K <= m.biases() ? near(v, kLeastAlpha) || near(v, kMostAlpha)
+                    : K <= m.biases() ? near(v, vorn::kLeastError) || near(v, vorn::kErrorLimit)
                                       : false;
     if (at) on.push_back(K);
   }

@@ -16,7 +16,7 @@
 #include "pattern_class.h"
 #include "rating_model.h"
 #include "report/fit_statistics.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vornfit {
 

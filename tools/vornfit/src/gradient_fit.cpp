@@ -4,12 +4,11 @@
 #include <nlopt.hpp>
 
 #include "likelihood.h"
+#include "run/search_limits.h"
 
 namespace vornfit {
 namespace {
 
-constexpr double kLocationLimit = 15, kMostWeight = 1e8;
-constexpr double kLeastAlpha = 0.00999999977648258209228515625, kMostAlpha = 10;
 // Converged when a step changes -LL / N by less than this, relatively, or
 // every parameter by less than kParameterTolerance, relatively.
 constexpr double kValueTolerance = 1e-12, kParameterTolerance = 1e-10;
@@ -38,9 +37,9 @@ double objective(const std::vector<double>& x, std::vector<double>& grad, void* 
 }
 
 std::pair<double, double> limits_of(const RatingModel& m, int K) {
-  if (K <= m.weights()) return {-kLocationLimit, kLocationLimit};
-  if (K <= m.errors()) return {0, kMostWeight};
-  if (K <= m.biases()) return {kLeastAlpha, kMostAlpha};
+  if (K <= m.weights()) return {-vorn::kLocationLimit, vorn::kLocationLimit};
+  if (K <= m.errors()) return {0, vorn::kWeightLimit};
+  if (K <= m.biases()) return {vorn::kLeastError, vorn::kErrorLimit};
   return {-HUGE_VAL, HUGE_VAL};
 }
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "run/driver.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vornfit {
 namespace {

@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "run/data_file.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "tool_error.h"
 
 namespace vornfit {

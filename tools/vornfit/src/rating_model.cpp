@@ -8,7 +8,7 @@
 
 #include "model/ogive.h"
 #include "pattern_table.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace vornfit {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "tool_error.h"
 
 namespace vornfit {

@@ -6,7 +6,7 @@
 
 #include "fit_command.h"
 #include "run/driver.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "test_files.h"
 
 namespace vornfit {

@@ -5,13 +5,22 @@
 // one recomputes only the ogive values whose inputs changed and the
 // products, expected frequencies and chi-square terms of the cells whose
 // patterns meet a changed probability; every value is the one a full
-// evaluation computes.
+// evaluation computes. It is held in the run state, so it lives in the state
+// layer beside it; only the fast objective (src/model) reads or writes it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 namespace vorn {
+
+// The doubles in one AVX2 register: the four-lane code computes cells and
+// tree nodes a block of this many at a time, so both are laid out in whole
+// blocks.
+inline constexpr int32_t kLaneWidth = 4;
+
+// n rounded up to whole blocks of kLaneWidth.
+inline constexpr int32_t whole_blocks(int32_t n) { return (n + kLaneWidth - 1) / kLaneWidth * kLaneWidth; }
 
 struct ObjectiveCache {
   // Set by whoever measures or checks the fast evaluation: OBJFUN then
@@ -50,14 +59,14 @@ struct ObjectiveCache {
     std::vector<int32_t> level_start;  // first node of each level; NITEM + 1 entries
     std::vector<int32_t> parent;       // per node: its node at the level before (-1 at level 0)
     std::vector<int32_t> category;     // per node: the category of its item
-    std::vector<int32_t> cat;          // per node: the PCOND offset of its probability for class 0
+    std::vector<int32_t> pcond_entry;  // per node: pcond_index of its probability for class 0
     // Per node two entries: the category j as the pair 2(j-1 mod 4),
     // 2(j-1 mod 4)+1, with the sign bit of the second set when j > 4, to
     // pick from a row of up to eight categories held in two registers.
     std::vector<int32_t> pick;
     // Per block of four nodes: the first node's parent and, as pairs like
     // `pick`, the offsets of the four parents from it (at most 3); per node
-    // 8 times that offset, and 1 << (category - 1).
+    // 8 times that offset, and 1 << category.
     std::vector<int32_t> parent_base, parent_pick;
     std::vector<uint8_t> parent_shift;
     std::vector<uint16_t> category_bit;
@@ -81,7 +90,7 @@ struct ObjectiveCache {
   // index 2); per class its location and weight.
   std::vector<double> item_inputs;
   std::vector<double> location, weight;
-  // ogive[(i * 10 + c) * 10 + j]: the ogive value (extended) of item i in
+  // ogive[pcond_index(i, c, j)]: the ogive value (extended) of item i in
   // class c at the threshold of category j, as the previous evaluations left it.
   std::vector<long double> ogive;
 

@@ -1,14 +1,17 @@
 // The shared state of one run: every value that routines exchange, under its
 // own name. Arrays are indexed from 1, as the model's formulas are written;
 // element 0 of every array is unused. Everything is zero when a run starts.
+// With the objective's cache it forms the state layer: the model, the search
+// and the report read and write it, the run sequence owns it, and it needs
+// nothing but the records layer (for its channels).
 #pragma once
 
 #include <cfloat>
 #include <cstdint>
 
-#include "model/objective_cache.h"
 #include "records/channels.h"
 #include "records/value.h"
+#include "state/objective_cache.h"
 
 namespace vorn {
 
@@ -26,6 +29,11 @@ inline constexpr int MAXCELL = 1000;
 inline constexpr int MAXPARM = 70;
 inline constexpr int MAXFIX = 10;
 inline constexpr int TITLECELLS = 18;
+
+// The single-precision 0.01 widened to double: the factor of the initial
+// steps (INIT, and the search for a step too small to move its value) and
+// the lower limit of the measurement-error parameters.
+inline constexpr double STEPFR = 0.009999999776482582;
 
 struct RunState {
   // Design values and options, from the control file (read_control_file).
@@ -60,7 +68,7 @@ struct RunState {
   double ALPHA[MAXITEM + 1];
   double THRESH[MAXITEM + 1][MAXCAT + 1];               // THRESH[t][j], j = 2..NCAT
   double BIAS[MAXITEM + 1];
-  double PCOND[MAXITEM + 1][MAXCLS + 1][MAXCAT + 1];    // PCOND[i][c][j]
+  double PCOND[MAXITEM + 1][MAXCLS + 1][MAXCAT + 1];    // PCOND[i][c][j]; see pcond_index
   double EXPFRQ[MAXCELL + 1];
   double GSQ;
   double XSQ;  // REPORT
@@ -80,12 +88,17 @@ struct RunState {
   int32_t MAXEV;
   int32_t LASTCH;
 
-  // What each evaluation of OBJFUN leaves for the next (model/objective_cache.h).
+  // What each evaluation of OBJFUN leaves for the next (state/objective_cache.h).
   ObjectiveCache model_cache;
 
   // The open channels: 5 INPUT, 1 DATA, 2 OUTPUT, 6 the console, and the
   // store through which STARTV opens START (channel 3).
   Channels io;
 };
+
+// The position of PCOND[i][c][j] in PCOND read as one block of doubles from
+// its first element, as the four-lane gather reads it, and of the entry for
+// item i, class c and category j in the arrays laid out like PCOND.
+inline constexpr int32_t pcond_index(int i, int c, int j) { return (i * (MAXCLS + 1) + c) * (MAXCAT + 1) + j; }
 
 }  // namespace vorn
