@@ -1,7 +1,5 @@
 #include "run/driver.h"
 
-#include "run/search_limits.h"
-
 #include "model/objective.h"
 #include "records/layout.h"
 #include "records/run_error.h"
