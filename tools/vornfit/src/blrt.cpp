@@ -63,7 +63,7 @@ std::vector<double> split_class_start(const RatingModel& m, const std::vector<do
 
 std::vector<BlrtResult> blrt(const std::vector<BlrtStep>& steps, const BlrtOptions& o, const Progress& progress) {
   const int B = o.replicates;
-  std::vector<std::string> data;
+  std::vector<FitData> data;
   std::vector<FitJob> jobs;
   for (size_t t = 0; t < steps.size(); ++t) {
     const BlrtStep& s = steps[t];
@@ -72,15 +72,14 @@ std::vector<BlrtResult> blrt(const std::vector<BlrtStep>& steps, const BlrtOptio
     const std::string own_input = control_text(s.alternative_control);
     for (int b = 0; b < B; ++b) {
       const int r = static_cast<int>(t) * B + b;
-      data.push_back(
-          data_file(simulate_table(s.null_model, s.null_parm, o.seed, static_cast<uint64_t>(r)), s.null_control.KDATA).bytes);
+      data.push_back(fit_data(simulate_table(s.null_model, s.null_parm, o.seed, static_cast<uint64_t>(r)), s.null_control.KDATA));
       const uint64_t seed = o.seed + kSeedStride * static_cast<uint64_t>(r + 1);
       for (FitJob& j : jobs_of(null_input, 2 * r, r, o.starts, seed)) jobs.push_back(std::move(j));
       for (FitJob& j : jobs_of(split_input, 2 * r + 1, r, o.starts, seed)) jobs.push_back(std::move(j));
       jobs.push_back({2 * r + 1, o.starts + 1, own_input, r});
     }
   }
-  const FitRun run = fit_all(jobs, data, 2 * B * static_cast<int>(steps.size()), o.jobs, progress, false);
+  const FitRun run = fit_all(jobs, data, 2 * B * static_cast<int>(steps.size()), {o.jobs, o.method, false}, progress);
   refuse_failed_fits(run, "");
 
   std::vector<BlrtResult> results;

@@ -22,6 +22,7 @@ struct BlrtOptions {
   int starts = 3;  // per hypothesis and replicate
   int jobs = 0;
   uint64_t seed = 1;
+  Method method = Method::lbfgs;
 };
 
 // One test: the fits of C - 1 classes (null) and C classes (alternative).

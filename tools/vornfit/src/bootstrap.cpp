@@ -171,18 +171,18 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   if (o.replicates < 1) throw ToolError("--replicates: at least 1 replicate is needed");
   if (o.starts < 1) throw ToolError("--starts: at least 1 start is needed");
   const FittedModel f = load_fitted_model(dir);
-  const long cases = std::lround(f.model.N);
+  const long cases = std::lround(f.model.N);  // as the replicates have them
 
   ControlFile fitted = read_control(path_in(dir, "INPUT.best"), read_file(path_in(dir, "INPUT.best")));
   fitted.start = f.parm;
   const std::string input = control_text(fitted);
-  std::vector<std::string> data;
+  std::vector<FitData> data;
   for (int b = 0; b < o.replicates; ++b)
-    data.push_back(data_file(simulate_table(f.model, f.parm, o.seed, static_cast<uint64_t>(b)), f.st->KDATA).bytes);
+    data.push_back(fit_data(simulate_table(f.model, f.parm, o.seed, static_cast<uint64_t>(b)), f.st->KDATA));
 
   const std::vector<FitJob> jobs = replicate_jobs(input, o);
   const auto t0 = std::chrono::steady_clock::now();
-  const FitRun run = fit_all(jobs, data, o.replicates, o.jobs, progress, false);
+  const FitRun run = fit_all(jobs, data, o.replicates, {o.jobs, o.method, false}, progress);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   refuse_failed_fits(run, dir);
 

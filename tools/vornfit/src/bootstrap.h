@@ -26,6 +26,7 @@ struct BootstrapOptions {
   int starts = 5;
   int jobs = 0;  // threads; 0: one per core
   uint64_t seed = 1;
+  Method method = Method::lbfgs;
 };
 
 // The best fit of one replicate.

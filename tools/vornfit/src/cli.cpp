@@ -24,12 +24,19 @@ void add_rating_options(CLI::App* cmd, RatingOptions& o) {
   cmd->add_option("--levels", o.levels, "category labels in order (default: categories 1, 2, ...)")->delimiter(',');
 }
 
+void add_method_option(CLI::App* cmd, Method& method) {
+  cmd->add_option("--method", method, "how each start is fitted: lbfgs (gradient) or stepit (the engine's search)")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, Method>{{"lbfgs", Method::lbfgs}, {"stepit", Method::stepit}}))
+      ->default_str("lbfgs");
+}
+
 void add_fit_options(CLI::App* cmd, FitOptions& o) {
   cmd->add_option("--starts", o.starts, "fits per model: the prepared start and random restarts")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
   cmd->add_option("--jobs,-j", o.jobs, "threads (default: one per core)")->check(CLI::NonNegativeNumber);
   cmd->add_option("--seed", o.seed, "seed of the random restarts")->capture_default_str();
+  add_method_option(cmd, o.method);
 }
 
 const std::vector<std::string> kThresholdNames{"per-rater", "bias", "identical"};
@@ -93,6 +100,7 @@ void define_compare(CLI::App& app, Commands& c) {
     c.compare.grid = parse_grid(c.classes, c.compare_thresholds, c.errors, c.ogives);
     c.compare.blrt.jobs = c.compare.fit.jobs;
     c.compare.blrt.seed = c.compare.fit.seed;
+    c.compare.blrt.method = c.compare.fit.method;
     ProgressBar bar;
     std::cout << compare(c.csv, c.compare, [&bar](int done, int total) { bar(done, total); });
   });
@@ -109,6 +117,7 @@ void define_bootstrap(CLI::App& app, Commands& c) {
       ->capture_default_str();
   cmd->add_option("--jobs,-j", c.bootstrap.jobs, "threads (default: one per core)")->check(CLI::NonNegativeNumber);
   cmd->add_option("--seed", c.bootstrap.seed, "seed of the draws and restarts")->capture_default_str();
+  add_method_option(cmd, c.bootstrap.method);
   cmd->callback([&c] {
     ProgressBar bar;
     std::cout << bootstrap_directory(c.dir, c.bootstrap, [&bar](int done, int total) { bar(done, total); });

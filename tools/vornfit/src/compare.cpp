@@ -216,7 +216,8 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   }
   if (fitted.empty()) throw ToolError("no model of the grid can be fitted:\n" + notes);
 
-  const FitRun run = fit_all(jobs, d.data.bytes, static_cast<int>(fitted.size()), options.fit.jobs, progress);
+  const FitRun run = fit_all(jobs, {fit_data(d.table, d.data.KDATA)}, static_cast<int>(fitted.size()),
+                             {options.fit.jobs, options.fit.method, false}, progress);
   refuse_failed_fits(run, "");
   const std::vector<ModelFit> analysed = analyse_winners(run, options.fit.jobs);
   std::vector<ComparedModel> rows;

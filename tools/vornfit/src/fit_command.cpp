@@ -20,7 +20,7 @@ std::string ll_text(double LL) { return std::isfinite(LL) ? fixed(LL, 2) : "-inf
 
 std::string summary(const FitRun& run, const ModelFit& chosen, const Labels& labels, int threads, double seconds) {
   const FitResult& best = run.results[static_cast<size_t>(run.winner[0])];
-  double lo = best.check.lik.LL, hi = best.check.lik.LL;
+  double lo = chosen.check.lik.LL, hi = chosen.check.lik.LL;
   int converged = 0, proper = 0;
   for (const FitResult& r : run.results) {
     if (std::isfinite(r.check.lik.LL)) lo = std::fmin(lo, r.check.lik.LL), hi = std::fmax(hi, r.check.lik.LL);
@@ -32,10 +32,28 @@ std::string summary(const FitRun& run, const ModelFit& chosen, const Labels& lab
   return std::to_string(run.results.size()) + " fits on " + std::to_string(threads) + " threads in " +
          fixed(seconds, 2) + " s (" + fixed(n / seconds, 1) + " fits/s), " + std::to_string(converged) +
          " converged, " + std::to_string(proper) + " proper; LL from " + ll_text(lo) + " to " + ll_text(hi) +
-         "\nbest: start " + std::to_string(best.start) + ", LL " + ll_text(best.check.lik.LL) + ", G2 " +
-         fixed(best.check.lik.G2, 6) + ", " + std::to_string(ic.parameters) + " parameters, df " + fixed(ic.df, 0) +
+         "\nbest: start " + std::to_string(best.start) + ", LL " + ll_text(chosen.check.lik.LL) + ", G2 " +
+         fixed(chosen.check.lik.G2, 6) + ", " + std::to_string(ic.parameters) + " parameters, df " + fixed(ic.df, 0) +
          ", BIC " + fixed(ic.BIC, 2) + "\n" + local_fit_lines(chosen, labels.raters) + boundary_note(chosen) +
          flag_warning(chosen.check);
+}
+
+// The cases of a data file as the engine reads it: one evaluation of the
+// control file's model, whose run state then holds the cells.
+RatingModel cases_as_read(const std::string& dir, const std::string& input, const std::string& data) {
+  ControlFile c = read_control(path_in(dir, "INPUT"), input);
+  c.MAXEV = 1;
+  const FitRun run = fit_all({{0, 1, control_text(c), 0}}, {{data, {}}}, 1, {1, Method::stepit, false});
+  refuse_failed_fits(run, dir);
+  return run.models[0];
+}
+
+// The engine's own run from the estimate of the winning gradient fit, so
+// that the directory's files are vorn's.
+FitRun finish_by_engine(const ControlFile& prepared, const FitResult& winner, const FitData& data) {
+  ControlFile c = prepared;
+  c.start = winner.parm;
+  return fit_all({{0, winner.start, control_text(c), 0}}, {data}, 1, {1, Method::stepit, true});
 }
 
 }  // namespace
@@ -78,10 +96,11 @@ std::string flag_warning(const FitCheck& check) {
 }
 
 std::string starts_csv(const std::vector<FitResult>& results) {
-  std::string s = "start,LL,G2,engine_G2,evaluations,converged,flags,seconds\n";
+  std::string s = "start,LL,G2,engine_G2,method,evaluations,converged,flags,seconds\n";
   for (const FitResult& r : results)
     s += std::to_string(r.start) + "," + shortest(r.check.lik.LL) + "," + shortest(r.check.lik.G2) + "," +
-         fixed(r.engine_G2, 6) + "," + std::to_string(r.evaluations) + "," + (r.converged ? "yes" : "no") + "," +
+         (r.method == Method::stepit ? fixed(r.engine_G2, 6) : "") + "," + method_name(r.method) + "," +
+         std::to_string(r.evaluations) + "," + (r.converged ? "yes" : "no") + "," +
          flag_text(r.check.flags, ";") + "," + fixed(r.seconds, 3) + "\n";
   return s;
 }
@@ -92,21 +111,25 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const std::string input = read_file(input_path);
   const std::string data = read_file(path_in(dir, "DATA"));
   const ControlFile prepared = read_control(input_path, input);
+  const FitData fd{data, options.method == Method::lbfgs ? cases_as_read(dir, input, data) : RatingModel{}};
 
   const std::vector<FitJob> jobs = start_jobs(input, prepared, 0, options);
   const auto t0 = std::chrono::steady_clock::now();
-  const FitRun run = fit_all(jobs, data, 1, options.jobs, progress);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const FitRun run = fit_all(jobs, {fd}, 1, {options.jobs, options.method, true}, progress);
   refuse_failed_fits(run, dir);
+  const FitRun engine =
+      options.method == Method::stepit ? run : finish_by_engine(prepared, run.results[static_cast<size_t>(run.winner[0])], fd);
+  refuse_failed_fits(engine, dir);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-  const FitFiles& best = run.winner_files[0];
+  const FitFiles& best = engine.winner_files[0];
   write_files(dir, {{"INPUT.best", best.input},
                     {"OUTPUT", best.output},
                     {"START", best.start},
                     {"console", best.console},
                     {"starts.csv", starts_csv(run.results)}});
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
-  return summary(run, analyse_winners(run, options.jobs)[0], labels, thread_count(options.jobs, jobs.size()), seconds);
+  return summary(run, analyse_winners(engine, options.jobs)[0], labels, thread_count(options.jobs, jobs.size()), seconds);
 }
 
 }  // namespace vornfit

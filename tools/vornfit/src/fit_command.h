@@ -3,9 +3,10 @@
 //   DIR/INPUT.best   the control file of the winning start
 //   DIR/OUTPUT, DIR/START, DIR/console
 //                    byte for byte what vorn writes when run on INPUT.best
-//                    and DATA
-//   DIR/starts.csv   every fit: start, LL, G2, the engine's G2, evaluations,
-//                    converged, flags, seconds
+//                    and DATA: with the gradient fitter, the engine's own
+//                    run from the winning estimate finishes the fit
+//   DIR/starts.csv   every fit: start, LL, G2, the engine's G2 (stepit),
+//                    method, evaluations, converged, flags, seconds
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct FitOptions {
   int starts = 10;
   int jobs = 0;  // threads; 0: one per core
   uint64_t seed = 1;
+  Method method = Method::lbfgs;
 };
 
 // The jobs of `starts` starts of one model: start 1 runs `prepared_input`

@@ -7,7 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#include "control_file.h"
+#include "gradient_fit.h"
 #include "run/driver.h"
+#include "tool_error.h"
 #include "state/run_state.h"
 
 namespace vornfit {
@@ -19,9 +22,7 @@ struct Fitted {
   RatingModel model;
 };
 
-Fitted fit_one(const FitJob& job, const std::string& data, bool keep_files) {
-  using clock = std::chrono::steady_clock;
-  const auto t0 = clock::now();
+Fitted run_engine(const FitJob& job, const std::string& data, bool keep_files) {
   auto st = std::make_unique<vorn::RunState>();
   vorn::MemoryFiles files;
   files.files["INPUT"] = job.input;
@@ -30,8 +31,6 @@ Fitted fit_one(const FitJob& job, const std::string& data, bool keep_files) {
 
   Fitted f;
   FitResult& r = f.result;
-  r.group = job.group;
-  r.start = job.start;
   r.status = end.status;
   r.error = end.error;
   if (end.status == 0) {
@@ -40,9 +39,42 @@ Fitted fit_one(const FitJob& job, const std::string& data, bool keep_files) {
     r.engine_G2 = st->GSQ;
     r.parm.assign(st->PARM + 1, st->PARM + 1 + st->NPARM);
     f.model = rating_model_of(*st);
-    r.check = check_fit(f.model, r.parm, r.converged);
     if (keep_files) f.files = {job.input, files.files["OUTPUT"], files.files["START"], st->io.console.bytes()};
   }
+  return f;
+}
+
+Fitted run_gradient(const FitJob& job, const RatingModel& cases) {
+  Fitted f;
+  FitResult& r = f.result;
+  r.method = Method::lbfgs;
+  ControlFile c;
+  try {
+    c = read_control("INPUT", job.input);
+  } catch (const ToolError& e) {
+    r.status = 1;
+    r.error = e.what();
+    return f;
+  }
+  std::vector<int> fixed;
+  for (int32_t K : c.FIXLST)
+    if (K >= 1 && K <= static_cast<int32_t>(c.start.size())) fixed.push_back(K);
+  f.model = with_design(cases, c.NCLASS, c.KEQERR, c.KTHRES, c.KOGIVE, fixed);
+  const GradientFit g = fit_by_gradient(f.model, c.start, c.MAXEV);
+  r.converged = g.converged;
+  r.evaluations = g.evaluations;
+  r.parm = g.parm;
+  return f;
+}
+
+Fitted fit_one(const FitJob& job, const FitData& data, const FitAllOptions& o) {
+  using clock = std::chrono::steady_clock;
+  const auto t0 = clock::now();
+  Fitted f = o.method == Method::lbfgs ? run_gradient(job, data.cases) : run_engine(job, data.bytes, o.keep_files);
+  FitResult& r = f.result;
+  r.group = job.group;
+  r.start = job.start;
+  if (r.status == 0) r.check = check_fit(f.model, r.parm, r.converged);
   r.seconds = std::chrono::duration<double>(clock::now() - t0).count();
   return f;
 }
@@ -62,13 +94,36 @@ bool better(const FitResult& a, const FitResult& b) {
   return a.start < b.start;
 }
 
-FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int groups, int threads,
-               const Progress& progress) {
-  return fit_all(jobs, std::vector<std::string>{data}, groups, threads, progress);
+const char* method_name(Method m) { return m == Method::lbfgs ? "lbfgs" : "stepit"; }
+
+std::optional<Method> parse_method(const std::string& name) {
+  for (Method m : {Method::lbfgs, Method::stepit})
+    if (name == method_name(m)) return m;
+  return std::nullopt;
 }
 
-FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<std::string>& data, int groups, int threads,
-               const Progress& progress, bool keep_files) {
+FitData fit_data(const PatternTable& t, int32_t KDATA) {
+  // The patterns in the order the engine reads them from the data file (the
+  // full table's order is the patterns' own), so that both methods sum the
+  // likelihood alike.
+  PatternTable ordered = t;
+  if (KDATA != 1) {
+    std::vector<size_t> order(t.patterns.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return t.patterns[a] < t.patterns[b]; });
+    for (size_t k = 0; k < order.size(); ++k) {
+      ordered.patterns[k] = t.patterns[order[k]];
+      ordered.freq[k] = t.freq[order[k]];
+    }
+  }
+  RatingModel cases = cases_of(ordered);
+  std::string bytes = cases.has_missing() ? std::string() : data_file(t, KDATA).bytes;
+  return {std::move(bytes), std::move(cases)};
+}
+
+FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+               const FitAllOptions& options, const Progress& progress) {
+  const bool keep_files = options.keep_files;
   FitRun run;
   run.results.resize(jobs.size());
   run.winner.assign(static_cast<size_t>(groups), -1);
@@ -80,7 +135,7 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<std::string>& 
 
   auto worker = [&] {
     for (size_t k = next++; k < jobs.size(); k = next++) {
-      Fitted f = fit_one(jobs[k], data[static_cast<size_t>(jobs[k].data)], keep_files);
+      Fitted f = fit_one(jobs[k], data[static_cast<size_t>(jobs[k].data)], options);
       std::lock_guard<std::mutex> lock(mu);
       run.results[k] = f.result;
       int& w = run.winner[static_cast<size_t>(f.result.group)];
@@ -94,7 +149,7 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<std::string>& 
   };
 
   std::vector<std::thread> pool;
-  for (int t = 1; t < thread_count(threads, jobs.size()); ++t) pool.emplace_back(worker);
+  for (int t = 1; t < thread_count(options.threads, jobs.size()); ++t) pool.emplace_back(worker);
   worker();
   for (std::thread& t : pool) t.join();
   return run;

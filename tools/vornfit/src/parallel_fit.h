@@ -1,7 +1,8 @@
-// Many fits of the vorn engine side by side: each fit is one whole run on
-// its own run state and in-memory files, so threads share nothing but the
-// list of jobs and the table of results. Which fit wins does not depend on
-// the number of threads or on the order in which fits finish.
+// Many fits side by side: each fit is one whole run of the vorn engine on
+// its own run state and in-memory files (stepit), or a run of the gradient
+// fitter on the model's own likelihood (lbfgs), so threads share nothing
+// but the list of jobs and the table of results. Which fit wins does not
+// depend on the number of threads or on the order in which fits finish.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "fit_check.h"
+#include "pattern_table.h"
 #include "rating_model.h"
 
 namespace vorn {
@@ -23,13 +25,28 @@ namespace vornfit {
 // the objective ends the run at the evaluation that reaches it.
 bool ended_converged(const vorn::RunState& st);
 
+// How a start is fitted: by the gradient fitter (gradient_fit.h) or by a
+// whole run of the engine, whose search is the STEPIT direct search.
+enum class Method { lbfgs, stepit };
+const char* method_name(Method m);
+std::optional<Method> parse_method(const std::string& name);
+
+// The data of a group of fits: the data file as vorn reads it (empty when
+// the cases cannot be written in it, as with missing ratings), and the same
+// cases as the model's patterns, without a design.
+struct FitData {
+  std::string bytes;
+  RatingModel cases;
+};
+FitData fit_data(const PatternTable& t, int32_t KDATA);
+
 // One fit: the control file of one start of one model (`group`), on one of
-// the data files.
+// the data sets.
 struct FitJob {
   int group = 0;
   int start = 1;  // start number, from 1
   std::string input;
-  int data = 0;   // index into the data files
+  int data = 0;   // index into the data sets
 };
 
 // What one fit gave, from the run state at its end.
@@ -38,16 +55,17 @@ struct FitResult {
   int start = 0;
   int status = 0;     // 0: normal end; 1: the run failed with `error`
   std::string error;
+  Method method = Method::stepit;
   bool converged = false;  // false: stopped at the evaluation limit
   int32_t evaluations = 0;
   FitCheck check;          // the model's own likelihood and the flags
-  double engine_G2 = 0;    // the objective's chi-square (expected frequencies floored), as OUTPUT prints it
+  double engine_G2 = 0;    // stepit: the objective's chi-square (expected frequencies floored), as OUTPUT prints it
   std::vector<double> parm;  // the final parameter vector, PARM(K) at index K - 1
   double seconds = 0;
 };
 
-// The files of a fit, as vorn leaves them: the control file it ran, the
-// report, the saved parameters and the console bytes.
+// The files of a stepit fit, as vorn leaves them: the control file it ran,
+// the report, the saved parameters and the console bytes.
 struct FitFiles {
   std::string input, output, start, console;
 };
@@ -70,13 +88,18 @@ using Progress = std::function<void(int done, int total)>;
 // than there are jobs.
 int thread_count(int requested, size_t jobs);
 
-// Runs every job on `threads` threads (0: one per core). groups: the number
-// of models (jobs name groups 0..groups-1). Without `keep_files` the winners'
-// files are not kept (winner_files stays empty), for runs of many groups.
-FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<std::string>& data, int groups, int threads,
-               const Progress& progress = nullptr, bool keep_files = true);
-// Every job on the one data file.
-FitRun fit_all(const std::vector<FitJob>& jobs, const std::string& data, int groups, int threads,
-               const Progress& progress = nullptr);
+struct FitAllOptions {
+  int threads = 0;  // 0: one per core
+  Method method = Method::stepit;
+  // Without it the winners' files are not kept (winner_files stays empty),
+  // for runs of many groups.
+  bool keep_files = true;
+};
+
+// Runs every job. groups: the number of models (jobs name groups
+// 0..groups-1). The gradient fitter stops at the control file's MAXEV
+// evaluations, as the engine does.
+FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+               const FitAllOptions& options, const Progress& progress = nullptr);
 
 }  // namespace vornfit

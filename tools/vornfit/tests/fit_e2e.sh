@@ -34,7 +34,7 @@ same "$ref/DATA" "$work/one/DATA"
 
 cp -r "$work/one" "$work/j1"
 cp -r "$work/one" "$work/j4"
-run "$vornfit" fit "$work/one" --starts 1
+run "$vornfit" fit "$work/one" --starts 1 --method stepit
 for f in OUTPUT START console; do same "$ref/expected/$f" "$work/one/$f"; done
 same "$ref/INPUT" "$work/one/INPUT.best"
 

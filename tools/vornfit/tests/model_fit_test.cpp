@@ -30,13 +30,14 @@ struct Fit {
 // it; `start` replaces the prepared start values, `fixed` lists parameters
 // to hold fixed.
 Fit fit_table(const Model& m, const PatternTable& t, int starts, const std::vector<double>& start = {},
-              std::vector<int32_t> fixed = {}) {
+              std::vector<int32_t> fixed = {}, Method method = Method::lbfgs) {
   const DataFile d = data_file(t);
   ControlFile c = prepared_control(m, t, d.KDATA, "test", "");
   if (!start.empty()) c.start = start;
   for (size_t k = 0; k < fixed.size(); ++k) c.FIXLST[k] = fixed[k];
   const std::string input = control_text(c);
-  const FitRun run = fit_all(start_jobs(input, read_control("INPUT", input), 0, {starts, 0, 1}), d.bytes, 1, 0);
+  const FitRun run = fit_all(start_jobs(input, read_control("INPUT", input), 0, {starts, 0, 1}),
+                             {fit_data(t, d.KDATA)}, 1, {0, method, false});
   const FitResult& w = run.results[static_cast<size_t>(run.winner[0])];
   return {run.models[0], w.parm, analyse_fit(run.models[0], w.parm, w.converged)};
 }
@@ -359,7 +360,7 @@ TEST(ModelFit, ADisorderedStartEndsFlagged) {
   c.start[static_cast<size_t>(first)] = 0.8;
   c.start[static_cast<size_t>(first + 1)] = -0.5;
   write_file(dir.path("INPUT"), control_text(c));
-  const std::string said = fit_directory(dir.path(), {1, 1, 1}, nullptr);
+  const std::string said = fit_directory(dir.path(), {1, 1, 1, Method::stepit}, nullptr);
   EXPECT_NE(said.find("\nwarning: the chosen fit is flagged: "), std::string::npos) << said;
   EXPECT_NE(said.find(kDisordered), std::string::npos) << said;
   EXPECT_NE(read_file(dir.path("starts.csv")).find(kDisordered), std::string::npos);

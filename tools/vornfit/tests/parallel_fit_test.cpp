@@ -21,7 +21,7 @@ struct Carcinoma {
 };
 
 FitRun fit_with(const Carcinoma& c, int threads) {
-  return fit_all(start_jobs(c.input, c.prepared, 0, {6, threads, 11}), c.data, 1, threads);
+  return fit_all(start_jobs(c.input, c.prepared, 0, {6, threads, 11}), {{c.data, {}}}, 1, {threads});
 }
 
 TEST(ParallelFit, TheWinnerAndItsFilesDoNotDependOnTheThreadCount) {
@@ -97,7 +97,7 @@ TEST(ParallelFit, ProperFitsRankFirstThenFlaggedThenNotConvergedThenDegenerate) 
 
 TEST(ParallelFit, AFailedRunIsReportedWithItsFile) {
   const Carcinoma c;
-  const FitRun run = fit_all(start_jobs(c.input, c.prepared, 0, {2, 2, 1}), "77\r\n1 2 x\r\n", 1, 2);
+  const FitRun run = fit_all(start_jobs(c.input, c.prepared, 0, {2, 2, 1}), {{"77\r\n1 2 x\r\n", {}}}, 1, {2});
   EXPECT_EQ(run.winner[0], -1);
   EXPECT_EQ(testing::error_of([&] { refuse_failed_fits(run, "dir"); }).substr(0, 29), "dir/DATA, line 2 (channel 1):");
 }
@@ -113,8 +113,8 @@ TEST(ParallelFit, StartsCsvListsEveryFit) {
   r.converged = true;
   r.seconds = 0.0504;
   EXPECT_EQ(starts_csv({r}),
-            "start,LL,G2,engine_G2,evaluations,converged,flags,seconds\n"
-            "2,-723.5,483.25,483.335206,7000,yes,on-search-limit;empty-class,0.050\n");
+            "start,LL,G2,engine_G2,method,evaluations,converged,flags,seconds\n"
+            "2,-723.5,483.25,483.335206,stepit,7000,yes,on-search-limit;empty-class,0.050\n");
 }
 
 }  // namespace
