@@ -10,6 +10,7 @@
 #include "labels.h"
 #include "number_text.h"
 #include "perturbation.h"
+#include "prepare.h"
 #include "tool_error.h"
 
 namespace vornfit {
@@ -18,7 +19,11 @@ namespace {
 // "LL -1234.57" with its sign, or "LL -inf" for a degenerate fit.
 std::string ll_text(double LL) { return std::isfinite(LL) ? fixed(LL, 2) : "-inf"; }
 
-std::string summary(const FitRun& run, const ModelFit& chosen, const Labels& labels, int threads, double seconds) {
+std::string summary(const StartsFit& f, const Labels& labels) {
+  const FitRun& run = f.run;
+  const ModelFit& chosen = f.fit;
+  const int threads = f.threads;
+  const double seconds = f.seconds;
   const FitResult& best = run.results[static_cast<size_t>(run.winner[0])];
   double lo = chosen.check.lik.LL, hi = chosen.check.lik.LL;
   int converged = 0, proper = 0;
@@ -105,6 +110,39 @@ std::string starts_csv(const std::vector<FitResult>& results) {
   return s;
 }
 
+StartsFit fit_starts(const ControlFile& prepared, const std::string& input, const FitData& data,
+                     const FitOptions& options, const Progress& progress, const std::string& dir) {
+  if (options.starts < 1) throw ToolError("--starts: at least 1 start is needed");
+  StartsFit f;
+  const std::vector<FitJob> jobs = start_jobs(input, prepared, 0, options);
+  const auto t0 = std::chrono::steady_clock::now();
+  f.run = fit_all(jobs, {data}, 1, {options.jobs, options.method, true}, progress);
+  refuse_failed_fits(f.run, dir);
+  const FitResult& winner = f.run.results[static_cast<size_t>(f.run.winner[0])];
+  f.chosen = winner;
+  f.model = f.run.models[0];
+  if (options.method == Method::stepit) {
+    f.files = f.run.winner_files[0];
+  } else if (!data.bytes.empty()) {
+    const FitRun engine = finish_by_engine(prepared, winner, data);
+    refuse_failed_fits(engine, dir);
+    f.chosen = engine.results[0];
+    f.model = engine.models[0];
+    f.files = engine.winner_files[0];
+  }
+  f.fit = analyse_fit(f.model, f.chosen.parm, f.chosen.converged);
+  f.threads = thread_count(options.jobs, jobs.size());
+  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return f;
+}
+
+StartsFit fit_patterns(const Model& model, const PatternTable& t, const FitOptions& options, const Progress& progress) {
+  const int32_t KDATA = data_file(t).KDATA;
+  const FitData data = fit_data(t, KDATA);
+  const ControlFile c = prepared_control(model, t, KDATA, "data", "");
+  return fit_starts(c, control_text(c), data, options, progress);
+}
+
 std::string fit_directory(const std::string& dir, const FitOptions& options, const Progress& progress) {
   if (options.starts < 1) throw ToolError("--starts: at least 1 start is needed");
   const std::string input_path = path_in(dir, "INPUT");
@@ -112,24 +150,16 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const std::string data = read_file(path_in(dir, "DATA"));
   const ControlFile prepared = read_control(input_path, input);
   const FitData fd{data, options.method == Method::lbfgs ? cases_as_read(dir, input, data) : RatingModel{}};
+  const StartsFit f = fit_starts(prepared, input, fd, options, progress, dir);
 
-  const std::vector<FitJob> jobs = start_jobs(input, prepared, 0, options);
-  const auto t0 = std::chrono::steady_clock::now();
-  const FitRun run = fit_all(jobs, {fd}, 1, {options.jobs, options.method, true}, progress);
-  refuse_failed_fits(run, dir);
-  const FitRun engine =
-      options.method == Method::stepit ? run : finish_by_engine(prepared, run.results[static_cast<size_t>(run.winner[0])], fd);
-  refuse_failed_fits(engine, dir);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-
-  const FitFiles& best = engine.winner_files[0];
+  const FitFiles& best = *f.files;
   write_files(dir, {{"INPUT.best", best.input},
                     {"OUTPUT", best.output},
                     {"START", best.start},
                     {"console", best.console},
-                    {"starts.csv", starts_csv(run.results)}});
+                    {"starts.csv", starts_csv(f.run.results)}});
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
-  return summary(run, analyse_winners(engine, options.jobs)[0], labels, thread_count(options.jobs, jobs.size()), seconds);
+  return summary(f, labels);
 }
 
 }  // namespace vornfit

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,28 @@ std::vector<FitJob> start_jobs(const std::string& prepared_input, const ControlF
 // The error of the first fit that failed, if any, as a ToolError naming the
 // file in `dir`.
 void refuse_failed_fits(const FitRun& run, const std::string& dir);
+
+// The fits of every start of one prepared model and the chosen one.
+struct StartsFit {
+  FitRun run;             // every start, by the chosen method
+  FitResult chosen;       // the winner, or the engine's run that finished it
+  RatingModel model;      // its design and cases
+  ModelFit fit;           // what vornfit makes of it
+  std::optional<FitFiles> files;  // the engine's files of the chosen fit, when the engine could run it
+  int threads = 0;
+  double seconds = 0;
+};
+
+// Fits `options.starts` starts of the prepared control file (its text
+// `input`) to the data. A gradient fit is finished by the engine's own run
+// from its estimate when the data can be given to the engine (complete
+// ratings within its limits); `dir` names the files in error messages.
+StartsFit fit_starts(const ControlFile& prepared, const std::string& input, const FitData& data,
+                     const FitOptions& options, const Progress& progress, const std::string& dir = "");
+
+// The fit of a model to a table of patterns (0 for a missing rating), from
+// the start values prepare would write.
+StartsFit fit_patterns(const Model& model, const PatternTable& t, const FitOptions& options, const Progress& progress);
 
 // Fits the model of DIR and writes its files; returns the lines that
 // summarise the fits.
