@@ -1,5 +1,6 @@
 #include "pattern_table.h"
 
+#include <algorithm>
 #include <map>
 #include <numeric>
 
@@ -41,6 +42,12 @@ std::string full_table(const PatternTable& t, long cells) {
 
 }  // namespace
 
+bool PatternTable::has_missing() const {
+  for (const std::vector<int>& x : patterns)
+    if (std::find(x.begin(), x.end(), 0) != x.end()) return true;
+  return false;
+}
+
 long PatternTable::cases() const { return std::accumulate(freq.begin(), freq.end(), 0L); }
 
 long PatternTable::count(int i, int j) const {
@@ -72,7 +79,7 @@ PatternTable tabulate(const Ratings& r) {
 DataFile data_file(const PatternTable& t) {
   const long cells = vorn::truncated_power(t.NCAT, t.NITEM);
   std::string list = pattern_list(t);
-  if (cells <= vorn::MAXCELL) {
+  if (cells <= vorn::MAXCELL && !t.has_missing()) {
     std::string table = full_table(t, cells);
     if (table.size() < list.size()) return {0, std::move(table)};
   }
@@ -80,7 +87,7 @@ DataFile data_file(const PatternTable& t) {
 }
 
 DataFile data_file(const PatternTable& t, int32_t KDATA) {
-  if (KDATA == 1) return {1, pattern_list(t)};
+  if (KDATA == 1 || t.has_missing()) return {1, pattern_list(t)};
   return {0, full_table(t, vorn::truncated_power(t.NCAT, t.NITEM))};
 }
 

@@ -17,6 +17,7 @@ struct PatternTable {
   std::vector<long> freq;                  // cases with that pattern
 
   long cases() const;
+  bool has_missing() const;  // some pattern has a 0, a missing rating
   // Cases of rater i (0-based) in category j (1-based), over all patterns.
   long count(int i, int j) const;
 };
@@ -26,8 +27,9 @@ struct PatternTable {
 PatternTable tabulate(const Ratings& r);
 
 // The data file: the full table of all NCAT^NITEM frequencies (KDATA = 0)
-// when it fits the program's 1000 cells and is the shorter file, else the
-// list of the distinct patterns (KDATA = 1). Lines end with CR LF, as the
+// when it fits the program's 1000 cells, no rating is missing and it is the
+// shorter file, else the list of the distinct patterns (KDATA = 1), where a
+// missing rating is a 0 that vorn refuses. Lines end with CR LF, as the
 // program's own files do.
 struct DataFile {
   int32_t KDATA = 1;
