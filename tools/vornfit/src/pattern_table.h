@@ -13,7 +13,7 @@ namespace vornfit {
 struct PatternTable {
   int NITEM = 0;
   int NCAT = 0;
-  std::vector<std::vector<int>> patterns;  // categories 1..NCAT of raters 1..NITEM
+  std::vector<std::vector<int>> patterns;  // categories 1..NCAT of raters 1..NITEM, 0 when missing
   std::vector<long> freq;                  // cases with that pattern
 
   long cases() const;
