@@ -22,6 +22,7 @@ namespace {
 void add_rating_options(CLI::App* cmd, RatingOptions& o) {
   cmd->add_option("--columns", o.columns, "rater columns by header name (default: every column)")->delimiter(',');
   cmd->add_option("--levels", o.levels, "category labels in order (default: categories 1, 2, ...)")->delimiter(',');
+  cmd->add_flag("--drop-incomplete", o.drop_incomplete, "drop every case with a missing rating (default: keep it)");
 }
 
 void add_method_option(CLI::App* cmd, Method& method) {

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "files.h"
 #include "labels.h"
 #include "number_text.h"
+#include "pattern_file.h"
 #include "perturbation.h"
 #include "prepare.h"
 #include "tool_error.h"
@@ -143,15 +146,47 @@ StartsFit fit_patterns(const Model& model, const PatternTable& t, const FitOptio
   return fit_starts(c, control_text(c), data, options, progress);
 }
 
+namespace {
+
+// The data of DIR: vorn's data file, or the patterns with missing ratings
+// that only the gradient fitter takes.
+FitData directory_data(const std::string& dir, const std::string& input, const ControlFile& prepared, Method method) {
+  if (const std::optional<std::string> data = read_file_if_present(path_in(dir, "DATA")))
+    return {*data, method == Method::lbfgs ? cases_as_read(dir, input, *data) : RatingModel{}};
+  const std::string path = path_in(dir, kPatternFile);
+  const std::string bytes = read_file(path);
+  if (method == Method::stepit)
+    throw ToolError(path + ": the engine's search cannot fit missing ratings; fit with --method lbfgs");
+  return {"", cases_of(read_pattern_file(path, bytes, prepared.NCAT))};
+}
+
+}  // namespace
+
+std::string estimate_text(const FitResult& r) {
+  const nlohmann::ordered_json j = {{"method", method_name(r.method)},
+                                    {"start", r.start},
+                                    {"converged", r.converged},
+                                    {"evaluations", r.evaluations},
+                                    {"parameters", r.parm}};
+  return j.dump(2) + "\n";
+}
+
 std::string fit_directory(const std::string& dir, const FitOptions& options, const Progress& progress) {
   if (options.starts < 1) throw ToolError("--starts: at least 1 start is needed");
   const std::string input_path = path_in(dir, "INPUT");
   const std::string input = read_file(input_path);
-  const std::string data = read_file(path_in(dir, "DATA"));
   const ControlFile prepared = read_control(input_path, input);
-  const FitData fd{data, options.method == Method::lbfgs ? cases_as_read(dir, input, data) : RatingModel{}};
-  const StartsFit f = fit_starts(prepared, input, fd, options, progress, dir);
+  const StartsFit f = fit_starts(prepared, input, directory_data(dir, input, prepared, options.method), options,
+                                 progress, dir);
 
+  if (!f.files) {
+    ControlFile best = prepared;
+    best.start = f.chosen.parm;
+    write_files(dir, {{"INPUT.best", control_text(best)},
+                      {kEstimateFile, estimate_text(f.chosen)},
+                      {"starts.csv", starts_csv(f.run.results)}});
+    return summary(f, read_labels(dir, prepared.NITEM, prepared.NCAT));
+  }
   const FitFiles& best = *f.files;
   write_files(dir, {{"INPUT.best", best.input},
                     {"OUTPUT", best.output},

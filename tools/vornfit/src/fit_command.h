@@ -58,8 +58,19 @@ StartsFit fit_starts(const ControlFile& prepared, const std::string& input, cons
 // the start values prepare would write.
 StartsFit fit_patterns(const Model& model, const PatternTable& t, const FitOptions& options, const Progress& progress);
 
+// The files of a directory whose data vorn cannot read: the patterns
+// (pattern_file.h) that prepare writes, and the estimate that fit writes
+// beside INPUT.best (which holds it too, but only to the digits of its
+// fields): JSON of the method, the start, whether it converged, the
+// evaluations and the parameter vector.
+inline constexpr const char* kPatternFile = "patterns.csv";
+inline constexpr const char* kEstimateFile = "estimate.json";
+std::string estimate_text(const FitResult& r);
+
 // Fits the model of DIR and writes its files; returns the lines that
-// summarise the fits.
+// summarise the fits. With DIR/patterns.csv instead of DIR/DATA (missing
+// ratings) only the gradient fitter can fit it, and the files are
+// INPUT.best, estimate.json and starts.csv.
 std::string fit_directory(const std::string& dir, const FitOptions& options, const Progress& progress);
 
 // What vornfit makes of the winning fit of every group, on `threads`

@@ -1,6 +1,11 @@
 #include "fitted_model.h"
 
 #include "control_file.h"
+#include "fit_command.h"
+#include "pattern_file.h"
+#include "run_view.h"
+
+#include <nlohmann/json.hpp>
 #include "files.h"
 #include "parallel_fit.h"
 #include "run/driver.h"
@@ -41,15 +46,62 @@ std::string FittedModel::set_name(const Quantity& q) const {
   return q.set > 0 ? labels.raters[static_cast<size_t>(q.set - 1)] : "all";
 }
 
+namespace {
+
+// What vornfit makes of the fit, the classification and the bootstrap.
+void finish_loading(FittedModel& m) {
+  const std::string& dir = m.dir;
+  m.fit = analyse_fit(m.model, m.parm, m.converged);
+  classify_cells(m);
+  const std::string bootstrap_path = path_in(dir, "bootstrap.csv");
+  if (const std::optional<std::string> b = read_file_if_present(bootstrap_path))
+    m.bootstrap = summarise(read_bootstrap_csv(bootstrap_path, *b, m.estimate_names()), m.fit.check.lik.G2,
+                            m.fit.check.lik.X2);
+}
+
+// A fit of the gradient fitter on patterns with missing ratings, from
+// INPUT.best, the estimate and the patterns.
+void load_gradient_fit(FittedModel& m, const std::string& dir, const std::string& input) {
+  const ControlFile c = read_control(path_in(dir, "INPUT.best"), input);
+  const std::string estimate_path = path_in(dir, kEstimateFile);
+  nlohmann::json e;
+  try {
+    e = nlohmann::json::parse(read_file(estimate_path));
+    m.parm = e.at("parameters").get<std::vector<double>>();
+    m.converged = e.at("converged").get<bool>();
+  } catch (const nlohmann::json::exception&) {
+    throw ToolError(estimate_path + ": not an estimate that vornfit fit wrote; run vornfit fit " + dir + " again");
+  }
+  const std::string patterns = path_in(dir, kPatternFile);
+  std::vector<int> fixed;
+  for (int32_t K : c.FIXLST)
+    if (K >= 1 && K <= static_cast<int32_t>(c.start.size())) fixed.push_back(K);
+  m.model = with_design(cases_of(read_pattern_file(patterns, read_file(patterns), c.NCAT)), c.NCLASS, c.KEQERR,
+                        c.KTHRES, c.KOGIVE, fixed);
+  if (m.parm.size() != static_cast<size_t>(m.model.NPARM))
+    throw ToolError(estimate_path + ": not the estimate of INPUT.best; run vornfit fit " + dir + " again");
+  m.st = std::make_unique<vorn::RunState>();
+  fill_run_view(*m.st, c, m.model, m.parm, e.value("evaluations", 0));
+}
+
+}  // namespace
+
 FittedModel load_fitted_model(const std::string& dir) {
   const std::optional<std::string> input = read_file_if_present(path_in(dir, "INPUT.best"));
   if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
+  FittedModel m;
+  m.dir = dir;
+  if (!read_file_if_present(path_in(dir, "DATA"))) {
+    load_gradient_fit(m, dir, *input);
+    m.labels = read_labels(dir, m.st->NITEM, m.st->NCAT);
+    finish_loading(m);
+    return m;
+  }
   vorn::MemoryFiles files;
   files.files["INPUT"] = *input;
   files.files["DATA"] = read_file(path_in(dir, "DATA"));
 
-  FittedModel m;
-  m.dir = dir;
+  m.engine_run = true;
   m.st = std::make_unique<vorn::RunState>();
   const vorn::RunOutcome end = vorn::run_vorn(*m.st, files, nullptr);
   if (end.status != 0) throw ToolError(path_in(dir, end.error));
@@ -62,12 +114,7 @@ FittedModel load_fitted_model(const std::string& dir) {
   m.engine = vorn::fit_statistics(st);
   m.model = rating_model_of(st);
   m.parm.assign(st.PARM + 1, st.PARM + 1 + st.NPARM);
-  m.fit = analyse_fit(m.model, m.parm, m.converged);
-  classify_cells(m);
-  const std::string bootstrap_path = path_in(dir, "bootstrap.csv");
-  if (const std::optional<std::string> b = read_file_if_present(bootstrap_path))
-    m.bootstrap = summarise(read_bootstrap_csv(bootstrap_path, *b, m.estimate_names()), m.fit.check.lik.G2,
-                            m.fit.check.lik.X2);
+  finish_loading(m);
   return m;
 }
 

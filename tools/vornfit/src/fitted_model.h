@@ -25,6 +25,9 @@ struct FittedModel {
   Labels labels;
   std::unique_ptr<vorn::RunState> st;  // as the winning run left it; its files are gone
   bool converged = false;
+  // Whether the engine made the fit; else st only shows the gradient
+  // fitter's (run_view.h) and `engine` is empty.
+  bool engine_run = false;
   vorn::FitStatistics engine{};        // the engine's own figures, as OUTPUT prints them
   RatingModel model;
   std::vector<double> parm;            // the final parameter vector, PARM(K) at index K - 1

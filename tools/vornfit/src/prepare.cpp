@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "files.h"
+#include "fit_command.h"
 #include "labels.h"
+#include "pattern_file.h"
 #include "start_values.h"
 
 namespace vornfit {
@@ -50,7 +52,11 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   const RatingData d = read_rating_data(csv_path, options.ratings);
   const ControlFile c = prepared_control(options.model, d.table, d.data.KDATA, csv_path, options.title);
   make_directory(dir);
-  write_file(path_in(dir, "DATA"), d.data.bytes);
+  // vorn's data file has no room for a missing rating: such data go to a
+  // file of vornfit's own, which only the gradient fitter reads.
+  const bool missing = d.table.has_missing();
+  const std::string data_name = missing ? kPatternFile : "DATA";
+  write_file(path_in(dir, data_name), missing ? pattern_file_text(d.table, d.ratings.raters) : d.data.bytes);
   write_file(path_in(dir, "INPUT"), control_text(c));
   write_file(path_in(dir, "labels.json"), labels_text({d.ratings.raters, d.ratings.levels, csv_path}));
 
@@ -58,10 +64,15 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   std::string said = csv_path + ": " + std::to_string(r.cases.size()) + " cases, " + std::to_string(r.NITEM()) +
                      " raters, " + std::to_string(r.NCAT()) + " categories, " +
                      std::to_string(d.table.patterns.size()) + " distinct patterns\n";
+  if (r.missing > 0)
+    said += std::to_string(r.missing) + " ratings are missing; their cases are kept with the ratings they have "
+            "(--drop-incomplete drops them)\n";
   if (!r.dropped.empty())
     said += "dropped " + std::to_string(r.dropped.size()) + " rows with a missing rating (lines " +
             lines_list(r.dropped) + ")\n";
-  said += "wrote " + path_in(dir, "DATA") + " (" + (d.data.KDATA == 1 ? "pattern list" : "full table") + ") and " +
+  if (!r.empty.empty())
+    said += "dropped " + std::to_string(r.empty.size()) + " rows without any rating (lines " + lines_list(r.empty) + ")\n";
+  said += "wrote " + path_in(dir, data_name) + " (" + (missing ? "patterns with missing ratings" : d.data.KDATA == 1 ? "pattern list" : "full table") + ") and " +
           path_in(dir, "INPUT") + " (" + model_name(options.model) + ", " + std::to_string(c.NCLASS) + " classes, " +
           std::to_string(c.start.size()) + " parameters)\n";
   return said;

@@ -91,7 +91,10 @@ class Categories {
 
 // The size limits that depend on the whole table.
 void check_design(const Ratings& r) {
-  if (r.cases.empty() && r.dropped.empty()) throw input_error(r.file, 0, "", "the file has no rows of ratings after its header");
+  if (r.cases.empty() && r.dropped.empty() && r.empty.empty())
+    throw input_error(r.file, 0, "", "the file has no rows of ratings after its header");
+  if (r.cases.empty() && r.dropped.empty())
+    throw input_error(r.file, 0, "", "no row has any rating (" + std::to_string(r.empty.size()) + " rows without one)");
   if (r.cases.empty())
     throw input_error(r.file, 0, "", "no row has a rating from every rater (" + std::to_string(r.dropped.size()) + " rows with a missing rating)");
   if (r.NCAT() < 2)
@@ -112,20 +115,20 @@ Ratings read_ratings(const CsvTable& table, const RatingOptions& options) {
   for (size_t k : columns) r.raters.push_back(table.header.fields[k]);
   for (const CsvRow& row : table.rows) {
     std::vector<int> pattern;
-    bool complete = true;
+    long missing = 0;
     for (size_t k : columns) {
       const std::string& field = row.fields[k];
-      if (is_missing(field)) {
-        complete = false;
-        continue;
-      }
-      pattern.push_back(categories.category(field, table.file, row.line, table.header.fields[k]));
+      if (is_missing(field)) ++missing;
+      pattern.push_back(is_missing(field) ? 0 : categories.category(field, table.file, row.line, table.header.fields[k]));
     }
-    if (complete) {
+    if (missing == static_cast<long>(columns.size())) {
+      r.empty.push_back(row.line);
+    } else if (missing > 0 && options.drop_incomplete) {
+      r.dropped.push_back(row.line);
+    } else {
       r.cases.push_back(std::move(pattern));
       r.lines.push_back(row.line);
-    } else {
-      r.dropped.push_back(row.line);
+      r.missing += missing;
     }
   }
   r.levels = categories.levels();

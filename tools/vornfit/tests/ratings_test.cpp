@@ -38,11 +38,22 @@ TEST(Ratings, IntegerCategoriesCountUpToTheHighestSeen) {
   EXPECT_EQ(r.cases, (std::vector<std::vector<int>>{{1, 4}, {2, 3}}));
 }
 
-TEST(Ratings, RowsWithAMissingRatingAreDropped) {
-  const Ratings r = ratings_of("id,A,B\n1,1,2\n2,,2\n3,NA,1\n4,2,.\n5,2,2\n", {{"A", "B"}, {}});
-  EXPECT_EQ(r.cases.size(), 2u);
-  EXPECT_EQ(r.lines, (std::vector<int>{2, 6}));
-  EXPECT_EQ(r.dropped, (std::vector<int>{3, 4, 5}));
+// A missing rating (empty, NA or .) is category 0 of a case that is kept,
+// unless incomplete cases are dropped; a row without any rating is dropped.
+TEST(Ratings, MissingRatingsAreKeptUnlessIncompleteCasesAreDropped) {
+  const std::string csv = "id,A,B\n1,1,2\n2,,2\n3,NA,1\n4,2,.\n5,2,2\n6,,NA\n";
+  const Ratings kept = ratings_of(csv, {{"A", "B"}, {}});
+  EXPECT_EQ(kept.cases, (std::vector<std::vector<int>>{{1, 2}, {0, 2}, {0, 1}, {2, 0}, {2, 2}}));
+  EXPECT_EQ(kept.lines, (std::vector<int>{2, 3, 4, 5, 6}));
+  EXPECT_EQ(kept.missing, 3);
+  EXPECT_TRUE(kept.dropped.empty());
+  EXPECT_EQ(kept.empty, std::vector<int>{7});
+
+  const Ratings complete = ratings_of(csv, {{"A", "B"}, {}, true});
+  EXPECT_EQ(complete.lines, (std::vector<int>{2, 6}));
+  EXPECT_EQ(complete.dropped, (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(complete.empty, std::vector<int>{7});
+  EXPECT_EQ(complete.missing, 0);
 }
 
 TEST(Ratings, MissingValuesInColumnsNotChosenDoNotCount) {
@@ -66,7 +77,8 @@ TEST(Ratings, RefusalsNameTheFileLineAndColumn) {
       {"A,B\n1,2\n", {{}, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}}, "--levels: 10 levels, more than the program's 9 categories"},
       {"A,B\n1,2\n", {{}, {"1", "2", "1"}}, "--levels: the level \"1\" is given twice"},
       {"A,B\n1,1\n1,1\n", {}, "r.csv: the ratings use only one category; the model needs at least 2"},
-      {"A,B\n1,\n,2\n", {}, "r.csv: no row has a rating from every rater (2 rows with a missing rating)"},
+      {"A,B\n1,\n,2\n", {{}, {}, true}, "r.csv: no row has a rating from every rater (2 rows with a missing rating)"},
+      {"A,B\n,\nNA,.\n", {}, "r.csv: no row has any rating (2 rows without one)"},
       {"A,B\n", {}, "r.csv: the file has no rows of ratings after its header"},
       {wide(20, {"3"}), {}, "r.csv: 20 raters with 3 categories give more than 2147483647 possible patterns, the program's limit"},
   };
