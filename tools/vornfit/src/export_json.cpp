@@ -43,14 +43,14 @@ json fit(const FittedModel& m) {
           {"evaluations", st.NEVAL},
           {"converged", m.converged},
           {"class_order", f.order},
-          {"engine_report",
-           {{"G2", st.GSQ},
-            {"X2", st.XSQ},
-            {"parameters", st.NEST},
-            {"df", e.df},
-            {"loglikelihood", e.lnl},
-            {"AIC", e.aic},
-            {"Schwarz", e.schwarz}}}};
+          {"engine_report", m.engine_run ? json{{"G2", st.GSQ},
+                                                {"X2", st.XSQ},
+                                                {"parameters", st.NEST},
+                                                {"df", e.df},
+                                                {"loglikelihood", e.lnl},
+                                                {"AIC", e.aic},
+                                                {"Schwarz", e.schwarz}}
+                                          : json(nullptr)}};
 }
 
 json estimates(const FittedModel& m) {
@@ -126,7 +126,9 @@ json cells(const FittedModel& m, bool classification) {
   const vorn::RunState& st = *m.st;
   json rows = json::array();
   for (int i = 1; i <= st.NCELL; ++i) {
-    json row = {{"cell", i}, {"pattern", pattern_of(st, i)}, {"observed", st.FREQ[i]}};
+    json pattern = json::array();
+    for (int v : pattern_of(st, i)) pattern.push_back(v > 0 ? json(v) : json(nullptr));
+    json row = {{"cell", i}, {"pattern", pattern}, {"observed", st.FREQ[i]}};
     if (classification) {
       const PatternClass& pc = m.classes[static_cast<size_t>(i - 1)];
       row["class"] = pc.cls;
@@ -135,7 +137,7 @@ json cells(const FittedModel& m, bool classification) {
       row["posterior"] = pc.posterior;
     } else {
       row["expected"] = m.expected[static_cast<size_t>(i - 1)];
-      row["engine_expected"] = st.EXPFRQ[i];
+      row["engine_expected"] = m.engine_run ? json(st.EXPFRQ[i]) : json(nullptr);
     }
     rows.push_back(std::move(row));
   }

@@ -63,7 +63,6 @@ StartsFit fit_patterns(const Model& model, const PatternTable& t, const FitOptio
 // beside INPUT.best (which holds it too, but only to the digits of its
 // fields): JSON of the method, the start, whether it converged, the
 // evaluations and the parameter vector.
-inline constexpr const char* kPatternFile = "patterns.csv";
 inline constexpr const char* kEstimateFile = "estimate.json";
 std::string estimate_text(const FitResult& r);
 

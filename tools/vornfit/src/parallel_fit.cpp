@@ -9,6 +9,7 @@
 
 #include "control_file.h"
 #include "gradient_fit.h"
+#include "pattern_file.h"
 #include "run/driver.h"
 #include "tool_error.h"
 #include "state/run_state.h"
@@ -23,6 +24,12 @@ struct Fitted {
 };
 
 Fitted run_engine(const FitJob& job, const std::string& data, bool keep_files) {
+  if (data.empty()) {
+    Fitted f;
+    f.result.status = 1;
+    f.result.error = std::string(kPatternFile) + ": the engine's search cannot fit missing ratings; fit with --method lbfgs";
+    return f;
+  }
   auto st = std::make_unique<vorn::RunState>();
   vorn::MemoryFiles files;
   files.files["INPUT"] = job.input;

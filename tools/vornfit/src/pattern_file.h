@@ -11,6 +11,8 @@
 
 namespace vornfit {
 
+inline constexpr const char* kPatternFile = "patterns.csv";
+
 std::string pattern_file_text(const PatternTable& t, const std::vector<std::string>& raters);
 
 // Throws ToolError naming the file, line and column for a field that is not

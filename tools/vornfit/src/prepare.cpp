@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "files.h"
-#include "fit_command.h"
 #include "labels.h"
 #include "pattern_file.h"
 #include "start_values.h"
