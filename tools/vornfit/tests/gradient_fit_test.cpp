@@ -1,0 +1,145 @@
+// The gradient fitter and missing ratings, held against computations
+// written here: central differences of the likelihood, the likelihood of an
+// incomplete case as the sum over every way of completing it, and the
+// engine's own search on the same data.
+#include "gradient_fit.h"
+
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "fit_command.h"
+#include "fitted_model.h"
+#include "likelihood.h"
+#include "prepare.h"
+#include "test_files.h"
+
+namespace vornfit {
+namespace {
+
+// 2 classes, 4 raters, 3 categories; some ratings missing (0).
+RatingModel design(int KEQERR, int KTHRES, int KOGIVE, std::vector<int> fixed) {
+  RatingModel cases;
+  cases.NITEM = 4, cases.NCAT = 3;
+  cases.patterns = {{1, 1, 1, 2}, {2, 0, 1, 2}, {3, 2, 3, 3}, {0, 2, 2, 1}, {3, 3, 0, 0}, {2, 2, 2, 2}};
+  cases.freq = {4, 7, 3, 1, 5, 2};
+  cases.N = 22;
+  return with_design(cases, 2, KEQERR, KTHRES, KOGIVE, std::move(fixed));
+}
+
+// Locations, weights, alphas, biases, thresholds, in the vector's order.
+std::vector<double> point(const RatingModel& m) {
+  std::vector<double> parm{-0.7, 0.9, 1.0, 1.6};
+  for (int a = 0; a < m.NALPHA; ++a) parm.push_back(0.8 + 0.3 * a);
+  for (int b = 0; b < m.NBIAS; ++b) parm.push_back(0.2 - 0.15 * b);
+  for (int t = 0; t < m.NTSET; ++t) parm.insert(parm.end(), {-0.5 + 0.1 * t, 0.6 - 0.05 * t});
+  return parm;
+}
+
+TEST(GradientFit, TheGradientIsTheLikelihoodsSlopeInEveryModel) {
+  for (int KEQERR : {0, 1})
+    for (int KTHRES : {0, 1, 2})
+      for (int KOGIVE : {0, 1}) {
+        const RatingModel m = design(KEQERR, KTHRES, KOGIVE, {2});
+        const std::vector<double> x = point(m);
+        const std::vector<double> g = loglikelihood_gradient(m, x);
+        for (int K = 1; K <= m.NPARM; ++K) {
+          const double h = 1e-6;
+          std::vector<double> up = x, down = x;
+          up[static_cast<size_t>(K - 1)] += h;
+          down[static_cast<size_t>(K - 1)] -= h;
+          const double slope = (likelihood(m, up).LL - likelihood(m, down).LL) / (2 * h);
+          EXPECT_NEAR(g[static_cast<size_t>(K - 1)], slope, 1e-6 * (1 + std::fabs(slope)))
+              << KEQERR << KTHRES << KOGIVE << " parameter " << K;
+        }
+      }
+}
+
+// The likelihood of a case with missing ratings is the sum of the
+// probabilities of every complete pattern that agrees with its given ones.
+double marginal_loglikelihood(const RatingModel& m, const std::vector<double>& parm) {
+  const RatingProbabilities r(m, parm, false);
+  double LL = 0;
+  for (size_t k = 0; k < m.patterns.size(); ++k) {
+    std::vector<int> x = m.patterns[k];
+    std::vector<size_t> gaps;
+    for (size_t i = 0; i < x.size(); ++i)
+      if (x[i] == 0) gaps.push_back(i);
+    double P = 0;
+    for (long code = 0; code < std::lround(std::pow(m.NCAT, gaps.size())); ++code) {
+      long rest = code;
+      for (size_t g : gaps) x[g] = 1 + static_cast<int>(rest % m.NCAT), rest /= m.NCAT;
+      P += r.pattern_probability(x.data());
+    }
+    LL += m.freq[k] * std::log(P);
+  }
+  return LL;
+}
+
+TEST(GradientFit, AMissingRatingIsSummedOver) {
+  for (int KTHRES : {0, 1}) {
+    const RatingModel m = design(0, KTHRES, 0, {});
+    EXPECT_NEAR(likelihood(m, point(m)).LL, marginal_loglikelihood(m, point(m)), 1e-12) << KTHRES;
+  }
+}
+
+// The carcinoma ratings with 20% of them removed at random: every case is
+// fitted, at the maximum of the likelihood of the ratings given, and the
+// fit is read back from its directory.
+TEST(GradientFit, CarcinomaWithAFifthOfItsRatingsMissingFitsEveryCase) {
+  testing::ScratchDir dir;
+  std::mt19937_64 gen(20);
+  std::uniform_real_distribution<double> u(0, 1);
+  const std::string full = read_file(testing::carcinoma_csv());
+  std::string csv;
+  size_t missing = 0;
+  for (size_t pos = 0, line = 0, end; (end = full.find('\n', pos)) != std::string::npos; pos = end + 1, ++line) {
+    std::string row = full.substr(pos, end - pos);
+    if (line > 0)
+      for (size_t c = row.find(','); c != std::string::npos; c = row.find(',', c + 1))
+        if (u(gen) < 0.2 && c + 1 < row.size() && row[c + 1] != ',') row.erase(c + 1, 1), ++missing;
+    csv += row + "\n";
+  }
+  write_file(dir.path("ratings.csv"), csv);
+  const std::string said = prepare(dir.path("ratings.csv"), dir.path("fit"),
+                                   {{{"A", "B", "C", "D", "E", "F", "G"}, {}}, {2, ThresholdModel::per_rater, false, false}, ""});
+  EXPECT_NE(said.find(": 118 cases, "), std::string::npos) << said;
+  EXPECT_NE(said.find(std::to_string(missing) + " ratings are missing"), std::string::npos) << said;
+  fit_directory(dir.path("fit"), {8, 0, 1, Method::lbfgs}, nullptr);
+  const FittedModel f = load_fitted_model(dir.path("fit"));
+  EXPECT_FALSE(f.engine_run);
+  EXPECT_EQ(f.model.N, 118);
+  EXPECT_TRUE(f.fit.check.proper()) << flag_text(f.fit.check.flags);
+  EXPECT_NEAR(f.fit.check.lik.LL, marginal_loglikelihood(f.model, f.parm), 1e-9);
+  const std::vector<double> g = loglikelihood_gradient(f.model, f.parm);
+  for (double v : g) EXPECT_NEAR(v, 0, 1e-3);
+  EXPECT_EQ(testing::error_of([&] { fit_directory(dir.path("fit"), {1, 0, 1, Method::stepit}, nullptr); }),
+            dir.path("fit/patterns.csv") + ": the engine's search cannot fit missing ratings; fit with --method lbfgs");
+}
+
+// Both methods reach the same best fit of the examples; the gradient
+// fitter's is finished by the engine's own run.
+TEST(GradientFit, BothMethodsReachTheSameBestFit) {
+  const struct {
+    const char* csv;
+    RatingOptions ratings;
+    Model model;
+  } cases[] = {
+      {"carcinoma", {{"A", "B", "C", "D", "E", "F", "G"}, {}}, {3, ThresholdModel::per_rater, false, false}},
+      {"dichotomised", {{"A", "B", "C", "D", "E", "F", "G"}, {"neg", "pos"}}, {2, ThresholdModel::bias, true, true}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = std::string(c.csv) == "carcinoma" ? testing::carcinoma_csv()
+                                                                  : testing::fixture("carcinoma_dichotomised.csv");
+    const PatternTable t = read_rating_data(path, c.ratings).table;
+    const StartsFit lbfgs = fit_patterns(c.model, t, {16, 0, 1, Method::lbfgs}, nullptr);
+    const StartsFit stepit = fit_patterns(c.model, t, {16, 0, 1, Method::stepit}, nullptr);
+    EXPECT_NEAR(lbfgs.fit.check.lik.LL, stepit.fit.check.lik.LL, 1e-6) << c.csv;
+    EXPECT_TRUE(lbfgs.files.has_value()) << c.csv;
+    EXPECT_EQ(lbfgs.run.results.front().method, Method::lbfgs);
+  }
+}
+
+}  // namespace
+}  // namespace vornfit
