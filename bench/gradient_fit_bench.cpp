@@ -1,0 +1,79 @@
+// The gradient fitter against the engine's search: one fit of the
+// carcinoma 3-class model (thresholds per rater, 41 parameters) from its
+// prepared start by each, and the gradient fitter on a simulated panel of
+// 100 raters x 2,000 cases, 5 categories, 30% of the ratings missing at
+// random, 3 classes. Counters: the log-likelihood reached, the evaluations
+// and the peak resident memory of the process.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+
+#include "data/rater_panel.h"
+#include "fit_command.h"
+#include "gradient_fit.h"
+#include "likelihood.h"
+#include "prepare.h"
+#include "start_values.h"
+
+namespace vornfit {
+namespace {
+
+double peak_megabytes() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_maxrss) / 1024;
+}
+
+const Model kCarcinoma{3, ThresholdModel::per_rater, false, false};
+
+PatternTable carcinoma() {
+  return read_rating_data(VORN_SOURCE_DIR "/examples/carcinoma.csv", {{"A", "B", "C", "D", "E", "F", "G"}, {}}).table;
+}
+
+void BM_CarcinomaByGradient(benchmark::State& state) {
+  const PatternTable t = carcinoma();
+  const RatingModel m = with_design(cases_of(t), 3, 0, 0, 0, {});
+  const std::vector<double> start = data_start(kCarcinoma, t);
+  GradientFit f;
+  for (auto _ : state) f = fit_by_gradient(m, start, 100000);
+  state.counters["LL"] = likelihood(m, f.parm).LL;
+  state.counters["evaluations"] = f.evaluations;
+}
+BENCHMARK(BM_CarcinomaByGradient)->Unit(benchmark::kMillisecond);
+
+void BM_CarcinomaByEngine(benchmark::State& state) {
+  const PatternTable t = carcinoma();
+  const int32_t KDATA = data_file(t).KDATA;
+  const std::string input = control_text(prepared_control(kCarcinoma, t, KDATA, "carcinoma", ""));
+  const std::vector<FitData> data{fit_data(t, KDATA)};
+  FitRun run;
+  for (auto _ : state) run = fit_all({{0, 1, input, 0}}, data, 1, {1, Method::stepit, false});
+  state.counters["LL"] = run.results[0].check.lik.LL;
+  state.counters["evaluations"] = run.results[0].evaluations;
+}
+BENCHMARK(BM_CarcinomaByEngine)->Unit(benchmark::kMillisecond);
+
+void BM_PanelByGradient(benchmark::State& state) {
+  const Model model{3, ThresholdModel::per_rater, false, false};
+  const PatternTable t = bench::rater_panel(100, 2000, 5, 3, 0.3, 7);
+  const RatingModel m = with_design(cases_of(t), 3, 0, 0, 0, {});
+  const std::vector<double> start = data_start(model, t);
+  GradientFit f;
+  for (auto _ : state) f = fit_by_gradient(m, start, 100000);
+  state.counters["LL"] = likelihood(m, f.parm).LL;
+  state.counters["evaluations"] = f.evaluations;
+  state.counters["parameters"] = m.NPARM;
+  state.counters["converged"] = f.converged;
+  double slope = 0;
+  for (double g : loglikelihood_gradient(m, f.parm)) slope = std::fmax(slope, std::fabs(g) / m.N);
+  state.counters["largest_slope"] = slope;
+  state.counters["peak_MB"] = peak_megabytes();
+}
+BENCHMARK(BM_PanelByGradient)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+}  // namespace vornfit
+
+BENCHMARK_MAIN();
