@@ -7,6 +7,7 @@
 #include "fit_command.h"
 #include "run/search_limits.h"
 #include "simulation.h"
+#include "tool_error.h"
 
 namespace vornfit {
 namespace {
@@ -63,6 +64,8 @@ std::vector<double> split_class_start(const RatingModel& m, const std::vector<do
 
 std::vector<BlrtResult> blrt(const std::vector<BlrtStep>& steps, const BlrtOptions& o, const Progress& progress) {
   const int B = o.replicates;
+  if (static_cast<long long>(B) * (2 * o.starts + 1) * static_cast<long long>(steps.size()) > kMostFits)
+    throw ToolError("--blrt x --blrt-starts: more than " + std::to_string(kMostFits) + " fits");
   std::vector<FitData> data;
   std::vector<FitJob> jobs;
   for (size_t t = 0; t < steps.size(); ++t) {

@@ -170,6 +170,8 @@ std::vector<ReplicateRow> read_bootstrap_csv(const std::string& path, const std:
 std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
   if (o.replicates < 1) throw ToolError("--replicates: at least 1 replicate is needed");
   if (o.starts < 1) throw ToolError("--starts: at least 1 start is needed");
+  if (static_cast<long long>(o.replicates) * o.starts > kMostFits)
+    throw ToolError("--replicates x --starts: more than " + std::to_string(kMostFits) + " fits");
   const FittedModel f = load_fitted_model(dir);
   const long cases = std::lround(f.model.N);  // as the replicates have them
 

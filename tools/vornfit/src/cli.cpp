@@ -26,9 +26,11 @@ void add_rating_options(CLI::App* cmd, RatingOptions& o) {
 }
 
 void add_method_option(CLI::App* cmd, Method& method) {
-  cmd->add_option("--method", method, "how each start is fitted: lbfgs (gradient) or stepit (the engine's search)")
-      ->transform(CLI::CheckedTransformer(std::map<std::string, Method>{{"lbfgs", Method::lbfgs}, {"stepit", Method::stepit}}))
-      ->default_str("lbfgs");
+  cmd->add_option_function<std::string>(
+         "--method", [&method](const std::string& name) { method = *parse_method(name); },
+         "how each start is fitted: lbfgs (gradient) or stepit (the engine's search)")
+      ->check(CLI::IsMember({method_name(Method::lbfgs), method_name(Method::stepit)}))
+      ->default_str(method_name(Method::lbfgs));
 }
 
 void add_fit_options(CLI::App* cmd, FitOptions& o) {
@@ -41,6 +43,9 @@ void add_fit_options(CLI::App* cmd, FitOptions& o) {
 }
 
 const std::vector<std::string> kThresholdNames{"per-rater", "bias", "identical"};
+// Bounds of the resampling options, far beyond any use, that keep their
+// products of fits within a count the tables can hold.
+constexpr int kMostReplicates = 1000000, kMostStarts = 10000;
 
 struct Commands {
   std::string csv, dir, out;
@@ -90,10 +95,10 @@ void define_compare(CLI::App& app, Commands& c) {
   cmd->add_option("-o,--output", c.compare.csv_path, "CSV file of the table")->capture_default_str();
   cmd->add_option("--blrt", c.compare.blrt.replicates,
                   "replicates of the bootstrap likelihood-ratio test of each step of classes (0: none)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, kMostReplicates))
       ->capture_default_str();
   cmd->add_option("--blrt-starts", c.compare.blrt.starts, "fits per hypothesis and replicate of the test")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(1, kMostStarts))
       ->capture_default_str();
   add_rating_options(cmd, c.compare.ratings);
   add_fit_options(cmd, c.compare.fit);
@@ -111,10 +116,10 @@ void define_bootstrap(CLI::App& app, Commands& c) {
   CLI::App* cmd = app.add_subcommand("bootstrap", "parametric bootstrap of the fitted model of DIR");
   cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
   cmd->add_option("--replicates,-B", c.bootstrap.replicates, "data sets drawn from the fit")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(1, kMostReplicates))
       ->capture_default_str();
   cmd->add_option("--starts", c.bootstrap.starts, "fits per replicate: the fitted estimate and random restarts")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(1, kMostStarts))
       ->capture_default_str();
   cmd->add_option("--jobs,-j", c.bootstrap.jobs, "threads (default: one per core)")->check(CLI::NonNegativeNumber);
   cmd->add_option("--seed", c.bootstrap.seed, "seed of the draws and restarts")->capture_default_str();

@@ -88,6 +88,9 @@ using Progress = std::function<void(int done, int total)>;
 // than there are jobs.
 int thread_count(int requested, size_t jobs);
 
+// The most fits one run takes: their results are held in memory together.
+inline constexpr long long kMostFits = 10000000;
+
 struct FitAllOptions {
   int threads = 0;  // 0: one per core
   Method method = Method::stepit;

@@ -1,5 +1,7 @@
 #include "pattern_file.h"
 
+#include <algorithm>
+
 #include "csv_table.h"
 #include "export_csv.h"
 #include "tool_error.h"
@@ -43,6 +45,8 @@ PatternTable read_pattern_file(const std::string& path, const std::string& bytes
       if (v < 0) throw input_error(path, row.line, c.header.fields[i], "\"" + f + "\" is not a category 1 to " + std::to_string(NCAT));
       x.push_back(static_cast<int>(v));
     }
+    if (std::count(x.begin(), x.end(), 0) == static_cast<long>(x.size()))
+      throw input_error(path, row.line, "", "a pattern without any rating");
     const long n = whole_number(row.fields[raters], 1, 1L << 40);
     if (n < 0) throw input_error(path, row.line, kFrequency, "\"" + row.fields[raters] + "\" is not a positive whole number");
     t.patterns.push_back(std::move(x));
