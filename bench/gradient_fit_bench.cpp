@@ -26,20 +26,27 @@ double peak_megabytes() {
   return static_cast<double>(use.ru_maxrss) / 1024;
 }
 
+// 3 classes, thresholds per rater: the model of both data sets.
 const Model kCarcinoma{3, ThresholdModel::per_rater, false, false};
 
 PatternTable carcinoma() {
   return read_rating_data(VORN_SOURCE_DIR "/examples/carcinoma.csv", {{"A", "B", "C", "D", "E", "F", "G"}, {}}).table;
 }
 
-void BM_CarcinomaByGradient(benchmark::State& state) {
-  const PatternTable t = carcinoma();
-  const RatingModel m = with_design(cases_of(t), 3, 0, 0, 0, {});
-  const std::vector<double> start = data_start(kCarcinoma, t);
-  GradientFit f;
+// Fits of a model with thresholds per rater from the start prepare writes;
+// the last one's figures go to the counters.
+RatingModel fit_from_data_start(benchmark::State& state, const Model& model, const PatternTable& t, GradientFit& f) {
+  const RatingModel m = with_design(cases_of(t), model.classes, 0, 0, 0, {});
+  const std::vector<double> start = data_start(model, t);
   for (auto _ : state) f = fit_by_gradient(m, start, 100000);
   state.counters["LL"] = likelihood(m, f.parm).LL;
   state.counters["evaluations"] = f.evaluations;
+  return m;
+}
+
+void BM_CarcinomaByGradient(benchmark::State& state) {
+  GradientFit f;
+  fit_from_data_start(state, kCarcinoma, carcinoma(), f);
 }
 BENCHMARK(BM_CarcinomaByGradient)->Unit(benchmark::kMillisecond);
 
@@ -56,14 +63,8 @@ void BM_CarcinomaByEngine(benchmark::State& state) {
 BENCHMARK(BM_CarcinomaByEngine)->Unit(benchmark::kMillisecond);
 
 void BM_PanelByGradient(benchmark::State& state) {
-  const Model model{3, ThresholdModel::per_rater, false, false};
-  const PatternTable t = bench::rater_panel(100, 2000, 5, 3, 0.3, 7);
-  const RatingModel m = with_design(cases_of(t), 3, 0, 0, 0, {});
-  const std::vector<double> start = data_start(model, t);
   GradientFit f;
-  for (auto _ : state) f = fit_by_gradient(m, start, 100000);
-  state.counters["LL"] = likelihood(m, f.parm).LL;
-  state.counters["evaluations"] = f.evaluations;
+  const RatingModel m = fit_from_data_start(state, kCarcinoma, bench::rater_panel(100, 2000, 5, 3, 0.3, 7), f);
   state.counters["parameters"] = m.NPARM;
   state.counters["converged"] = f.converged;
   double slope = 0;

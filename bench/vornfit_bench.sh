@@ -8,6 +8,7 @@ vornfit=$1
 here=$(cd "$(dirname "$0")" && pwd)
 csv=${2:-$here/../examples/carcinoma.csv}
 starts=${3:-64}
+source "$here/thread_scaling.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -19,14 +20,4 @@ threads+=("$cores")
 
 # Other work on the machine takes cores from the fits: the load is shown.
 echo "$starts fits per run, $cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%8s %10s %10s %9s\n' threads seconds fits/s speed-up
-base=""
-for j in "${threads[@]}"; do
-  start=$(date +%s.%N)
-  "$vornfit" fit "$work/carc3" --starts "$starts" --jobs "$j" >/dev/null
-  end=$(date +%s.%N)
-  seconds=$(echo "$end - $start" | bc -l)
-  [ -n "$base" ] || base=$seconds
-  printf '%8d %10.3f %10.1f %9.2f\n' "$j" "$seconds" "$(echo "$starts / $seconds" | bc -l)" \
-    "$(echo "$base / $seconds" | bc -l)"
-done
+thread_scaling "$starts" "${threads[@]}" -- "$vornfit" fit "$work/carc3" --starts "$starts" --jobs {}

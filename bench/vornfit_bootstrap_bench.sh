@@ -9,6 +9,7 @@ replicates=${2:-500}
 starts=${3:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 csv=${4:-$here/../examples/carcinoma.csv}
+source "$here/thread_scaling.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,14 +18,4 @@ trap 'rm -rf "$work"' EXIT
 cores=$(nproc)
 fits=$((replicates * starts))
 echo "$replicates replicates x $starts starts = $fits fits, $cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%8s %10s %10s %9s\n' threads seconds fits/s speed-up
-base=""
-for j in 1 "$cores"; do
-  start=$(date +%s.%N)
-  "$vornfit" bootstrap "$work/carc3" --replicates "$replicates" --starts "$starts" --jobs "$j" >/dev/null
-  end=$(date +%s.%N)
-  seconds=$(echo "$end - $start" | bc -l)
-  [ -n "$base" ] || base=$seconds
-  printf '%8d %10.3f %10.1f %9.2f\n' "$j" "$seconds" "$(echo "$fits / $seconds" | bc -l)" \
-    "$(echo "$base / $seconds" | bc -l)"
-done
+thread_scaling "$fits" 1 "$cores" -- "$vornfit" bootstrap "$work/carc3" --replicates "$replicates" --starts "$starts" --jobs {}
