@@ -7,7 +7,7 @@
 #     the same files (starts.csv apart from its timing column);
 #   - the winner's files are what vorn writes when run on INPUT.best and DATA;
 #   - a bootstrap with a fixed seed writes the same bootstrap.csv on 1 and 4
-#     threads;
+#     threads, and one interrupted halfway leaves it as it was;
 #   - export and plot read the fitted directory.
 #   fit_e2e.sh <vornfit binary> <vorn binary> <carcinoma.csv> <reference case directory>
 set -u
@@ -55,6 +55,17 @@ run "$vornfit" bootstrap "$work/j4" --replicates 12 --starts 2 --seed 5 --jobs 4
 run "$vornfit" bootstrap "$work/b1" --replicates 12 --starts 2 --seed 5 --jobs 1
 same "$work/b1/bootstrap.csv" "$work/j4/bootstrap.csv"
 [ "$(wc -l <"$work/j4/bootstrap.csv")" = 13 ] || { echo "bootstrap.csv has not 12 replicates"; failed=1; }
+# Interrupted halfway, a bootstrap leaves the directory's files as they were.
+# (With job control on, the job is its own process group and takes SIGINT,
+# as Ctrl-C sends it, instead of ignoring it as a script's background job.)
+cp "$work/j4/bootstrap.csv" "$work/before.csv"
+set -m
+"$vornfit" bootstrap "$work/j4" --replicates 20000 --starts 2 >/dev/null 2>&1 &
+set +m
+sleep 1
+kill -INT $!
+wait $! && { echo "the interrupted bootstrap ended normally"; failed=1; }
+same "$work/before.csv" "$work/j4/bootstrap.csv"
 
 run "$vornfit" export "$work/j4" --json -o "$work/model.json"
 grep -q '"p_G2"' "$work/model.json" || { echo "no bootstrap in the JSON export"; failed=1; }
