@@ -11,23 +11,32 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-10}}
 out=$root/build-fuzz
 cxx=${FUZZ_CXX:-clang++}
-harnesses=(layout free_reader fixed_reader run design)
+harnesses=(layout free_reader fixed_reader run design vornfit_files)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fno-fast-math
-        -fsanitize=address,undefined -fno-sanitize-recover=undefined -I"$root/src" -I"$root/fuzz")
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -I"$root/src" -I"$root/fuzz"
+        -I"$root/tools/vornfit/src" -I/usr/include/eigen3)
+# vornfit's harness links its core and the libraries the core uses.
+vornfit_libs=(-lcsv -lnlopt)
 
 # An object is rebuilt when its source or any header is newer than it.
 stale() {  # source object
-  [ ! -f "$2" ] || [ "$1" -nt "$2" ] || [ -n "$(find "$root/src" "$root/fuzz" -name '*.h' -newer "$2" | head -1)" ]
+  [ ! -f "$2" ] || [ "$1" -nt "$2" ] ||
+    [ -n "$(find "$root/src" "$root/fuzz" "$root/tools/vornfit/src" -name '*.h' -newer "$2" | head -1)" ]
 }
 mkdir -p "$out/obj"
 objects=()
 running=0
+core_objects=()
 for src in $(find "$root/src" -name '*.cpp' ! -path '*/run/main.cpp' | sort) \
-           "$root"/fuzz/{layout_work,run_input,checked_run,design}.cpp; do
+           "$root"/fuzz/{layout_work,run_input,checked_run,design}.cpp \
+           $(find "$root/tools/vornfit/src" -name '*.cpp' ! -name main.cpp | sort); do
   obj=$out/obj/$(echo "${src#"$root"/}" | tr / _ | sed 's/\.cpp$/.o/')
-  objects+=("$obj")
+  case $src in
+    "$root"/tools/*) core_objects+=("$obj") ;;
+    *) objects+=("$obj") ;;
+  esac
   stale "$src" "$obj" || continue
   "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
   running=$((running + 1))
@@ -35,7 +44,9 @@ for src in $(find "$root/src" -name '*.cpp' ! -path '*/run/main.cpp' | sort) \
 done
 for ((; running > 0; running--)); do wait -n; done
 for h in "${harnesses[@]}"; do
-  "$cxx" "${common[@]}" -fsanitize=fuzzer "$root/fuzz/${h}_fuzz.cpp" "${objects[@]}" -o "$out/${h}_fuzz"
+  extra=()
+  [ "$h" = vornfit_files ] && extra=("${core_objects[@]}" "${vornfit_libs[@]}")
+  "$cxx" "${common[@]}" -fsanitize=fuzzer "$root/fuzz/${h}_fuzz.cpp" "${objects[@]}" "${extra[@]}" -o "$out/${h}_fuzz"
 done
 
 # Seeds: the files of every end-to-end case and example, and the kept seeds.
@@ -58,6 +69,17 @@ for dir in "$root"/tests/e2e/*/ "$root"/examples/*/; do
   { printf '\x09'; tail -n +3 "$dir/INPUT"; } >"$seed_dir/fixed_reader/$n.switches"
   { printf '\x8a'; tail -n +24 "$dir/INPUT"; } >"$seed_dir/fixed_reader/$n.starts"
 done
+# vornfit's files: every ratings CSV as integer categories and as labels, and
+# the pattern files of the end-to-end cases (3 categories).
+for f in "$root"/examples/*.csv "$root"/tools/vornfit/tests/fixtures/*.csv "$root"/tools/vornfit/tests/e2e/*/ratings.csv; do
+  n=$((n + 1))
+  { printf '\x00'; cat "$f"; } >"$seed_dir/vornfit_files/$n.csv"
+  { printf '\x05'; cat "$f"; } >"$seed_dir/vornfit_files/$n.levels"
+done
+for f in $(find "$root/tools/vornfit/tests/e2e" -name patterns.csv); do
+  n=$((n + 1))
+  { printf '\x06'; cat "$f"; } >"$seed_dir/vornfit_files/$n.patterns"
+done
 
 # Replays of the kept regression inputs: each must now pass.
 for h in "${harnesses[@]}"; do
@@ -70,7 +92,7 @@ for h in "${harnesses[@]}"; do
 done
 
 # The harnesses run side by side, each on its own corpus.
-declare -A max_len=([layout]=2048 [free_reader]=8192 [fixed_reader]=8192 [run]=32768 [design]=4096)
+declare -A max_len=([layout]=2048 [free_reader]=8192 [fixed_reader]=8192 [run]=32768 [design]=4096 [vornfit_files]=8192)
 pids=()
 for h in "${harnesses[@]}"; do
   mkdir -p "$out/corpus/$h" "$out/artifacts/$h"

@@ -1,0 +1,64 @@
+// Random bytes as the files vornfit reads: a ratings CSV (with integer
+// categories or with labels, keeping or dropping incomplete cases), a
+// pattern file and a bootstrap table, chosen by the first byte. A file it
+// cannot take must end in a ToolError with one line naming the file; the
+// ratings it takes are tabulated and the model's likelihood computed at
+// the start prepare would write, which must be a number.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "bootstrap.h"
+#include "likelihood.h"
+#include "pattern_file.h"
+#include "pattern_table.h"
+#include "ratings.h"
+#include "start_values.h"
+#include "tool_error.h"
+
+namespace {
+
+void check_tool_error(const std::string& m, const std::string& file) {
+  if (m.compare(0, file.size(), file) != 0 && m.compare(0, 2, "--") != 0) std::abort();
+  if (m.find('\n') != std::string::npos) std::abort();
+}
+
+// The ratings as a model of 2 classes with thresholds per rater, at the
+// start prepare writes: its likelihood is finite or minus infinity.
+void fit_start(const vornfit::PatternTable& t) {
+  if (t.NCAT < 2 || t.NITEM > 12) return;
+  const vornfit::Model m{2, vornfit::ThresholdModel::per_rater, false, false};
+  const vornfit::RatingModel r = vornfit::with_design(vornfit::cases_of(t), 2, 0, 0, 0, {});
+  const double LL = vornfit::likelihood(r, vornfit::data_start(m, t)).LL;
+  if (std::isnan(LL) || LL > 0) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const unsigned choice = data[0];
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  try {
+    switch (choice % 4) {
+      case 0:
+      case 1: {
+        vornfit::RatingOptions o;
+        if (choice % 4 == 1) o = {{}, {"lo", "mid", "hi"}, (choice & 4) != 0};
+        const vornfit::Ratings r = vornfit::read_ratings(vornfit::parse_csv("r.csv", bytes), o);
+        fit_start(vornfit::tabulate(r));
+        break;
+      }
+      case 2:
+        fit_start(vornfit::read_pattern_file("patterns.csv", bytes, 2 + static_cast<int>(choice >> 2) % 8));
+        break;
+      case 3:
+        vornfit::read_bootstrap_csv("bootstrap.csv", bytes, {"location_1", "alpha"});
+        break;
+    }
+  } catch (const vornfit::ToolError& e) {
+    check_tool_error(e.what(), choice % 4 == 2 ? "patterns.csv" : choice % 4 == 3 ? "bootstrap.csv" : "r.csv");
+  }
+  return 0;
+}
