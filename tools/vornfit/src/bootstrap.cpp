@@ -170,6 +170,7 @@ std::vector<ReplicateRow> read_bootstrap_csv(const std::string& path, const std:
 std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
   if (o.replicates < 1) throw ToolError("--replicates: at least 1 replicate is needed");
   if (o.starts < 1) throw ToolError("--starts: at least 1 start is needed");
+  check_writable(path_in(dir, "bootstrap.csv"));
   const FittedModel f = load_fitted_model(dir);
   const long cases = std::lround(f.model.N);
 
@@ -193,7 +194,7 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
 
   char line[256];
   std::snprintf(line, sizeof line, "%d replicates of %ld cases, %d starts each: %zu fits on %d threads in %.2f s (%.1f fits/s)\n",
-                o.replicates, cases, o.starts, jobs.size(), thread_count(o.jobs, jobs.size()), seconds,
+                o.replicates, cases, o.starts, jobs.size(), run.threads, seconds,
                 static_cast<double>(jobs.size()) / seconds);
   return line + summary_lines(f, summarise(rows, f.fit.check.lik.G2, f.fit.check.lik.X2), names) + "wrote " +
          path_in(dir, "bootstrap.csv") + "\n";

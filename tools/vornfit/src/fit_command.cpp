@@ -4,13 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "files.h"
 #include "labels.h"
 #include "number_text.h"
 #include "perturbation.h"
 #include "tool_error.h"
+#include "worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -65,10 +65,7 @@ std::vector<ModelFit> analyse_winners(const FitRun& run, int threads) {
       fits[g] = analyse_fit(run.models[g], w.parm, w.converged);
     }
   };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < thread_count(threads, fits.size()); ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool) t.join();
+  run_on_threads(thread_count(threads, fits.size()), worker);
   return fits;
 }
 
@@ -91,6 +88,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const std::string input_path = path_in(dir, "INPUT");
   const std::string input = read_file(input_path);
   const std::string data = read_file(path_in(dir, "DATA"));
+  check_writable(path_in(dir, "INPUT.best"));
   const ControlFile prepared = read_control(input_path, input);
 
   const std::vector<FitJob> jobs = start_jobs(input, prepared, 0, options);
@@ -106,7 +104,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
                     {"console", best.console},
                     {"starts.csv", starts_csv(run.results)}});
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
-  return summary(run, analyse_winners(run, options.jobs)[0], labels, thread_count(options.jobs, jobs.size()), seconds);
+  return summary(run, analyse_winners(run, options.jobs)[0], labels, run.threads, seconds);
 }
 
 }  // namespace vornfit

@@ -6,6 +6,7 @@
 
 #include "category_curves.h"
 #include "model_terms.h"
+#include "number_text.h"
 #include "svg.h"
 
 namespace vornfit {
@@ -156,7 +157,7 @@ std::string fit_lines(const FittedModel& m) {
   const ModelFit& f = m.fit;
   std::string flags;
   if (!f.check.proper()) flags = "<p class=\"flags\">Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
-  return "<p>" + std::to_string(st.NCLASS) + " classes, " + escaped(threshold_model_of(st)) + " thresholds, " +
+  return "<p>" + counted(st.NCLASS, "class", "classes") + ", " + escaped(threshold_model_of(st)) + " thresholds, " +
          (st.KEQERR == 1 ? "equal measurement error, " : "") + escaped(ogive_of(st)) + " ogive; " +
          number(st.TOTFRQ) + " cases in " + std::to_string(st.NCELL) + " cells.</p>\n<p>LL " +
          number(f.check.lik.LL) + ", G2 " + number(f.check.lik.G2) + ", " + std::to_string(f.ic.parameters) +

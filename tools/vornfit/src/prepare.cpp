@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "files.h"
+#include "number_text.h"
 #include "labels.h"
 #include "start_values.h"
 
@@ -10,7 +11,7 @@ namespace vornfit {
 namespace {
 
 std::string default_title(const Model& m, const std::string& source) {
-  return std::filesystem::path(source).filename().string() + ", " + std::to_string(m.classes) + " classes, " +
+  return std::filesystem::path(source).filename().string() + ", " + counted(m.classes, "class", "classes") + ", " +
          model_name(m);
 }
 
@@ -40,7 +41,7 @@ ControlFile prepared_control(const Model& m, const PatternTable& t, int32_t KDAT
 }
 
 RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options) {
-  RatingData d{read_ratings(parse_csv(csv_path, read_file(csv_path)), options), {}, {}};
+  RatingData d{read_ratings(parse_csv(csv_path, read_file(csv_path), options.separator), options), {}, {}};
   d.table = tabulate(d.ratings);
   d.data = data_file(d.table);
   return d;
@@ -62,7 +63,7 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
     said += "dropped " + std::to_string(r.dropped.size()) + " rows with a missing rating (lines " +
             lines_list(r.dropped) + ")\n";
   said += "wrote " + path_in(dir, "DATA") + " (" + (d.data.KDATA == 1 ? "pattern list" : "full table") + ") and " +
-          path_in(dir, "INPUT") + " (" + model_name(options.model) + ", " + std::to_string(c.NCLASS) + " classes, " +
+          path_in(dir, "INPUT") + " (" + model_name(options.model) + ", " + counted(c.NCLASS, "class", "classes") + ", " +
           std::to_string(c.start.size()) + " parameters)\n";
   return said;
 }

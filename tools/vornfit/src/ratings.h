@@ -14,6 +14,7 @@ namespace vornfit {
 struct RatingOptions {
   std::vector<std::string> columns;  // rater columns by header name; empty: every column
   std::vector<std::string> levels;   // category labels in order; empty: integer categories
+  char separator = kSeparatorFromHeader;  // between fields; by default found from the header
 };
 
 struct Ratings {
@@ -31,7 +32,8 @@ struct Ratings {
 // Throws ToolError naming file, line and column for a rating outside the
 // levels, and for raters, categories or possible patterns beyond the
 // program's limits (30 raters, 2 to 9 categories, NCAT^NITEM up to
-// 2147483647), an unknown or repeated column, or no complete row.
+// 2147483647), an unknown or repeated column, a rater column whose name
+// the header gives twice, or no complete row.
 Ratings read_ratings(const CsvTable& table, const RatingOptions& options);
 
 }  // namespace vornfit
