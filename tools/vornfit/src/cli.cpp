@@ -77,6 +77,7 @@ void define_prepare(CLI::App& app, Commands& c) {
   cmd->add_flag("--equal-error", c.prepare.model.equal_error, "one measurement-error parameter for all raters");
   cmd->add_flag("--logistic", c.prepare.model.logistic, "logistic instead of normal ogive");
   cmd->add_option("--title", c.prepare.title, "title of the run (default: the file and the model)");
+  cmd->add_flag("--force", c.prepare.force, "remove the results of an earlier fit in the directory");
   add_rating_options(cmd, c.prepare.ratings);
   cmd->callback([&c] {
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "files.h"
+#include "fit_record.h"
 #include "labels.h"
 #include "number_text.h"
 #include "perturbation.h"
@@ -102,7 +103,8 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
                     {"OUTPUT", best.output},
                     {"START", best.start},
                     {"console", best.console},
-                    {"starts.csv", starts_csv(run.results)}});
+                    {"starts.csv", starts_csv(run.results)},
+                    {"fit.sha256", fit_record_text(input, data)}});
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
   return summary(run, analyse_winners(run, options.jobs)[0], labels, run.threads, seconds);
 }

@@ -2,6 +2,7 @@
 
 #include "control_file.h"
 #include "files.h"
+#include "fit_record.h"
 #include "parallel_fit.h"
 #include "run/driver.h"
 #include "tool_error.h"
@@ -44,6 +45,7 @@ std::string FittedModel::set_name(const Quantity& q) const {
 FittedModel load_fitted_model(const std::string& dir) {
   const std::optional<std::string> input = read_file_if_present(path_in(dir, "INPUT.best"));
   if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
+  check_fit_record(dir);
   vorn::MemoryFiles files;
   files.files["INPUT"] = *input;
   files.files["DATA"] = read_file(path_in(dir, "DATA"));

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "files.h"
+#include "fit_record.h"
 #include "number_text.h"
 #include "labels.h"
 #include "start_values.h"
@@ -51,6 +52,7 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   const RatingData d = read_rating_data(csv_path, options.ratings);
   const ControlFile c = prepared_control(options.model, d.table, d.data.KDATA, csv_path, options.title);
   make_directory(dir);
+  clear_fit_results(dir, options.force);
   write_file(path_in(dir, "DATA"), d.data.bytes);
   write_file(path_in(dir, "INPUT"), control_text(c));
   write_file(path_in(dir, "labels.json"), labels_text({d.ratings.raters, d.ratings.levels, csv_path}));

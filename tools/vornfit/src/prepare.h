@@ -29,10 +29,12 @@ struct PrepareOptions {
   RatingOptions ratings;
   Model model;
   std::string title;
+  bool force = false;  // remove the results of an earlier fit in DIR
 };
 
 // Writes DIR/INPUT, DIR/DATA and DIR/labels.json; returns the lines that tell
-// the user what was read and written.
+// the user what was read and written. Throws ToolError when DIR holds the
+// results of a fit, unless options.force (fit_record.h).
 std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options);
 
 }  // namespace vornfit
