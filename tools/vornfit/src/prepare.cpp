@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "case_table.h"
 #include "files.h"
 #include "fit_record.h"
 #include "number_text.h"
@@ -55,6 +56,7 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   clear_fit_results(dir, options.force);
   write_file(path_in(dir, "DATA"), d.data.bytes);
   write_file(path_in(dir, "INPUT"), control_text(c));
+  write_file(path_in(dir, "cases.csv"), cases_text(d.ratings));
   write_file(path_in(dir, "labels.json"), labels_text({d.ratings.raters, d.ratings.levels, csv_path}));
 
   const Ratings& r = d.ratings;

@@ -22,15 +22,15 @@ class Terminal {
     EXPECT_EQ(openpty(&master_, &slave_, nullptr, &raw, nullptr), 0);
     out_ = fdopen(slave_, "w");
   }
-  ~Terminal() {
-    std::fclose(out_);
-    ::close(master_);
-  }
+  ~Terminal() { ::close(master_); }
   std::FILE* out() const { return out_; }
-  std::string drawn() const {
+  // Everything drawn: the terminal's side is closed, so that reading ends.
+  std::string drawn() {
+    std::fclose(out_);
+    std::string s;
     char buf[4096];
-    const ssize_t n = ::read(master_, buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+    for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;) s.append(buf, static_cast<size_t>(n));
+    return s;
   }
 
  private:
