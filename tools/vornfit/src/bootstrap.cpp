@@ -139,7 +139,7 @@ std::string bootstrap_csv(const std::vector<ReplicateRow>& rows, const std::vect
   for (const ReplicateRow& r : rows) {
     s += std::to_string(r.replicate) + "," + shortest(r.LL) + "," + shortest(r.G2) + "," + shortest(r.X2) + "," +
          flag_text(r.flags, ";");
-    for (double v : r.estimates) s += "," + shortest(v);
+    for (double v : r.estimates) (s += ',') += shortest(v);
     s += "\n";
   }
   return s;

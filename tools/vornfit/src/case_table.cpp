@@ -11,11 +11,11 @@ namespace vornfit {
 
 std::string cases_text(const Ratings& r) {
   std::string s = "line";
-  for (const std::string& rater : r.raters) s += "," + csv_field(rater);
+  for (const std::string& rater : r.raters) (s += ',') += csv_field(rater);
   s += "\n";
   for (size_t n = 0; n < r.cases.size(); ++n) {
     s += std::to_string(r.lines[n]);
-    for (int j : r.cases[n]) s += j > 0 ? "," + std::to_string(j) : std::string(",");
+    for (int j : r.cases[n]) (s += ',') += j > 0 ? std::to_string(j) : std::string();
     s += "\n";
   }
   return s;
