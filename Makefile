@@ -6,6 +6,8 @@
 #             FUZZ_SECONDS seconds (default 10)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# No "Entering directory" lines from the makes that CMake runs.
+MAKEFLAGS += --no-print-directory
 FUZZ_SECONDS ?= 10
 
 .PHONY: all build configure test sanitize demo bench fuzz clean
@@ -31,7 +33,12 @@ sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-demo: build
+# The demo builds only the program, quietly; the build's output is shown
+# only when it fails.
+demo:
+	@log=$$(mktemp) && { ./.ci/setup build && { [ -f build/CMakeCache.txt ] || cmake --preset release; } && \
+	  cmake --build build --target vorn -j $(JOBS); } >"$$log" 2>&1 || { cat "$$log"; rm -f "$$log"; exit 1; }; \
+	  rm -f "$$log"
 	@./examples/demo.sh build/vorn
 
 bench: build

@@ -24,8 +24,18 @@ show_landmarks() {
   if [ "$final" -gt $((search_end + 1)) ]; then
     echo "   ... the error matrix: $((final - search_end - 1)) lines of probes and printout; its headings and warnings:"
     show $((search_end + 1)) $((final - 1)) | grep '[A-Z]' | sed 's/^/      /'
+    explain_error_matrix
   fi
   show "$final" "$last"
+}
+
+# The console lines that look like faults but are not.
+explain_error_matrix() {
+  echo "   (These are as they should be. The first character of a heading is line control, as a"
+  echo "   line printer took it, and is not shown: \"IZES\" is \"SIZES\", \"ETERMINANT\" is"
+  echo "   \"DETERMINANT\". The zero-matrix and determinant warnings come from the error matrix of"
+  echo "   a model with flat directions: they mean that some standard errors are not to be"
+  echo "   trusted, not that the fit failed.)"
 }
 
 echo "== vorn on the carcinoma ratings (118 slides, 7 pathologists, 5 categories, 3 latent classes)"
@@ -51,6 +61,11 @@ echo
 [ -f OUTPUT ] || { echo "== vorn ended with status $status and wrote no report; its files are in $work"; exit "$status"; }
 echo "== report (OUTPUT)"
 tr -d '\r' <OUTPUT
+if grep -q '\*\*\*\*' OUTPUT; then
+  echo "== asterisks fill a field too narrow for its value, as the report's layout prints it: the"
+  echo "   Pearson chi-square of these sparse data runs past its field. The likelihood-ratio"
+  echo "   chi-square beside it is the one to read; vornfit's export gives both in full."
+fi
 echo
 echo "== the run's files are in $work:"
 echo "   INPUT and DATA (copied from examples/carcinoma, whose README.md explains the fit),"

@@ -64,6 +64,8 @@ std::string DiskFiles::open_read(const std::string& name, int channel) {
   return bytes;
 }
 
+bool DiskFiles::exists(const std::string& name) const { return ::access(name.c_str(), F_OK) == 0; }
+
 void FileStore::save(const std::string& name, int channel, std::string_view bytes) {
   const SavedFile file{name, channel, std::string(bytes)};
   save_together(std::span<const SavedFile>(&file, 1));
@@ -95,6 +97,11 @@ void MemoryFiles::save_together(std::span<const SavedFile> saved) {
 SavedFile* StagedFiles::staged(const std::string& name) {
   auto f = std::find_if(staged_.begin(), staged_.end(), [&](const SavedFile& s) { return s.name == name; });
   return f != staged_.end() ? &*f : nullptr;
+}
+
+bool StagedFiles::exists(const std::string& name) const {
+  return std::any_of(staged_.begin(), staged_.end(), [&](const SavedFile& s) { return s.name == name; }) ||
+         target_.exists(name);
 }
 
 std::string StagedFiles::open_read(const std::string& name, int channel) {

@@ -23,6 +23,9 @@ class FileStore {
   // The whole content of the named file. A missing file is created empty,
   // as opening it would. Throws RunError when it cannot be read.
   virtual std::string open_read(const std::string& name, int channel) = 0;
+  // Whether the named file exists, so that a read of one that did not can
+  // say it was created.
+  virtual bool exists(const std::string& name) const = 0;
   // Replaces the files' contents, in the order given, each as a whole: a
   // reader never sees a partly written file. Throws RunError when one cannot
   // be written, leaving the earlier content of every file in place.
@@ -39,6 +42,7 @@ class FileStore {
 class DiskFiles : public FileStore {
  public:
   std::string open_read(const std::string& name, int channel) override;
+  bool exists(const std::string& name) const override;
   void save_together(std::span<const SavedFile> files) override;
 };
 
@@ -46,6 +50,7 @@ class DiskFiles : public FileStore {
 class MemoryFiles : public FileStore {
  public:
   std::string open_read(const std::string& name, int channel) override;
+  bool exists(const std::string& name) const override { return files.count(name) > 0; }
   void save_together(std::span<const SavedFile> files) override;
 
   std::map<std::string, std::string> files;
@@ -60,6 +65,7 @@ class StagedFiles : public FileStore {
   explicit StagedFiles(FileStore& target) : target_(target) {}
 
   std::string open_read(const std::string& name, int channel) override;
+  bool exists(const std::string& name) const override;
   void save_together(std::span<const SavedFile> files) override;
   void commit();
 

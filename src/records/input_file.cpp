@@ -27,7 +27,9 @@ bool InputFile::next_line(std::string_view& line) {
 void InputFile::fail(const std::string& problem) const { throw RunError(name_, channel_, record_, problem); }
 
 void InputFile::fail_at_end() const {
-  throw RunError(name_, channel_, record_ + 1, "end of file: another line is needed");
+  throw RunError(name_, channel_, record_ + 1,
+                 created_ && record_ == 0 ? "end of file: the file was missing and has been created empty"
+                                          : "end of file: another line is needed");
 }
 
 }  // namespace vorn

@@ -16,8 +16,10 @@ namespace {
 
 void open_files(RunState& st) {
   FileStore& files = *st.io.store;
-  st.io.input = InputFile("INPUT", 5, files.open_read("INPUT", 5));
-  st.io.data = InputFile("DATA", 1, files.open_read("DATA", 1));
+  const bool input_created = !files.exists("INPUT");
+  st.io.input = InputFile("INPUT", 5, files.open_read("INPUT", 5), input_created);
+  const bool data_created = !files.exists("DATA");
+  st.io.data = InputFile("DATA", 1, files.open_read("DATA", 1), data_created);
   // The report is kept in memory and replaces "OUTPUT" only when the run ends
   // normally, so a failed run leaves the earlier report intact.
   st.io.output = RecordFile("OUTPUT", 2);

@@ -182,5 +182,28 @@ TEST(FixedFields, EndOfFileNamesTheMissingLine) {
   }
 }
 
+// Only a file that was missing says so; an empty file that existed needs
+// another line.
+TEST(FixedFields, EndOfAFileCreatedEmptySaysItWasMissing) {
+  static const Layout kI4("(I4)");
+  const struct {
+    bool created;
+    const char* error;
+  } cases[] = {
+      {true, "DATA, line 1 (channel 1): end of file: the file was missing and has been created empty"},
+      {false, "DATA, line 1 (channel 1): end of file: another line is needed"},
+  };
+  for (const auto& c : cases) {
+    InputFile in("DATA", 1, "", c.created);
+    int32_t v = 0;
+    try {
+      read_fixed(in, kI4, {Target(v)});
+      ADD_FAILURE();
+    } catch (const RunError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -139,7 +139,7 @@ std::string bootstrap_csv(const std::vector<ReplicateRow>& rows, const std::vect
   for (const ReplicateRow& r : rows) {
     s += std::to_string(r.replicate) + "," + shortest(r.LL) + "," + shortest(r.G2) + "," + shortest(r.X2) + "," +
          flag_text(r.flags, ";");
-    for (double v : r.estimates) s += "," + shortest(v);
+    for (double v : r.estimates) (s += ',') += shortest(v);
     s += "\n";
   }
   return s;
@@ -172,6 +172,7 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   if (o.starts < 1) throw ToolError("--starts: at least 1 start is needed");
   if (static_cast<long long>(o.replicates) * o.starts > kMostFits)
     throw ToolError("--replicates x --starts: more than " + std::to_string(kMostFits) + " fits");
+  check_writable(path_in(dir, "bootstrap.csv"));
   const FittedModel f = load_fitted_model(dir);
   const long cases = std::lround(f.model.N);  // as the replicates have them
 
@@ -195,7 +196,7 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
 
   char line[256];
   std::snprintf(line, sizeof line, "%d replicates of %ld cases, %d starts each: %zu fits on %d threads in %.2f s (%.1f fits/s)\n",
-                o.replicates, cases, o.starts, jobs.size(), thread_count(o.jobs, jobs.size()), seconds,
+                o.replicates, cases, o.starts, jobs.size(), run.threads, seconds,
                 static_cast<double>(jobs.size()) / seconds);
   return line + summary_lines(f, summarise(rows, f.fit.check.lik.G2, f.fit.check.lik.X2), names) + "wrote " +
          path_in(dir, "bootstrap.csv") + "\n";

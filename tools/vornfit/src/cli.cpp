@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "bootstrap.h"
 #include "compare.h"
+#include "csv_table.h"
 #include "export_csv.h"
 #include "export_json.h"
 #include "files.h"
+#include "option_checks.h"
 #include "fit_command.h"
 #include "fitted_model.h"
 #include "plot.h"
@@ -19,9 +22,29 @@
 namespace vornfit {
 namespace {
 
+// A list of names read as a CSV row, so that a name may hold a comma in
+// quotes; the option may also be given once per name.
+void add_name_list(CLI::App* cmd, const std::string& option, std::vector<std::string>& names, const std::string& help) {
+  cmd->add_option_function<std::vector<std::string>>(
+      option,
+      [&names, option](const std::vector<std::string>& texts) {
+        names.clear();
+        for (const std::string& t : texts)
+          for (std::string& n : csv_list(option, t)) names.push_back(std::move(n));
+      },
+      help);
+}
+
 void add_rating_options(CLI::App* cmd, RatingOptions& o) {
-  cmd->add_option("--columns", o.columns, "rater columns by header name (default: every column)")->delimiter(',');
-  cmd->add_option("--levels", o.levels, "category labels in order (default: categories 1, 2, ...)")->delimiter(',');
+  add_name_list(cmd, "--columns", o.columns, "rater columns by header name, separated by commas (default: every column)");
+  add_name_list(cmd, "--levels", o.levels, "category labels in order, separated by commas (default: categories 1, 2, ...)");
+  cmd->add_option("--sep", o.separator, "field separator of the CSV file: , ; or tab (default: found from the header)")
+      ->transform(CLI::Validator(
+          [](std::string& text) {
+            if (text == "tab") text = "\t";
+            return text == "," || text == ";" || text == "\t" ? std::string() : text + " is not one of , ; tab";
+          },
+          "SEP"));
   cmd->add_flag("--drop-incomplete", o.drop_incomplete, "drop every case with a missing rating (default: keep it)");
 }
 
@@ -35,10 +58,10 @@ void add_method_option(CLI::App* cmd, Method& method) {
 
 void add_fit_options(CLI::App* cmd, FitOptions& o) {
   cmd->add_option("--starts", o.starts, "fits per model: the prepared start and random restarts")
-      ->check(CLI::PositiveNumber)
+      ->check(at_least(1))
       ->capture_default_str();
-  cmd->add_option("--jobs,-j", o.jobs, "threads (default: one per core)")->check(CLI::NonNegativeNumber);
-  cmd->add_option("--seed", o.seed, "seed of the random restarts")->capture_default_str();
+  cmd->add_option("--jobs,-j", o.jobs, "threads (default: one per core)")->check(at_least(0));
+  cmd->add_option("--seed", o.seed, "seed of the random restarts")->check(seed_number())->capture_default_str();
   add_method_option(cmd, o.method);
 }
 
@@ -67,6 +90,7 @@ void define_prepare(CLI::App& app, Commands& c) {
   cmd->add_flag("--equal-error", c.prepare.model.equal_error, "one measurement-error parameter for all raters");
   cmd->add_flag("--logistic", c.prepare.model.logistic, "logistic instead of normal ogive");
   cmd->add_option("--title", c.prepare.title, "title of the run (default: the file and the model)");
+  cmd->add_flag("--force", c.prepare.force, "remove the results of an earlier fit in the directory");
   add_rating_options(cmd, c.prepare.ratings);
   cmd->callback([&c] {
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
@@ -95,10 +119,10 @@ void define_compare(CLI::App& app, Commands& c) {
   cmd->add_option("-o,--output", c.compare.csv_path, "CSV file of the table")->capture_default_str();
   cmd->add_option("--blrt", c.compare.blrt.replicates,
                   "replicates of the bootstrap likelihood-ratio test of each step of classes (0: none)")
-      ->check(CLI::Range(0, kMostReplicates))
+      ->check(at_least(0))
       ->capture_default_str();
   cmd->add_option("--blrt-starts", c.compare.blrt.starts, "fits per hypothesis and replicate of the test")
-      ->check(CLI::Range(1, kMostStarts))
+      ->check(at_least(1))
       ->capture_default_str();
   add_rating_options(cmd, c.compare.ratings);
   add_fit_options(cmd, c.compare.fit);
@@ -116,13 +140,13 @@ void define_bootstrap(CLI::App& app, Commands& c) {
   CLI::App* cmd = app.add_subcommand("bootstrap", "parametric bootstrap of the fitted model of DIR");
   cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
   cmd->add_option("--replicates,-B", c.bootstrap.replicates, "data sets drawn from the fit")
-      ->check(CLI::Range(1, kMostReplicates))
+      ->check(at_least(1))
       ->capture_default_str();
   cmd->add_option("--starts", c.bootstrap.starts, "fits per replicate: the fitted estimate and random restarts")
-      ->check(CLI::Range(1, kMostStarts))
+      ->check(at_least(1))
       ->capture_default_str();
-  cmd->add_option("--jobs,-j", c.bootstrap.jobs, "threads (default: one per core)")->check(CLI::NonNegativeNumber);
-  cmd->add_option("--seed", c.bootstrap.seed, "seed of the draws and restarts")->capture_default_str();
+  cmd->add_option("--jobs,-j", c.bootstrap.jobs, "threads (default: one per core)")->check(at_least(0));
+  cmd->add_option("--seed", c.bootstrap.seed, "seed of the draws and restarts")->check(seed_number())->capture_default_str();
   add_method_option(cmd, c.bootstrap.method);
   cmd->callback([&c] {
     ProgressBar bar;
@@ -139,6 +163,7 @@ void define_export(CLI::App& app, Commands& c) {
   cmd->add_option("-o,--output", c.out, "where to write");
   cmd->callback([&c] {
     if (!c.json && !c.csv_tables) throw CLI::RequiredError("--json or --csv");
+    if (c.json && !c.out.empty()) check_writable(c.out);
     const FittedModel m = load_fitted_model(c.dir);
     if (c.json) {
       const std::string text = export_json(m);
@@ -156,9 +181,22 @@ void define_plot(CLI::App& app, Commands& c) {
   cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
   cmd->add_option("-o,--output", c.out, "HTML file to write")->required();
   cmd->callback([&c] {
+    check_writable(c.out);
     write_file(c.out, plot_html(load_fitted_model(c.dir)));
     std::cout << "wrote " << c.out << "\n";
   });
+}
+
+// CLI11 takes an unknown command for a missing one.
+void refuse_unknown_command(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return;
+  std::string names;
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    if (sub->check_name(argv[1])) return;
+    names += (names.empty() ? "" : ", ") + sub->get_name();
+  }
+  throw CLI::ParseError(std::string(argv[1]) + " is not a command; the commands are " + names,
+                        CLI::ExitCodes::ExtrasError);
 }
 
 }  // namespace
@@ -174,10 +212,15 @@ int run_cli(int argc, char** argv) {
   define_export(app, c);
   define_plot(app, c);
   try {
+    refuse_unknown_command(app, argc, argv);
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
-  } catch (const std::exception& e) {  // a ToolError, or a failure of the system (memory, files)
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::fprintf(stderr, "vornfit: out of memory; fewer threads (--jobs) need less\n");
+    return 1;
+  } catch (const std::exception& e) {  // a ToolError, or a failure of the system (files)
     std::cout.flush();
     std::fprintf(stderr, "vornfit: %s\n", e.what());
     return 1;

@@ -145,7 +145,7 @@ bool same_kind(const Model& a, const Model& b) {
   return a.thresholds == b.thresholds && a.equal_error == b.equal_error && a.logistic == b.logistic;
 }
 
-std::string described(const Model& m) { return model_name(m) + " with " + std::to_string(m.classes) + (m.classes == 1 ? " class" : " classes"); }
+std::string described(const Model& m) { return model_name(m) + " with " + counted(m.classes, "class", "classes"); }
 
 // The grid without the models that are the same as one before them for the
 // data, each said in `notes`.
@@ -183,7 +183,7 @@ std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
   for (const ComparedModel& r : ranked_rows)
     if (same_kind(r.model, best) && r.model.classes > best.classes) return "";
   if (ranked_rows.size() < 2) return "";
-  return "warning: the lowest BIC is at " + std::to_string(best.classes) + " classes, the most the grid has for " +
+  return "warning: the lowest BIC is at " + counted(best.classes, "class", "classes") + ", the most the grid has for " +
          model_name(best) +
          (best.classes < vorn::MAXCLS ? "; extend --classes to see whether more classes fit better\n"
                                       : ", the program's limit\n");
@@ -192,6 +192,7 @@ std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
 }  // namespace
 
 std::string compare(const std::string& csv_path, const CompareOptions& options, const Progress& progress) {
+  check_writable(options.csv_path);
   const RatingData d = read_rating_data(csv_path, options.ratings);
   std::vector<Model> fitted;
   std::vector<ControlFile> prepared;

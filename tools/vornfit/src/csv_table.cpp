@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "tool_error.h"
@@ -43,9 +44,10 @@ std::string_view without_bom(std::string_view bytes) {
 
 // Feeds the parser one line at a time, so that every field is known by the
 // line on which it ends.
-std::vector<CsvRow> parse_rows(const std::string& file, std::string_view bytes) {
+std::vector<CsvRow> parse_rows(const std::string& file, std::string_view bytes, char separator) {
   std::unique_ptr<csv_parser, ParserFree> parser(new csv_parser);
   if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI) != 0) throw ToolError(file + ": cannot start the CSV reader");
+  csv_set_delim(parser.get(), static_cast<unsigned char>(separator));
   Collector c;
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -64,8 +66,23 @@ std::vector<CsvRow> parse_rows(const std::string& file, std::string_view bytes) 
 
 }  // namespace
 
-CsvTable parse_csv(const std::string& file, std::string_view bytes) {
-  std::vector<CsvRow> rows = parse_rows(file, without_bom(bytes));
+char header_separator(std::string_view bytes) {
+  constexpr std::string_view kCandidates = ",;\t";
+  size_t counts[3] = {0, 0, 0};
+  bool quoted = false;
+  for (char c : without_bom(bytes)) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == '\n' || c == '\r')) break;
+    const size_t k = kCandidates.find(c);
+    if (!quoted && k != std::string_view::npos) ++counts[k];
+  }
+  const size_t most = static_cast<size_t>(std::max_element(counts, counts + 3) - counts);
+  return kCandidates[most];
+}
+
+CsvTable parse_csv(const std::string& file, std::string_view bytes, char separator) {
+  if (separator == kSeparatorFromHeader) separator = header_separator(bytes);
+  std::vector<CsvRow> rows = parse_rows(file, without_bom(bytes), separator);
   if (rows.empty()) throw input_error(file, 0, "", "the file is empty; it needs a header row of column names");
   CsvTable table{file, std::move(rows.front()), {}};
   rows.erase(rows.begin());
@@ -78,6 +95,10 @@ CsvTable parse_csv(const std::string& file, std::string_view bytes) {
   }
   table.rows = std::move(rows);
   return table;
+}
+
+std::vector<std::string> csv_list(const std::string& option, const std::string& text) {
+  return parse_csv(option, text).header.fields;
 }
 
 }  // namespace vornfit

@@ -21,8 +21,19 @@ struct CsvTable {
   std::vector<CsvRow> rows;
 };
 
-// Throws ToolError naming the file and line for malformed quoting, a file
-// without a header, or a row whose field count differs from the header's.
-CsvTable parse_csv(const std::string& file, std::string_view bytes);
+// The separator that parse_csv finds itself: the one of comma, semicolon and
+// tab that the header row holds most often outside quotes (a comma for a tie
+// or none), as spreadsheets write them by locale.
+constexpr char kSeparatorFromHeader = '\0';
+char header_separator(std::string_view bytes);
+
+// Fields separated by `separator`. Throws ToolError naming the file and line
+// for malformed quoting, a file without a header, or a row whose field count
+// differs from the header's.
+CsvTable parse_csv(const std::string& file, std::string_view bytes, char separator = ',');
+
+// The names of a list written as one CSV row ("A,\"B, senior\",C"), as the
+// options that name columns and levels take them; `option` names it in errors.
+std::vector<std::string> csv_list(const std::string& option, const std::string& text);
 
 }  // namespace vornfit

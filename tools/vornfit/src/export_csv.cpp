@@ -11,13 +11,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// One value; the tables spread lists before they come here.
 std::string cell_text(const json& v) {
   if (v.is_null()) return "";
-  if (v.is_array()) {  // a list of names or numbers, in one cell
-    std::string s;
-    for (const json& e : v) s += (s.empty() ? "" : ";") + (e.is_string() ? e.get<std::string>() : e.dump());
-    return csv_field(s);
-  }
   if (v.is_boolean()) return v.get<bool>() ? "yes" : "no";
   if (v.is_number_float()) return shortest(v.get<double>());
   if (v.is_number()) return v.dump();
@@ -63,11 +59,20 @@ std::string table_of_rows(const json& rows, const std::vector<std::string>& rate
 }
 
 // The rows of a table of name, value pairs; a nested object's members are
-// named "object.member".
+// named "object.member", a list's elements "list.1", "list.2", ... (an empty
+// list is one row with no value).
 std::string value_rows(const json& object, const std::string& prefix) {
   std::string s;
-  for (const auto& [key, value] : object.items())
-    s += value.is_object() ? value_rows(value, prefix + key + ".") : csv_field(prefix + key) + "," + cell_text(value) + "\n";
+  for (const auto& [key, value] : object.items()) {
+    const std::string name = prefix + key;
+    if (value.is_object()) {
+      s += value_rows(value, name + ".");
+    } else if (value.is_array() && !value.empty()) {
+      for (size_t k = 0; k < value.size(); ++k) s += csv_field(name + "." + std::to_string(k + 1)) + "," + cell_text(value[k]) + "\n";
+    } else {
+      s += csv_field(name) + "," + (value.is_array() ? std::string() : cell_text(value)) + "\n";
+    }
+  }
   return s;
 }
 
@@ -99,6 +104,8 @@ std::string export_csv(const FittedModel& m, const std::string& dir) {
   }
   tables["frequencies.csv"] = table_of_rows(j["frequencies"], m.labels.raters);
   tables["classification.csv"] = table_of_rows(j["classification"], m.labels.raters);
+  tables["response_probabilities.csv"] = table_of_rows(j["response_probabilities"], m.labels.raters);
+  if (!j["cases"].empty()) tables["cases.csv"] = table_of_rows(j["cases"], m.labels.raters);
 
   make_directory(dir);
   std::string said;

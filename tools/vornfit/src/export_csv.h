@@ -2,8 +2,10 @@
 // one directory: design.csv and fit.csv (name, value), locations.csv,
 // class_probabilities.csv, measurement_error.csv, biases.csv (simple bias
 // model only), thresholds.csv, frequencies.csv and classification.csv (one
-// row per stored cell, one column per rater). Numbers are written with the
-// fewest digits that read back as the same double.
+// row per stored cell, one column per rater), response_probabilities.csv and
+// cases.csv (one row per case). One value per cell: a list becomes columns
+// (one per rater or class) or rows "name.1", "name.2", .... Numbers are
+// written with the fewest digits that read back as the same double.
 #pragma once
 
 #include <string>

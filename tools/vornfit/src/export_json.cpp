@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "case_classification.h"
 #include "model_terms.h"
 
 namespace vornfit {
@@ -86,8 +87,12 @@ json local_fit(const FittedModel& m) {
     average.push_back(number_or_null(q.average_posterior[c]));
     assigned.push_back(q.assigned[c]);
   }
+  json sizes = json::array();
+  for (const ReportedEstimate* e : m.block("class_probabilities")) sizes.push_back(e->estimate);
   return {{"entropy_R2", q.entropy_R2},
           {"misclassified", q.misclassified},
+          {"correctly_classified", 1 - q.misclassified},
+          {"class_sizes", sizes},
           {"average_posterior", average},
           {"assigned", assigned}};
 }
@@ -122,25 +127,57 @@ json bootstrap(const FittedModel& m) {
           {"degenerate", b.degenerate}, {"estimates", estimates}};
 }
 
+// The labels of a pattern's categories; null for a missing rating.
+json pattern_labels(const FittedModel& m, const std::vector<int>& pattern) {
+  json labels = json::array();
+  for (int j : pattern) labels.push_back(j > 0 ? json(m.labels.levels[static_cast<size_t>(j - 1)]) : json(nullptr));
+  return labels;
+}
+
+void add_classification(json& row, const PatternClass& pc) {
+  row["class"] = pc.cls;
+  row["probability"] = pc.probability;
+  row["score"] = pc.score;
+  row["posterior"] = pc.posterior;
+}
+
 json cells(const FittedModel& m, bool classification) {
   const vorn::RunState& st = *m.st;
   json rows = json::array();
   for (int i = 1; i <= st.NCELL; ++i) {
-    json pattern = json::array();
-    for (int v : pattern_of(st, i)) pattern.push_back(v > 0 ? json(v) : json(nullptr));
-    json row = {{"cell", i}, {"pattern", pattern}, {"observed", st.FREQ[i]}};
+    json row = {{"cell", i}, {"pattern", pattern_labels(m, pattern_of(st, i))}, {"observed", st.FREQ[i]}};
     if (classification) {
-      const PatternClass& pc = m.classes[static_cast<size_t>(i - 1)];
-      row["class"] = pc.cls;
-      row["probability"] = pc.probability;
-      row["score"] = pc.score;
-      row["posterior"] = pc.posterior;
+      add_classification(row, m.classes[static_cast<size_t>(i - 1)]);
     } else {
       row["expected"] = m.expected[static_cast<size_t>(i - 1)];
       row["engine_expected"] = m.engine_run ? json(st.EXPFRQ[i]) : json(nullptr);
     }
     rows.push_back(std::move(row));
   }
+  return rows;
+}
+
+json cases(const FittedModel& m) {
+  json rows = json::array();
+  for (const CaseClass& c : classify_cases(m)) {
+    json row = {{"line", c.row.line}, {"pattern", pattern_labels(m, c.row.pattern)}};
+    add_classification(row, c.pc);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// p(rater, class, category) of every rater, canonical class and category.
+json response_probabilities(const FittedModel& m) {
+  const RatingProbabilities r(m.model, m.parm, false);
+  json rows = json::array();
+  for (int i = 1; i <= m.model.NITEM; ++i)
+    for (size_t k = 0; k < m.fit.order.size(); ++k)
+      for (int j = 1; j <= m.model.NCAT; ++j)
+        rows.push_back({{"rater", m.labels.raters[static_cast<size_t>(i - 1)]},
+                        {"class", k + 1},
+                        {"level", m.labels.levels[static_cast<size_t>(j - 1)]},
+                        {"probability", r.p(i, m.fit.order[k], j)}});
   return rows;
 }
 
@@ -153,7 +190,9 @@ nlohmann::ordered_json model_json(const FittedModel& m) {
           {"classification_quality", local_fit(m)},
           {"bivariate_residuals", residuals(m)},
           {"frequencies", cells(m, false)},
-          {"classification", cells(m, true)}};
+          {"classification", cells(m, true)},
+          {"response_probabilities", response_probabilities(m)},
+          {"cases", cases(m)}};
   if (m.bootstrap) j["bootstrap"] = bootstrap(m);
   return j;
 }

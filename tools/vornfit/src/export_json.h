@@ -6,9 +6,13 @@
 //   estimates       by block: locations, class_probabilities,
 //                   measurement_error, biases, thresholds; each with its
 //                   parameter number and standard error (null when none)
-//   frequencies     every stored cell: pattern, observed, expected
+//   frequencies     every stored cell: pattern (by the labels), observed,
+//                   expected
 //   classification  every stored cell: assigned class, its probability,
 //                   score and the posterior probability of every class
+//   response_probabilities  p(rater, class, level), canonical classes
+//   cases           every case of DIR/cases.csv in the CSV's order: its
+//                   line, ratings by label, and its classification as above
 #pragma once
 
 #include <string>

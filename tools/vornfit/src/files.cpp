@@ -1,24 +1,34 @@
 #include "files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "records/channels.h"
 #include "records/run_error.h"
 #include "tool_error.h"
 
 namespace vornfit {
+namespace {
+
+std::string system_reason() { return std::strerror(errno); }
+
+}  // namespace
 
 std::optional<std::string> read_file_if_present(const std::string& path) {
+  if (std::filesystem::is_directory(path)) throw ToolError(path + ": is a directory, not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (!std::filesystem::exists(path)) return std::nullopt;
-    throw ToolError(path + ": cannot be read");
+    throw ToolError(path + ": cannot be read: " + system_reason());
   }
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) throw ToolError(path + ": cannot be read");
+  if (in.bad()) throw ToolError(path + ": cannot be read: " + system_reason());
   return std::move(bytes).str();
 }
 
@@ -28,19 +38,32 @@ std::string read_file(const std::string& path) {
   return *std::move(bytes);
 }
 
+// A file is replaced by renaming a temporary beside it, so it can be written
+// when its directory can.
+void check_writable(const std::string& path) {
+  if (std::filesystem::is_directory(path)) throw ToolError(path + ": cannot be written: it is a directory");
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string dir = parent.empty() ? "." : parent.string();
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) throw ToolError(path + ": cannot be written: " + system_reason());
+}
+
 // The engine's own writer replaces files through temporaries beside them.
 void write_file(const std::string& path, std::string_view bytes) {
+  check_writable(path);
   const vorn::SavedFile file{path, 0, std::string(bytes)};
   try {
     vorn::DiskFiles().save_together({&file, 1});
   } catch (const vorn::RunError& e) {
-    throw ToolError(path + ": cannot be written");
+    throw ToolError(path + ": cannot be written (" + e.what() + ")");
   }
 }
 
 void write_files(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
   std::vector<vorn::SavedFile> saved;
-  for (const auto& [name, bytes] : files) saved.push_back({path_in(dir, name), 0, bytes});
+  for (const auto& [name, bytes] : files) {
+    check_writable(path_in(dir, name));
+    saved.push_back({path_in(dir, name), 0, bytes});
+  }
   try {
     vorn::DiskFiles().save_together(saved);
   } catch (const vorn::RunError& e) {

@@ -11,10 +11,15 @@
 
 namespace vornfit {
 
-// The bytes of the file; throws ToolError when it is missing or unreadable.
+// The bytes of the file; throws ToolError when it is missing, unreadable or
+// a directory.
 std::string read_file(const std::string& path);
 // The bytes of the file, or nothing when it does not exist.
 std::optional<std::string> read_file_if_present(const std::string& path);
+// Throws ToolError, with the system's reason, when `path` cannot be written:
+// its directory is missing or not writable, or it is a directory. Commands
+// call it on their outputs before they start their work.
+void check_writable(const std::string& path);
 // Throws ToolError when the file cannot be written.
 void write_file(const std::string& path, std::string_view bytes);
 // Replaces the files of `dir` together: when one cannot be written, none is

@@ -4,17 +4,18 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "files.h"
+#include "fit_record.h"
 #include "labels.h"
 #include "number_text.h"
 #include "pattern_file.h"
 #include "perturbation.h"
 #include "prepare.h"
 #include "tool_error.h"
+#include "worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -91,10 +92,7 @@ std::vector<ModelFit> analyse_winners(const FitRun& run, int threads) {
       fits[g] = analyse_fit(run.models[g], w.parm, w.converged);
     }
   };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < thread_count(threads, fits.size()); ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool) t.join();
+  run_on_threads(thread_count(threads, fits.size()), worker);
   return fits;
 }
 
@@ -134,7 +132,7 @@ StartsFit fit_starts(const ControlFile& prepared, const std::string& input, cons
     f.files = engine.winner_files[0];
   }
   f.fit = analyse_fit(f.model, f.chosen.parm, f.chosen.converged);
-  f.threads = thread_count(options.jobs, jobs.size());
+  f.threads = f.run.threads;
   f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return f;
 }
@@ -150,11 +148,10 @@ namespace {
 
 // The data of DIR: vorn's data file, or the patterns with missing ratings
 // that only the gradient fitter takes.
-FitData directory_data(const std::string& dir, const std::string& input, const ControlFile& prepared, Method method) {
-  if (const std::optional<std::string> data = read_file_if_present(path_in(dir, "DATA")))
-    return {*data, method == Method::lbfgs ? cases_as_read(dir, input, *data) : RatingModel{}};
+FitData directory_data(const std::string& dir, const std::string& data_name, const std::string& bytes,
+                       const std::string& input, const ControlFile& prepared, Method method) {
+  if (data_name == "DATA") return {bytes, method == Method::lbfgs ? cases_as_read(dir, input, bytes) : RatingModel{}};
   const std::string path = path_in(dir, kPatternFile);
-  const std::string bytes = read_file(path);
   if (method == Method::stepit)
     throw ToolError(path + ": the engine's search cannot fit missing ratings; fit with --method lbfgs");
   return {"", cases_of(read_pattern_file(path, bytes, prepared.NCAT))};
@@ -175,16 +172,20 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   if (options.starts < 1) throw ToolError("--starts: at least 1 start is needed");
   const std::string input_path = path_in(dir, "INPUT");
   const std::string input = read_file(input_path);
+  const std::string data_name = fitted_data_name(dir);
+  const std::string data = read_file(path_in(dir, data_name));
+  check_writable(path_in(dir, "INPUT.best"));
   const ControlFile prepared = read_control(input_path, input);
-  const StartsFit f = fit_starts(prepared, input, directory_data(dir, input, prepared, options.method), options,
-                                 progress, dir);
+  const StartsFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
+                                 options, progress, dir);
 
   if (!f.files) {
     ControlFile best = prepared;
     best.start = f.chosen.parm;
     write_files(dir, {{"INPUT.best", control_text(best)},
                       {kEstimateFile, estimate_text(f.chosen)},
-                      {"starts.csv", starts_csv(f.run.results)}});
+                      {"starts.csv", starts_csv(f.run.results)},
+                      {"fit.sha256", fit_record_text(input, data_name, data)}});
     return summary(f, read_labels(dir, prepared.NITEM, prepared.NCAT));
   }
   const FitFiles& best = *f.files;
@@ -192,7 +193,8 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
                     {"OUTPUT", best.output},
                     {"START", best.start},
                     {"console", best.console},
-                    {"starts.csv", starts_csv(f.run.results)}});
+                    {"starts.csv", starts_csv(f.run.results)},
+                    {"fit.sha256", fit_record_text(input, data_name, data)}});
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
   return summary(f, labels);
 }

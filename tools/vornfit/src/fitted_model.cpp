@@ -1,14 +1,15 @@
 #include "fitted_model.h"
 
-#include "control_file.h"
-#include "fit_command.h"
-#include "pattern_file.h"
-#include "run_view.h"
-
 #include <nlohmann/json.hpp>
+
+#include "control_file.h"
 #include "files.h"
+#include "fit_command.h"
+#include "fit_record.h"
 #include "parallel_fit.h"
+#include "pattern_file.h"
 #include "run/driver.h"
+#include "run_view.h"
 #include "tool_error.h"
 
 namespace vornfit {
@@ -89,9 +90,10 @@ void load_gradient_fit(FittedModel& m, const std::string& dir, const std::string
 FittedModel load_fitted_model(const std::string& dir) {
   const std::optional<std::string> input = read_file_if_present(path_in(dir, "INPUT.best"));
   if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
+  check_fit_record(dir);
   FittedModel m;
   m.dir = dir;
-  if (!read_file_if_present(path_in(dir, "DATA"))) {
+  if (fitted_data_name(dir) == kPatternFile) {
     load_gradient_fit(m, dir, *input);
     m.labels = read_labels(dir, m.st->NITEM, m.st->NCAT);
     finish_loading(m);

@@ -48,7 +48,8 @@ struct FittedModel {
   std::string set_name(const Quantity& q) const;
 };
 
-// Throws ToolError when DIR has no fit (INPUT.best), when its OUTPUT is not
+// Throws ToolError when DIR has no fit (INPUT.best), when the fit was not of
+// the INPUT and DATA beside it (fit_record.h), when its OUTPUT is not
 // the report of INPUT.best and DATA (files changed since vornfit fit), or
 // when its bootstrap.csv is not a bootstrap of this model.
 FittedModel load_fitted_model(const std::string& dir);

@@ -36,8 +36,10 @@ Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
     if (raters.size() == static_cast<size_t>(NITEM)) l.raters = std::move(raters);
     if (levels.size() == static_cast<size_t>(NCAT)) l.levels = std::move(levels);
     l.source = j.value("source", "");
-  } catch (const nlohmann::json::exception& e) {
-    throw ToolError(path + ": " + e.what());
+  } catch (const nlohmann::json::parse_error& e) {
+    throw ToolError(path + ": not JSON (at byte " + std::to_string(e.byte) + "); run vornfit prepare again, or remove the file");
+  } catch (const nlohmann::json::exception&) {
+    throw ToolError(path + ": needs \"raters\" and \"levels\", lists of names; run vornfit prepare again, or remove the file");
   }
   return l;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "number_text.h"
 #include "state/run_state.h"
 #include "tool_error.h"
 
@@ -49,7 +50,7 @@ void check_model(const Model& m, int32_t NITEM, int32_t NCAT, const std::string&
                     std::to_string(vorn::MAXCLS));
   const int n = parameter_blocks(m, NITEM, NCAT).total();
   if (n > vorn::MAXPARM)
-    throw ToolError(source + ": the " + model_name(m) + " model with " + std::to_string(m.classes) + " classes, " +
+    throw ToolError(source + ": the " + model_name(m) + " model with " + counted(m.classes, "class", "classes") + ", " +
                     std::to_string(NITEM) + " raters and " + std::to_string(NCAT) + " categories has " +
                     std::to_string(n) + " parameters, more than the program's " + std::to_string(vorn::MAXPARM));
   // The weights' scale and the continuum's origin and unit are free, so at
@@ -57,7 +58,7 @@ void check_model(const Model& m, int32_t NITEM, int32_t NCAT, const std::string&
   // most NCAT^NITEM - 1.
   const double cells = std::pow(static_cast<double>(NCAT), NITEM);
   if (n - kFreeScales > cells - 1)
-    throw ToolError(source + ": the " + model_name(m) + " model with " + std::to_string(m.classes) + " classes has " +
+    throw ToolError(source + ": the " + model_name(m) + " model with " + counted(m.classes, "class", "classes") + " has " +
                     std::to_string(n - kFreeScales) + " parameters to identify, more than the " +
                     std::to_string(static_cast<long long>(cells) - 1) + " that " + std::to_string(NITEM) +
                     (NITEM == 1 ? " rater" : " raters") + " with " + std::to_string(NCAT) +

@@ -11,6 +11,10 @@ std::string fixed(double v, int decimals) {
   return text;
 }
 
+std::string counted(long n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string shortest(double v) {
   char text[64];
   const auto end = std::to_chars(text, text + sizeof text, v).ptr;

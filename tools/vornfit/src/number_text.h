@@ -8,6 +8,9 @@ namespace vornfit {
 // With a fixed number of decimals, as printf's %.*f.
 std::string fixed(double v, int decimals);
 
+// "1 class", "3 classes": n with the word for one or for many.
+std::string counted(long n, const std::string& one, const std::string& many);
+
 // The fewest digits that read back as the same double.
 std::string shortest(double v);
 

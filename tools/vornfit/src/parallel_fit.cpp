@@ -13,6 +13,7 @@
 #include "run/driver.h"
 #include "tool_error.h"
 #include "state/run_state.h"
+#include "worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -155,10 +156,7 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data
     }
   };
 
-  std::vector<std::thread> pool;
-  for (int t = 1; t < thread_count(options.threads, jobs.size()); ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool) t.join();
+  run.threads = run_on_threads(thread_count(options.threads, jobs.size()), worker);
   return run;
 }
 

@@ -79,6 +79,7 @@ struct FitRun {
   std::vector<int> winner;           // per group: index into results, -1 when no fit ended normally
   std::vector<FitFiles> winner_files;  // per group
   std::vector<RatingModel> models;   // per group: the design and data its fits share
+  int threads = 0;                   // the threads that ran the fits
 };
 
 // Called after every fit with the number done so far and the job count.

@@ -6,12 +6,16 @@
 
 #include "category_curves.h"
 #include "model_terms.h"
+#include "number_text.h"
+#include "run/search_limits.h"
 #include "svg.h"
+#include "threshold_map.h"
 
 namespace vornfit {
 namespace {
 
-constexpr int kWide = 760;
+constexpr int kWide = 1000;
+constexpr double kLabelWidth = 110, kLabelRow = 15;
 constexpr int kPanelWidth = 360, kPanelHeight = 220;
 constexpr int kCurvePoints = 121;
 const char* const kPalette[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66a61e",
@@ -25,10 +29,15 @@ int canonical_class(const FittedModel& m, int c) {
   return static_cast<int>(std::find(order.begin(), order.end(), c) - order.begin()) + 1;
 }
 
-// The stretch of the latent continuum that holds every class and threshold.
+bool at_search_limit(double location) { return std::fabs(location) >= vorn::kLocationLimit - 1e-9; }
+
+// The stretch of the latent continuum that holds every class and threshold,
+// but for locations on the search limit, which would squeeze the rest into a
+// step; those are drawn at the edge and marked.
 std::pair<double, double> latent_range(const vorn::RunState& st) {
-  double lo = st.CLOC[1], hi = st.CLOC[1];
-  for (int c = 1; c <= st.NCLASS; ++c) lo = std::min(lo, st.CLOC[c]), hi = std::max(hi, st.CLOC[c]);
+  double lo = threshold_position(st, 1, 2), hi = lo;
+  for (int c = 1; c <= st.NCLASS; ++c)
+    if (!at_search_limit(st.CLOC[c])) lo = std::min(lo, st.CLOC[c]), hi = std::max(hi, st.CLOC[c]);
   for (int i = 1; i <= st.NITEM; ++i)
     for (int j = 2; j <= st.NCAT; ++j) {
       lo = std::min(lo, threshold_position(st, i, j));
@@ -37,20 +46,43 @@ std::pair<double, double> latent_range(const vorn::RunState& st) {
   return {std::floor(lo - 1), std::ceil(hi + 1)};
 }
 
+Scale continuum_scale(const vorn::RunState& st) {
+  const auto [lo, hi] = latent_range(st);
+  return {lo, hi, 80, kWide - 30.0};
+}
+
+// Where a location is drawn: on the axis, or at its edge when beyond it.
+double drawn_at(const Scale& x, double v) { return x(std::clamp(v, x.d0, x.d1)); }
+
 std::string locations_figure(const FittedModel& m) {
   const vorn::RunState& st = *m.st;
-  const auto [lo, hi] = latent_range(st);
-  const Scale x{lo, hi, 50, kWide - 30.0};
-  const double y = 80;
-  std::string s = svg_open("locations", kWide, 180, "latent class locations sized by class probability");
+  const Scale x = continuum_scale(st);
+  const double y = 70 + kLabelRow * (st.NCLASS - 1);
+  std::string s = svg_open("locations", kWide, static_cast<int>(y + 100), "latent class locations sized by class probability");
   s += line(x.r0, y, x.r1, y, "class=\"continuum\"");
-  for (int c = 1; c <= st.NCLASS; ++c) {
-    const double r = 4 + 36 * std::sqrt(st.CPROB[c]);
-    s += circle(x(st.CLOC[c]), y, r, "fill=\"" + std::string(colour(c - 1)) + "\" fill-opacity=\"0.6\" class=\"class\"");
-    s += text(x(st.CLOC[c]), y - r - 6, "class " + std::to_string(canonical_class(m, c)) + ": " + number(st.CPROB[c]),
-              "class=\"tick\" text-anchor=\"middle\"");
+  // Classes from left to right; a label that would run into the one before
+  // it goes up a row, so that close classes keep readable labels.
+  std::vector<int> by_place;
+  for (int c = 1; c <= st.NCLASS; ++c) by_place.push_back(c);
+  std::sort(by_place.begin(), by_place.end(), [&](int a, int b) { return st.CLOC[a] < st.CLOC[b]; });
+  std::vector<double> row_end;
+  for (int c : by_place) {
+    const double cx = drawn_at(x, st.CLOC[c]), r = 4 + 36 * std::sqrt(st.CPROB[c]);
+    size_t row = 0;
+    while (row < row_end.size() && row_end[row] > cx - kLabelWidth / 2) ++row;
+    if (row == row_end.size()) row_end.push_back(0);
+    row_end[row] = cx + kLabelWidth / 2;
+    const std::string name = "class " + std::to_string(canonical_class(m, c));
+    const std::string exact = name + ": location " + shortest(st.CLOC[c]) + ", probability " + shortest(st.CPROB[c]) +
+                              (at_search_limit(st.CLOC[c]) ? " (on the search limit)" : "");
+    s += "<g>" + circle(cx, y, r, "fill=\"" + std::string(colour(c - 1)) + "\" fill-opacity=\"0.6\" class=\"class\"") +
+         "<title>" + escaped(exact) + "</title></g>\n";
+    const double ly = y - 44 - kLabelRow * static_cast<double>(row);
+    s += line(cx, ly + 3, cx, y - r, "class=\"leader\"");
+    s += text(cx, ly, name + ": " + fixed(st.CPROB[c], 3) + (at_search_limit(st.CLOC[c]) ? " (limit)" : ""),
+              "class=\"tick class-label\" text-anchor=\"middle\"");
   }
-  return s + bottom_axis(x, 135, "latent continuum") + svg_close();
+  return s + bottom_axis(x, y + 55, "latent continuum") + svg_close();
 }
 
 std::string rater_panel(const FittedModel& m, int i) {
@@ -96,10 +128,12 @@ std::string curves_figure(const FittedModel& m) {
 
 std::string frequencies_figure(const FittedModel& m) {
   const vorn::RunState& st = *m.st;
+  // Observed counts are at least 1; an expected count far below that (the
+  // engine floors it at 1e-10) is drawn at the axis' lower end.
   double lo = 1, hi = 1;
   for (int i = 1; i <= st.NCELL; ++i) {
     if (st.FREQ[i] <= 0) continue;
-    lo = std::min({lo, st.FREQ[i], st.EXPFRQ[i]});
+    lo = std::min({lo, st.FREQ[i], std::max(st.EXPFRQ[i], 0.1)});
     hi = std::max({hi, st.FREQ[i], st.EXPFRQ[i]});
   }
   lo = std::pow(10.0, std::floor(std::log10(lo)));
@@ -109,7 +143,10 @@ std::string frequencies_figure(const FittedModel& m) {
   std::string s = svg_open("frequencies", 520, 480, "observed against expected frequencies on log scales");
   s += line(x(lo), y(lo), x(hi), y(hi), "class=\"equality\"");
   for (int i = 1; i <= st.NCELL; ++i)
-    if (st.FREQ[i] > 0) s += circle(x(st.EXPFRQ[i]), y(st.FREQ[i]), 3.5, "class=\"cell\"");
+    if (st.FREQ[i] > 0)
+      s += "<g>" + circle(x(std::max(st.EXPFRQ[i], lo)), y(st.FREQ[i]), 3.5, "class=\"cell\"") + "<title>cell " +
+           std::to_string(i) + ": observed " + shortest(st.FREQ[i]) + ", expected " + shortest(st.EXPFRQ[i]) +
+           "</title></g>\n";
   return s + bottom_axis(x, 420, "expected frequency") + left_axis(y, x.r0, "observed frequency") + svg_close();
 }
 
@@ -155,17 +192,22 @@ std::string fit_lines(const FittedModel& m) {
   const vorn::RunState& st = *m.st;
   const ModelFit& f = m.fit;
   std::string flags;
-  if (!f.check.proper()) flags = "<p class=\"flags\">Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
-  return "<p>" + std::to_string(st.NCLASS) + " classes, " + escaped(threshold_model_of(st)) + " thresholds, " +
+  if (!f.check.proper()) flags = "<p class=\"flags\">&#9888; Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
+  return "<p>" + counted(st.NCLASS, "class", "classes") + ", " + escaped(threshold_model_of(st)) + " thresholds, " +
          (st.KEQERR == 1 ? "equal measurement error, " : "") + escaped(ogive_of(st)) + " ogive; " +
          number(st.TOTFRQ) + " cases in " + std::to_string(st.NCELL) + " cells.</p>\n<p>LL " +
-         number(f.check.lik.LL) + ", G2 " + number(f.check.lik.G2) + ", " + std::to_string(f.ic.parameters) +
-         " parameters, df " + number(f.ic.df) + ", AIC " + number(f.ic.AIC) + ", BIC " + number(f.ic.BIC) +
-         (m.converged ? "" : " (the search stopped at its evaluation limit)") + ".</p>\n" + flags;
+         fixed(f.check.lik.LL, 2) + ", G2 " + fixed(f.check.lik.G2, 2) + ", " + std::to_string(f.ic.parameters) +
+         " parameters, df " + fixed(f.ic.df, 0) + ", AIC " + fixed(f.ic.AIC, 2) + ", BIC " + fixed(f.ic.BIC, 2) +
+         ".</p>\n" + (m.converged ? "" : "<p class=\"flags\">&#9888; Not converged: the search stopped at its evaluation limit.</p>\n") + flags;
 }
 
 constexpr const char* kStyle = R"(<style>
-body { font-family: sans-serif; margin: 2em; color: #222; }
+body { font-family: sans-serif; margin: 1em 2em; color: #222; }
+svg { max-width: 100%; height: auto; }
+.location { stroke: #7570b3; stroke-dasharray: 3 3; }
+.rater-row { stroke: #ddd; }
+.threshold-mark { fill: #d95f02; }
+.leader { stroke: #aaa; }
 figure { margin: 1.5em 0; }
 .axis { stroke: #444; }
 .tick { font-size: 11px; fill: #333; }
@@ -189,7 +231,11 @@ std::string plot_html(const FittedModel& m) {
          "</title>\n" + kStyle + "</head>\n<body>\n<h1>" + escaped(title) + "</h1>\n" + fit_lines(m) +
          "<figure>\n" + locations_figure(m) +
          "<figcaption>Class locations on the latent continuum; the area of each circle is proportional to the "
-         "class probability.</figcaption>\n</figure>\n<figure>\n" +
+         "class probability; a class on the search limit is drawn at the axis' edge.</figcaption>\n</figure>\n"
+         "<figure>\n" + threshold_map(m, continuum_scale(*m.st)) +
+         "<figcaption>Threshold map: each rater's thresholds (with its bias) on the continuum, labelled by the "
+         "category they lead to; dashed lines are the class locations. Thresholds to the right mark a strict "
+         "rater, to the left a lenient one.</figcaption>\n</figure>\n<figure>\n" +
          curves_figure(m) +
          "<figcaption>Category probability curves of each rater; dashed lines mark the thresholds.</figcaption>\n"
          "</figure>\n<figure>\n" +

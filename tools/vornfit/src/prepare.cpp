@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include "case_table.h"
 #include "files.h"
+#include "fit_record.h"
 #include "labels.h"
+#include "number_text.h"
 #include "pattern_file.h"
 #include "start_values.h"
 
@@ -11,7 +14,7 @@ namespace vornfit {
 namespace {
 
 std::string default_title(const Model& m, const std::string& source) {
-  return std::filesystem::path(source).filename().string() + ", " + std::to_string(m.classes) + " classes, " +
+  return std::filesystem::path(source).filename().string() + ", " + counted(m.classes, "class", "classes") + ", " +
          model_name(m);
 }
 
@@ -41,7 +44,7 @@ ControlFile prepared_control(const Model& m, const PatternTable& t, int32_t KDAT
 }
 
 RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options) {
-  RatingData d{read_ratings(parse_csv(csv_path, read_file(csv_path)), options), {}, {}};
+  RatingData d{read_ratings(parse_csv(csv_path, read_file(csv_path), options.separator), options), {}, {}};
   d.table = tabulate(d.ratings);
   d.data = data_file(d.table);
   return d;
@@ -51,12 +54,14 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   const RatingData d = read_rating_data(csv_path, options.ratings);
   const ControlFile c = prepared_control(options.model, d.table, d.data.KDATA, csv_path, options.title);
   make_directory(dir);
+  clear_fit_results(dir, options.force);
   // vorn's data file has no room for a missing rating: such data go to a
   // file of vornfit's own, which only the gradient fitter reads.
   const bool missing = d.table.has_missing();
   const std::string data_name = missing ? kPatternFile : "DATA";
   write_file(path_in(dir, data_name), missing ? pattern_file_text(d.table, d.ratings.raters) : d.data.bytes);
   write_file(path_in(dir, "INPUT"), control_text(c));
+  write_file(path_in(dir, "cases.csv"), cases_text(d.ratings));
   write_file(path_in(dir, "labels.json"), labels_text({d.ratings.raters, d.ratings.levels, csv_path}));
 
   const Ratings& r = d.ratings;
@@ -71,8 +76,9 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
             lines_list(r.dropped) + ")\n";
   if (!r.empty.empty())
     said += "dropped " + std::to_string(r.empty.size()) + " rows without any rating (lines " + lines_list(r.empty) + ")\n";
-  said += "wrote " + path_in(dir, data_name) + " (" + (missing ? "patterns with missing ratings" : d.data.KDATA == 1 ? "pattern list" : "full table") + ") and " +
-          path_in(dir, "INPUT") + " (" + model_name(options.model) + ", " + std::to_string(c.NCLASS) + " classes, " +
+  said += "wrote " + path_in(dir, data_name) + " (" +
+          (missing ? "patterns with missing ratings" : d.data.KDATA == 1 ? "pattern list" : "full table") + ") and " +
+          path_in(dir, "INPUT") + " (" + model_name(options.model) + ", " + counted(c.NCLASS, "class", "classes") + ", " +
           std::to_string(c.start.size()) + " parameters)\n";
   return said;
 }

@@ -1,6 +1,7 @@
 // prepare: from the ratings of a CSV file to a directory that vorn (and
 // vornfit fit) can run: DIR/DATA, DIR/INPUT with start values from the data,
-// and DIR/labels.json with the rater names and category labels.
+// DIR/cases.csv with every case in the CSV's order, and DIR/labels.json with
+// the rater names and category labels.
 #pragma once
 
 #include <string>
@@ -29,10 +30,13 @@ struct PrepareOptions {
   RatingOptions ratings;
   Model model;
   std::string title;
+  bool force = false;  // remove the results of an earlier fit in DIR
 };
 
-// Writes DIR/INPUT, DIR/DATA and DIR/labels.json; returns the lines that tell
-// the user what was read and written.
+// Writes DIR/INPUT, DIR/DATA, DIR/cases.csv (case_table.h) and
+// DIR/labels.json; returns the lines that tell
+// the user what was read and written. Throws ToolError when DIR holds the
+// results of a fit, unless options.force (fit_record.h).
 std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options);
 
 }  // namespace vornfit

@@ -14,9 +14,12 @@ class ProgressBar {
   explicit ProgressBar(std::FILE* out = stderr);
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
-  // Ends the bar's line.
+  // Ends the line of a bar left unfinished (a command that failed). A
+  // finished bar has ended its line itself.
   ~ProgressBar();
 
+  // Redraws the bar; at done == total ends its line with the time taken.
+  // A later call (the next stage of a command) starts a new bar.
   void operator()(int done, int total);
 
  private:

@@ -36,6 +36,9 @@ std::vector<size_t> rater_columns(const CsvTable& t, const RatingOptions& o) {
       throw input_error(t.file, t.header.line, "", "column " + quoted(want) + " is chosen twice");
     chosen.push_back(k);
   }
+  for (size_t k : chosen)
+    if (std::count(names.begin(), names.end(), names[k]) > 1)
+      throw input_error(t.file, t.header.line, "", "the header names " + quoted(names[k]) + " twice; each column needs a name of its own");
   if (chosen.size() > static_cast<size_t>(vorn::MAXITEM))
     throw input_error(t.file, t.header.line, names[chosen[vorn::MAXITEM]],
                       std::to_string(chosen.size()) + " raters, more than the program's " +

@@ -17,6 +17,7 @@ struct RatingOptions {
   std::vector<std::string> columns;  // rater columns by header name; empty: every column
   std::vector<std::string> levels;   // category labels in order; empty: integer categories
   bool drop_incomplete = false;      // drop every row with a missing rating
+  char separator = kSeparatorFromHeader;  // between fields; by default found from the header
 };
 
 struct Ratings {
@@ -36,7 +37,8 @@ struct Ratings {
 // Throws ToolError naming file, line and column for a rating outside the
 // levels, and for raters, categories or possible patterns beyond the
 // program's limits (30 raters, 2 to 9 categories, NCAT^NITEM up to
-// 2147483647), an unknown or repeated column, or no complete row.
+// 2147483647), an unknown or repeated column, a rater column whose name
+// the header gives twice, or no complete row.
 Ratings read_ratings(const CsvTable& table, const RatingOptions& options);
 
 }  // namespace vornfit

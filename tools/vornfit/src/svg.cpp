@@ -77,7 +77,12 @@ std::string text(double x, double y, const std::string& content, const std::stri
 
 std::string polyline(const std::vector<std::pair<double, double>>& points, const std::string& style) {
   std::string p;
-  for (const auto& [x, y] : points) p += (p.empty() ? "" : " ") + number(x) + "," + number(y);
+  for (const auto& [x, y] : points) {
+    if (!p.empty()) p += ' ';
+    p += number(x);
+    p += ',';
+    p += number(y);
+  }
   return "<polyline points=\"" + p + "\" fill=\"none\" " + style + "/>\n";
 }
 

@@ -32,5 +32,30 @@ TEST(CsvTable, RefusesMalformedFilesAtTheirLine) {
   for (const auto& c : cases) EXPECT_EQ(testing::error_of([&] { parse_csv("r.csv", c.bytes); }), c.error) << c.bytes;
 }
 
+// The header decides; a separator inside quotes or in later rows does not.
+TEST(CsvTable, FindsTheSeparatorFromTheHeader) {
+  const struct {
+    const char* bytes;
+    char separator;
+  } cases[] = {
+      {"A,B,C\n1,2,3\n", ','},
+      {"A;B;C\n1;2;3\n", ';'},
+      {"A\tB\tC\n1\t2\t3\n", '\t'},
+      {"\xEF\xBB\xBF\"x;y\",B\n1;2;3;4,5\n", ','},
+      {"A;B,C;D\n", ';'},
+      {"A,B;C,D\n", ','},  // a tie: the comma
+      {"A\n1;2\n", ','},
+  };
+  for (const auto& c : cases) EXPECT_EQ(header_separator(c.bytes), c.separator) << c.bytes;
+  const CsvTable t = parse_csv("r.csv", "A;\"B;C\"\n1;2\n", kSeparatorFromHeader);
+  EXPECT_EQ(t.header.fields, (std::vector<std::string>{"A", "B;C"}));
+  EXPECT_EQ(t.rows[0].fields, (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(CsvTable, ListsOfNamesKeepTheCommasInQuotes) {
+  EXPECT_EQ(csv_list("--columns", "A,\"Smith, J\",C"), (std::vector<std::string>{"A", "Smith, J", "C"}));
+  EXPECT_EQ(csv_list("--columns", "A"), (std::vector<std::string>{"A"}));
+}
+
 }  // namespace
 }  // namespace vornfit

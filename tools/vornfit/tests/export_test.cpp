@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "export_csv.h"
@@ -82,7 +83,9 @@ TEST_F(FittedDirectory, JsonReadBackGivesTheReportsFigures) {
     const json& f = j["frequencies"][k];
     const json& c = j["classification"][k];
     std::vector<vorn::Value> pattern;
-    for (const json& cat : f["pattern"]) pattern.emplace_back(cat.get<int>());
+    const std::vector<std::string> levels = j["design"]["levels"].get<std::vector<std::string>>();
+    for (const json& label : f["pattern"])  // the report shows the category number of each label
+      pattern.emplace_back(static_cast<int>(std::find(levels.begin(), levels.end(), label) - levels.begin()) + 1);
     auto row = [&](const char* layout, std::vector<vorn::Value> head) {
       head.insert(head.end(), pattern.begin(), pattern.end());
       vorn::RecordFile out("OUTPUT", 2);

@@ -8,6 +8,7 @@
 #   - the winner's files are what vorn writes when run on INPUT.best and DATA;
 #   - a bootstrap with a fixed seed writes the same bootstrap.csv on 1 and 4
 #     threads, and one interrupted halfway leaves it as it was;
+#   - the fit records the INPUT and DATA it fitted as sha256sum checks them;
 #   - export and plot read the fitted directory.
 #   fit_e2e.sh <vornfit binary> <vorn binary> <carcinoma.csv> <reference case directory>
 set -u
@@ -67,6 +68,7 @@ kill -INT $!
 wait $! && { echo "the interrupted bootstrap ended normally"; failed=1; }
 same "$work/before.csv" "$work/j4/bootstrap.csv"
 
+(cd "$work/j4" && sha256sum --quiet -c fit.sha256) || { echo "fit.sha256 is not the record of INPUT and DATA"; failed=1; }
 run "$vornfit" export "$work/j4" --json -o "$work/model.json"
 grep -q '"p_G2"' "$work/model.json" || { echo "no bootstrap in the JSON export"; failed=1; }
 grep -q '"G2"' "$work/model.json" || { echo "no G2 in the JSON export"; failed=1; }

@@ -37,6 +37,14 @@ window.addEventListener("load", () => {
     lines.push([svg.id, Math.round(box.width), Math.round(box.height),
                 counts.circle, counts.polyline, counts.line, counts.text, counts.rect].join(" "));
   }
+  // Class labels whose boxes meet.
+  const boxes = [...document.querySelectorAll(".class-label")].map(e => e.getBoundingClientRect());
+  let overlaps = 0;
+  for (let a = 0; a < boxes.length; a++)
+    for (let b = a + 1; b < boxes.length; b++)
+      if (boxes[a].left < boxes[b].right && boxes[b].left < boxes[a].right &&
+          boxes[a].top < boxes[b].bottom && boxes[b].top < boxes[a].bottom) overlaps++;
+  lines.push(["labels", boxes.length, overlaps].join(" "));
   const pre = document.createElement("pre");
   pre.id = "probe";
   pre.textContent = "\n" + lines.join("\n") + "\n";
@@ -54,7 +62,8 @@ measured=$(sed -n '/<pre id="probe">/,/<\/pre>/p' "$work/dom.html" | grep -E '^[
 [ -n "$measured" ] || { echo "the page was not rendered:"; tail -5 "$work/browser.log"; exit 1; }
 echo "$measured"
 
-# figure, least circles, least polylines: 2 classes; 7 raters x 2 curves;
+# figure, least circles, least polylines: 2 classes; 7 raters x 1 threshold;
+# 7 raters x 2 curves;
 # every observed pattern of the 128-cell table; a residual cell for each of
 # the 21 pairs of raters.
 observed=$(awk '{for (i = 1; i <= NF; i++) if ($i + 0 > 0) n++} END {print n}' "$work/fit/DATA")
@@ -68,7 +77,13 @@ check() {  # check <figure> <circles> <polylines> [<rectangles>]
   fi
 }
 check locations 2 0
+check thresholds 7 0
 check curves 0 14
 check frequencies "$observed" 0
 check residuals 0 0 21
+read -r _ labels overlaps <<<"$(grep '^labels ' <<<"$measured")"
+if [ "${labels:-0}" -ne 2 ] || [ "${overlaps:-1}" -ne 0 ]; then
+  echo "class labels: ${labels:-none} drawn, ${overlaps:-?} pairs overlap"
+  failed=1
+fi
 exit $failed

@@ -74,6 +74,8 @@ TEST(Ratings, RefusalsNameTheFileLineAndColumn) {
       {wide(31, {"1"}), {}, "r.csv:1: column R31: 31 raters, more than the program's 30"},
       {"A,B\n1,2\n", {{"A", "C"}, {}}, "r.csv:1: no column is named \"C\" (the columns are A,B)"},
       {"A,B\n1,2\n", {{"A", "A"}, {}}, "r.csv:1: column \"A\" is chosen twice"},
+      {"A,B,A\n1,2,1\n", {}, "r.csv:1: the header names \"A\" twice; each column needs a name of its own"},
+      {"A,B,A\n1,2,1\n", {{"B", "A"}, {}}, "r.csv:1: the header names \"A\" twice; each column needs a name of its own"},
       {"A,B\n1,2\n", {{}, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}}, "--levels: 10 levels, more than the program's 9 categories"},
       {"A,B\n1,2\n", {{}, {"1", "2", "1"}}, "--levels: the level \"1\" is given twice"},
       {"A,B\n1,1\n1,1\n", {}, "r.csv: the ratings use only one category; the model needs at least 2"},
@@ -83,6 +85,10 @@ TEST(Ratings, RefusalsNameTheFileLineAndColumn) {
       {wide(20, {"3"}), {}, "r.csv: 20 raters with 3 categories give more than 2147483647 possible patterns, the program's limit"},
   };
   for (const auto& c : cases) EXPECT_EQ(testing::error_of([&] { ratings_of(c.bytes, c.options); }), c.error) << c.bytes;
+}
+
+TEST(Ratings, AHeaderNameGivenTwiceIsAcceptedInAColumnLeftOut) {
+  EXPECT_EQ(ratings_of("note,A,B,note\nx,1,2,y\nz,2,1,w\n", {{"A", "B"}, {}}).NITEM(), 2);
 }
 
 TEST(Ratings, TheLimitsThemselvesAreAccepted) {

@@ -2,7 +2,8 @@
 # Runs one vornfit end-to-end case: copies the case's files (all but args and
 # expected/) into a scratch directory, runs vornfit there with the arguments
 # in `args`, and compares stdout, stderr, the exit status and every other
-# file under expected/ byte for byte with what the run left.
+# file under expected/ byte for byte with what the run left. expected/absent,
+# when present, names the paths the run must have removed or not made.
 #   run_case.sh <vornfit binary> <case directory>
 set -u
 bin=$1
@@ -26,6 +27,11 @@ while IFS= read -r -d '' f; do
     diff "$f" "$work/$f" | head -20
     failed=1
   fi
-done < <(find . -type f -print0)
+done < <(find . -type f ! -path ./absent -print0)
+if [ -f absent ]; then
+  for f in $(cat absent); do
+    [ ! -e "$work/$f" ] || { echo "$f: should not exist after the run"; failed=1; }
+  done
+fi
 [ $failed = 0 ] || { echo "stderr was:"; head -5 "$work/stderr"; }
 exit $failed
