@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -132,8 +133,9 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data
   std::atomic<size_t> next{0};
   std::mutex mu;
   int done = 0;
+  std::exception_ptr failure;
 
-  auto worker = [&] {
+  auto fit_jobs = [&] {
     for (size_t k = next++; k < jobs.size(); k = next++) {
       Fitted f = fit_one(jobs[k], data[static_cast<size_t>(jobs[k].data)], options);
       std::lock_guard<std::mutex> lock(mu);
@@ -147,11 +149,23 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data
       if (progress) progress(++done, static_cast<int>(jobs.size()));
     }
   };
+  // An exception on a pool thread (a progress callback may throw to stop
+  // the run) leaves the remaining jobs unstarted and is rethrown here.
+  auto worker = [&] {
+    try {
+      fit_jobs();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!failure) failure = std::current_exception();
+      next = jobs.size();
+    }
+  };
 
   std::vector<std::thread> pool;
   for (int t = 1; t < thread_count(options.threads, jobs.size()); ++t) pool.emplace_back(worker);
   worker();
   for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
   return run;
 }
 
