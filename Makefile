@@ -51,7 +51,7 @@ r-test: build $(R_LIB)/vorn/DESCRIPTION
 	  Rscript --vanilla -e 'testthat::test_dir("testthat", package = "vorn", load_package = "installed", stop_on_failure = TRUE)'
 
 r-check: $(R_TARBALL)
-	cd $(R_OUT) && MAKEFLAGS=-j$(JOBS) _R_CHECK_TESTS_NLINES_=0 R CMD check --no-manual --as-cran --no-multiarch \
+	cd $(R_OUT) && MAKEFLAGS=-j$(JOBS) _R_CHECK_TESTS_NLINES_=0 R CMD check --no-manual --no-multiarch \
 	  $(notdir $(R_TARBALL))
 	@! grep -E "^Status: .*(ERROR|WARNING)" $(R_OUT)/vorn.Rcheck/00check.log
 

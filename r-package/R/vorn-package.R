@@ -19,6 +19,9 @@
 #' Heinen, T. (1996). *Latent Class and Discrete Latent Trait Models:
 #' Similarities and Differences*. Sage.
 #' @keywords internal
+#' @docType package
+#' @name vorn-package
 #' @useDynLib vorn, .registration = TRUE
 #' @importFrom Rcpp sourceCpp
-"_PACKAGE"
+#' @importFrom stats AIC BIC anova coef fitted logLik nobs predict residuals vcov
+NULL
