@@ -4,13 +4,21 @@
 # make bench  build and run the benchmarks
 # make fuzz   build the fuzzing harnesses with clang and run each for
 #             FUZZ_SECONDS seconds (default 10)
+# make r-package  the R package's source tarball, build/r-package/vorn_*.tar.gz
+# make r-check    R CMD check --no-manual of the tarball
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # No "Entering directory" lines from the makes that CMake runs.
 MAKEFLAGS += --no-print-directory
 FUZZ_SECONDS ?= 10
 
-.PHONY: all build configure test sanitize demo bench fuzz clean
+.PHONY: all build configure test sanitize demo bench fuzz clean r-package r-test r-check
+
+R_OUT = build/r-package
+R_VERSION = $(shell sed -n 's/^Version: //p' r-package/DESCRIPTION)
+R_TARBALL = $(R_OUT)/vorn_$(R_VERSION).tar.gz
+R_LIB = $(R_OUT)/lib
+R_SOURCES = $(shell find r-package src tools/vornfit/src examples/carcinoma examples/carcinoma.csv -type f)
 
 all: build
 
@@ -26,6 +34,28 @@ build: configure
 test: build
 	@./.ci/setup test
 	ctest --test-dir build --output-on-failure -j $(JOBS)
+	$(MAKE) r-test
+
+r-package: $(R_TARBALL)
+
+$(R_TARBALL): $(R_SOURCES)
+	@./.ci/setup r
+	MAKEFLAGS=-j$(JOBS) r-package/build.sh $(R_OUT)
+
+$(R_LIB)/vorn/DESCRIPTION: $(R_TARBALL)
+	mkdir -p $(R_LIB)
+	MAKEFLAGS=-j$(JOBS) R CMD INSTALL --no-multiarch -l $(R_LIB) $(R_TARBALL)
+
+# The package's tests, with the built vornfit and the reference runs for the
+# agreement tests.
+r-test: build $(R_LIB)/vorn/DESCRIPTION
+	cd r-package/tests && R_LIBS=$(abspath $(R_LIB)) VORNFIT=$(abspath build/tools/vornfit/vornfit) VORN_E2E=$(abspath tests/e2e) \
+	  Rscript --vanilla -e 'testthat::test_dir("testthat", package = "vorn", load_package = "installed", stop_on_failure = TRUE)'
+
+r-check: $(R_TARBALL)
+	cd $(R_OUT) && MAKEFLAGS=-j$(JOBS) _R_CHECK_TESTS_NLINES_=0 R CMD check --no-manual --no-multiarch \
+	  $(notdir $(R_TARBALL))
+	@! grep -E "^Status: .*(ERROR|WARNING)" $(R_OUT)/vorn.Rcheck/00check.log
 
 sanitize:
 	@./.ci/setup test

@@ -167,37 +167,49 @@ std::vector<ReplicateRow> read_bootstrap_csv(const std::string& path, const std:
   return rows;
 }
 
-std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
+void check_bootstrap_options(const BootstrapOptions& o) {
   if (o.replicates < 1) throw ToolError("--replicates: at least 1 replicate is needed");
   if (o.starts < 1) throw ToolError("--starts: at least 1 start is needed");
   if (static_cast<long long>(o.replicates) * o.starts > kMostFits)
     throw ToolError("--replicates x --starts: more than " + std::to_string(kMostFits) + " fits");
-  check_writable(path_in(dir, "bootstrap.csv"));
-  const FittedModel f = load_fitted_model(dir);
-  const long cases = std::lround(f.model.N);  // as the replicates have them
+}
 
-  ControlFile fitted = read_control(path_in(dir, "INPUT.best"), read_file(path_in(dir, "INPUT.best")));
-  fitted.start = f.parm;
-  const std::string input = control_text(fitted);
+BootstrapRun run_bootstrap(const ControlFile& fitted, const RatingModel& m, const std::vector<double>& parm,
+                           const BootstrapOptions& o, const Progress& progress, const std::string& dir) {
+  ControlFile from_estimate = fitted;
+  from_estimate.start = parm;
+  const std::string input = control_text(from_estimate);
   std::vector<FitData> data;
   for (int b = 0; b < o.replicates; ++b)
-    data.push_back(fit_data(simulate_table(f.model, f.parm, o.seed, static_cast<uint64_t>(b)), f.st->KDATA));
+    data.push_back(fit_data(simulate_table(m, parm, o.seed, static_cast<uint64_t>(b)), fitted.KDATA));
 
   const std::vector<FitJob> jobs = replicate_jobs(input, o);
   const auto t0 = std::chrono::steady_clock::now();
   const FitRun run = fit_all(jobs, data, o.replicates, {o.jobs, o.method, false}, progress);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  BootstrapRun b;
+  b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   refuse_failed_fits(run, dir);
+  for (int k = 0; k < o.replicates; ++k) b.rows.push_back(row_of(run, k));
+  b.fits = jobs.size();
+  b.threads = run.threads;
+  return b;
+}
 
-  std::vector<ReplicateRow> rows;
-  for (int b = 0; b < o.replicates; ++b) rows.push_back(row_of(run, b));
+std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
+  check_bootstrap_options(o);
+  check_writable(path_in(dir, "bootstrap.csv"));
+  const FittedModel f = load_fitted_model(dir);
+  const long cases = std::lround(f.model.N);  // as the replicates have them
+
+  const ControlFile fitted = read_control(path_in(dir, "INPUT.best"), read_file(path_in(dir, "INPUT.best")));
+  const BootstrapRun b = run_bootstrap(fitted, f.model, f.parm, o, progress, dir);
+  const std::vector<ReplicateRow>& rows = b.rows;
   const std::vector<std::string> names = f.estimate_names();
   write_files(dir, {{"bootstrap.csv", bootstrap_csv(rows, names)}});
 
   char line[256];
   std::snprintf(line, sizeof line, "%d replicates of %ld cases, %d starts each: %zu fits on %d threads in %.2f s (%.1f fits/s)\n",
-                o.replicates, cases, o.starts, jobs.size(), run.threads, seconds,
-                static_cast<double>(jobs.size()) / seconds);
+                o.replicates, cases, o.starts, b.fits, b.threads, b.seconds, static_cast<double>(b.fits) / b.seconds);
   return line + summary_lines(f, summarise(rows, f.fit.check.lik.G2, f.fit.check.lik.X2), names) + "wrote " +
          path_in(dir, "bootstrap.csv") + "\n";
 }

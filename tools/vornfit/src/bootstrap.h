@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "control_file.h"
 #include "parallel_fit.h"
 
 namespace vornfit {
@@ -61,6 +62,21 @@ std::string bootstrap_csv(const std::vector<ReplicateRow>& rows, const std::vect
 // these estimate columns.
 std::vector<ReplicateRow> read_bootstrap_csv(const std::string& path, const std::string& bytes,
                                              const std::vector<std::string>& names);
+
+// Throws ToolError for fewer than 1 replicate or start.
+void check_bootstrap_options(const BootstrapOptions& o);
+
+struct BootstrapRun {
+  std::vector<ReplicateRow> rows;  // per replicate
+  size_t fits = 0;
+  int threads = 0;  // that ran the fits
+  double seconds = 0;
+};
+// The replicates drawn from the model `m` at `parm` in the data form of
+// `fitted`, whose design every replicate is fitted with; `dir` names the
+// files in error messages.
+BootstrapRun run_bootstrap(const ControlFile& fitted, const RatingModel& m, const std::vector<double>& parm,
+                           const BootstrapOptions& o, const Progress& progress, const std::string& dir = "");
 
 // Runs the bootstrap of DIR, writes DIR/bootstrap.csv and returns the summary.
 std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& options, const Progress& progress);

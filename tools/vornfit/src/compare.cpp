@@ -191,9 +191,8 @@ std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
 
 }  // namespace
 
-std::string compare(const std::string& csv_path, const CompareOptions& options, const Progress& progress) {
-  check_writable(options.csv_path);
-  const RatingData d = read_rating_data(csv_path, options.ratings);
+Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress) {
+  const std::string& csv_path = d.ratings.file;
   std::vector<Model> fitted;
   std::vector<ControlFile> prepared;
   std::vector<FitJob> jobs;
@@ -225,6 +224,11 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   for (size_t g = 0; g < fitted.size(); ++g)
     rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt});
   if (options.blrt.replicates > 0) add_blrt(rows, run, prepared, options.blrt, progress);
+  return {ranked(rows), notes};
+}
+
+std::string compare(const std::string& csv_path, const CompareOptions& options, const Progress& progress) {
+  const auto [rows, notes] = compare_models(read_rating_data(csv_path, options.ratings), options, progress);
   write_file(options.csv_path, comparison_csv(rows));
   const std::vector<ComparedModel> order = ranked(rows);
   const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);

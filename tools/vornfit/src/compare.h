@@ -13,6 +13,7 @@
 #include "model.h"
 #include "model_fit.h"
 #include "parallel_fit.h"
+#include "prepare.h"
 #include "ratings.h"
 
 namespace vornfit {
@@ -47,6 +48,15 @@ Model equivalent_model(const Model& m, int NCAT);
 // Ranked as above, ties in grid order.
 std::string comparison_table(const std::vector<ComparedModel>& rows);
 std::string comparison_csv(const std::vector<ComparedModel>& rows);
+
+// The grid fitted to the ratings, ranked as above, with a line in `notes` for
+// each model left out because it is beyond the program's limits or the
+// same as one before it, and the BLRT of each step of classes when asked for.
+struct Comparison {
+  std::vector<ComparedModel> rows;
+  std::string notes;
+};
+Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress);
 
 // Fits the grid, writes the CSV and returns the table, with a line for each
 // model left out because it is beyond the program's limits or the same as

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -140,8 +141,9 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data
   std::atomic<size_t> next{0};
   std::mutex mu;
   int done = 0;
+  std::exception_ptr failure;
 
-  auto worker = [&] {
+  auto fit_jobs = [&] {
     for (size_t k = next++; k < jobs.size(); k = next++) {
       Fitted f = fit_one(jobs[k], data[static_cast<size_t>(jobs[k].data)], options);
       std::lock_guard<std::mutex> lock(mu);
@@ -155,8 +157,20 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data
       if (progress) progress(++done, static_cast<int>(jobs.size()));
     }
   };
+  // An exception on a pool thread (a progress callback may throw to stop
+  // the run) leaves the remaining jobs unstarted and is rethrown here.
+  auto worker = [&] {
+    try {
+      fit_jobs();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!failure) failure = std::current_exception();
+      next = jobs.size();
+    }
+  };
 
   run.threads = run_on_threads(thread_count(options.threads, jobs.size()), worker);
+  if (failure) std::rethrow_exception(failure);
   return run;
 }
 

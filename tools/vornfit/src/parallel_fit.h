@@ -82,7 +82,9 @@ struct FitRun {
   int threads = 0;                   // the threads that ran the fits
 };
 
-// Called after every fit with the number done so far and the job count.
+// Called after every fit with the number done so far and the job count, on
+// the thread that ran the fit, one call at a time. An exception it throws
+// stops the run: fit_all starts no more fits and rethrows it.
 using Progress = std::function<void(int done, int total)>;
 
 // The threads fit_all runs: `requested`, or one per core for 0, and no more

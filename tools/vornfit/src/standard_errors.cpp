@@ -53,7 +53,7 @@ Eigen::MatrixXd central_differences(const RatingModel& m, const std::vector<doub
 }
 
 QuantityErrors none(size_t n, const std::string& why) {
-  return {std::vector<std::optional<double>>(n), std::vector<std::string>(n, why)};
+  return {std::vector<std::optional<double>>(n), std::vector<std::string>(n, why), {}};
 }
 
 }  // namespace
@@ -104,6 +104,11 @@ QuantityErrors standard_errors(const RatingModel& m, const std::vector<double>& 
       else e.note[k] = "negative variance";
     }
   }
+  e.covariance.assign(Q, std::vector<double>(Q, NAN));
+  const Eigen::MatrixXd C = D * cov * D.transpose();
+  for (size_t k = 0; k < Q; ++k)
+    for (size_t l = 0; l < Q; ++l)
+      if (e.se[k] && e.se[l]) e.covariance[k][l] = C(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(l));
   return e;
 }
 

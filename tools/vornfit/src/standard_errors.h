@@ -22,6 +22,9 @@ namespace vornfit {
 struct QuantityErrors {
   std::vector<std::optional<double>> se;  // per reported quantity (canonical.h)
   std::vector<std::string> note;          // per quantity: why it has none, "" when it has one
+  // covariance[k][l] of quantities k and l by the same delta method, NaN
+  // where either has no standard error; empty when none has one.
+  std::vector<std::vector<double>> covariance;
 };
 
 QuantityErrors standard_errors(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,

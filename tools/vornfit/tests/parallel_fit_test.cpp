@@ -1,6 +1,8 @@
 #include "parallel_fit.h"
 
+#include <atomic>
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,25 @@ struct Carcinoma {
 
 FitRun fit_with(const Carcinoma& c, int threads) {
   return fit_all(start_jobs(c.input, c.prepared, 0, {6, threads, 11}), {{c.data, {}}}, 1, {threads});
+}
+
+// A caller stops a run by throwing from the progress callback: the other
+// threads start no more fits and fit_all rethrows the exception.
+TEST(ParallelFit, AnExceptionFromTheProgressCallbackStopsTheRun) {
+  const Carcinoma c;
+  std::atomic<int> calls{0};
+  const auto stop = [&](int, int) {
+    ++calls;
+    throw std::runtime_error("stopped");
+  };
+  const std::vector<FitJob> jobs = start_jobs(c.input, c.prepared, 0, {40, 3, 11});
+  try {
+    fit_all(jobs, {{c.data, {}}}, 1, {3}, stop);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "stopped");
+  }
+  EXPECT_LE(calls, 3);
 }
 
 TEST(ParallelFit, TheWinnerAndItsFilesDoNotDependOnTheThreadCount) {

@@ -1,0 +1,74 @@
+#' Compare models with different numbers of classes and restrictions
+#'
+#' Fits every model of a grid (classes x threshold models x measurement
+#' error x ogive) to the same ratings, each from the same starts [vorn()]
+#' would use, and ranks them: models whose best fit is proper first, then
+#' flagged ones, each by BIC. Information criteria: AIC (Akaike, 1974), BIC
+#' (Schwarz, 1978), the sample-size adjusted BIC (Sclove, 1987) and CAIC
+#' (Bozdogan, 1987), all from the identified parameter count. With `blrt`
+#' replicates, each model is tested against the model of one class fewer
+#' by the bootstrap likelihood-ratio test (McLachlan, 1987; Nylund,
+#' Asparouhov and Muthen, 2007).
+#'
+#' Models that are the same for the data (with 2 categories the bias model
+#' is thresholds per rater; one class with thresholds per rater is the
+#' independence model whatever the error and ogive) are fitted once, and
+#' models beyond the program's limits are left out; both are said in a
+#' message.
+#'
+#' @inheritParams vorn
+#' @param classes The numbers of classes.
+#' @param thresholds The threshold models: any of `"per-rater"`, `"bias"`,
+#'   `"identical"`.
+#' @param equal_error `FALSE`, `TRUE` or both.
+#' @param ogive Any of `"normal"` and `"logistic"`.
+#' @param blrt Bootstrap replicates of the BLRT; 0 for none.
+#' @param blrt_starts Fits per hypothesis and replicate of the BLRT.
+#' @return A data frame, one row per model, ranked: the model, its design,
+#'   LL, identified parameters, df, G2, X2, AIC, BIC, adjusted BIC, CAIC,
+#'   the entropy R2 of its classification, the BLRT p-value (`NA` when not
+#'   tested), its flags, whether the best fit converged and its start.
+#' @references
+#' Akaike, H. (1974). A new look at the statistical model identification.
+#' *IEEE Transactions on Automatic Control*, 19, 716-723.
+#'
+#' Bozdogan, H. (1987). Model selection and Akaike's information criterion
+#' (AIC): the general theory and its analytical extensions.
+#' *Psychometrika*, 52, 345-370.
+#'
+#' McLachlan, G. J. (1987). On bootstrapping the likelihood ratio test
+#' statistic for the number of components in a normal mixture. *Applied
+#' Statistics*, 36, 318-324.
+#'
+#' Nylund, K. L., Asparouhov, T. and Muthen, B. O. (2007). Deciding on the
+#' number of classes in latent class analysis and growth mixture modeling:
+#' a Monte Carlo simulation study. *Structural Equation Modeling*, 14,
+#' 535-569.
+#'
+#' Schwarz, G. (1978). Estimating the dimension of a model. *The Annals of
+#' Statistics*, 6, 461-464.
+#'
+#' Sclove, S. L. (1987). Application of model-selection criteria to some
+#' problems in multivariate analysis. *Psychometrika*, 52, 333-343.
+#' @examples
+#' vorn_compare(carcinoma, classes = 1:3, thresholds = "identical", columns = LETTERS[1:7],
+#'              starts = 3, threads = 2)
+#' @export
+vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_error = FALSE, ogive = "normal",
+                         columns = NULL, starts = 10, seed = 1, threads = NULL, method = c("lbfgs", "stepit"),
+                         blrt = 0, blrt_starts = 3) {
+  method <- match.arg(method)
+  thresholds <- match.arg(thresholds, c("per-rater", "bias", "identical"), several.ok = TRUE)
+  ogive <- match.arg(ogive, c("normal", "logistic"), several.ok = TRUE)
+  if (!is.logical(equal_error) || anyNA(equal_error)) stop_vorn("equal_error must be TRUE, FALSE or both")
+  if (!is.numeric(classes) || anyNA(classes)) stop_vorn("classes must be numbers of classes")
+  options <- run_options(starts, seed, threads, method)
+  tests <- list(replicates = whole_number(blrt, "blrt", 0), starts = whole_number(blrt_starts, "blrt_starts", 1))
+  grid <- c(paste(classes, collapse = ","), paste(thresholds, collapse = ","),
+            paste(ifelse(equal_error, "equal", "free"), collapse = ","), paste(ogive, collapse = ","))
+  ratings <- rating_codes(data, columns)
+  r <- engine(vorn_compare_cpp(ratings$codes, ratings$raters, ratings$levels, grid, options, tests,
+                               progress_reporter()))
+  if (nzchar(r$notes)) message(sub("\n$", "", r$notes))
+  as.data.frame(r$rows, stringsAsFactors = FALSE)
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Stages the R package in OUT/vorn with the engine's and vornfit's sources,
+# its generated files (Rcpp exports, help pages, NAMESPACE, the carcinoma
+# data set) and a Makevars that lists every source, then builds the source
+# tarball OUT/vorn_<version>.tar.gz.
+#   r-package/build.sh OUT
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+out=$(mkdir -p "$1" && cd "$1" && pwd)
+pkg=$out/vorn
+
+rm -rf "$pkg"
+mkdir -p "$pkg"
+(cd "$here" && tar cf - --exclude=build.sh --exclude=Makevars.in .) | (cd "$pkg" && tar xf -)
+
+# The engine keeps its include layout ("state/run_state.h"); vornfit's
+# sources include each other by file name.
+for dir in records state model stepit report run; do
+  mkdir -p "$pkg/src/vorn/$dir"
+  cp "$root/src/$dir"/*.h "$pkg/src/vorn/$dir/"
+  cp "$root/src/$dir"/*.cpp "$pkg/src/vorn/$dir/" 2>/dev/null || true
+done
+rm -f "$pkg/src/vorn/run/main.cpp"
+mkdir -p "$pkg/src/vornfit"
+cp "$root/tools/vornfit/src"/*.h "$root/tools/vornfit/src"/*.cpp "$pkg/src/vornfit/"
+# The command line's own files (its parsing and option checks over CLI11).
+rm -f "$pkg/src/vornfit/main.cpp" "$pkg/src/vornfit"/{cli,option_checks}.{cpp,h}
+
+
+mkdir -p "$pkg/inst/extdata/carcinoma" "$pkg/data"
+cp "$root/examples/carcinoma/INPUT" "$root/examples/carcinoma/DATA" "$pkg/inst/extdata/carcinoma/"
+Rscript --vanilla -e "carcinoma <- utils::read.csv('$root/examples/carcinoma.csv'); save(carcinoma, file = '$pkg/data/carcinoma.rda', compress = 'xz')"
+# The NAMESPACE first: Rcpp registers the routines when it has useDynLib.
+Rscript --vanilla -e "roxygen2::roxygenise('$pkg', load_code = roxygen2::load_source)" >/dev/null
+Rscript --vanilla -e "Rcpp::compileAttributes('$pkg')" >/dev/null
+objects=$(cd "$pkg/src" && find . -name '*.cpp' | sed 's|^\./||; s|\.cpp$|.o|' | LC_ALL=C sort | tr '\n' ' ')
+sed "s|@OBJECTS@|$objects|" "$here/src/Makevars.in" > "$pkg/src/Makevars"
+
+cd "$out"
+rm -f vorn_*.tar.gz
+R CMD build --no-manual vorn

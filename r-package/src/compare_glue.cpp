@@ -1,0 +1,92 @@
+// vorn_compare() and the BLRT of anova(): a grid of models fitted to the
+// same ratings, and the bootstrap likelihood-ratio test of two fits.
+#include <Rcpp.h>
+
+#include "background.h"
+#include "compare.h"
+#include "r_data.h"
+
+namespace vornr {
+namespace {
+
+vornfit::BlrtOptions blrt_options(const Rcpp::List& blrt, const RunOptions& o) {
+  return {Rcpp::as<int>(blrt["replicates"]), Rcpp::as<int>(blrt["starts"]), o.threads, o.seed, o.method};
+}
+
+// One row per model, ranked as vornfit compare ranks them.
+Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
+  Rcpp::CharacterVector model, thresholds, ogive, flags;
+  Rcpp::LogicalVector equal_error, converged;
+  Rcpp::IntegerVector classes, parameters, best_start, tier;
+  Rcpp::NumericVector LL, df, G2, X2, AIC, BIC, aBIC, CAIC, entropy, blrt_p;
+  for (const vornfit::ComparedModel& r : rows) {
+    const vornfit::ModelFit& f = r.fit;
+    model.push_back(vornfit::model_name(r.model));
+    thresholds.push_back(vornfit::threshold_name(r.model.thresholds));
+    equal_error.push_back(r.model.equal_error);
+    ogive.push_back(r.model.logistic ? "logistic" : "normal");
+    classes.push_back(r.model.classes);
+    LL.push_back(f.check.lik.LL);
+    parameters.push_back(f.ic.parameters);
+    df.push_back(f.ic.df);
+    G2.push_back(f.check.lik.G2);
+    X2.push_back(f.check.lik.X2);
+    AIC.push_back(f.ic.AIC);
+    BIC.push_back(f.ic.BIC);
+    aBIC.push_back(f.ic.aBIC);
+    CAIC.push_back(f.ic.CAIC);
+    entropy.push_back(f.quality.entropy_R2);
+    blrt_p.push_back(r.blrt_p ? *r.blrt_p : NA_REAL);
+    flags.push_back(vornfit::flag_text(f.check.flags));
+    converged.push_back(r.best.converged);
+    best_start.push_back(r.best.start);
+    tier.push_back(f.check.tier());
+  }
+  return Rcpp::List::create(
+      Rcpp::_["model"] = model, Rcpp::_["thresholds"] = thresholds, Rcpp::_["equal_error"] = equal_error,
+      Rcpp::_["ogive"] = ogive, Rcpp::_["classes"] = classes, Rcpp::_["LL"] = LL, Rcpp::_["parameters"] = parameters,
+      Rcpp::_["df"] = df, Rcpp::_["G2"] = G2, Rcpp::_["X2"] = X2, Rcpp::_["AIC"] = AIC, Rcpp::_["BIC"] = BIC,
+      Rcpp::_["aBIC"] = aBIC, Rcpp::_["CAIC"] = CAIC, Rcpp::_["entropy_R2"] = entropy, Rcpp::_["BLRT_p"] = blrt_p,
+      Rcpp::_["flags"] = flags, Rcpp::_["converged"] = converged, Rcpp::_["best_start"] = best_start,
+      Rcpp::_["tier"] = tier);
+}
+
+}  // namespace
+}  // namespace vornr
+
+// grid: the classes, threshold models, errors and ogives as vornfit
+// compare's options take them ("1,2,3", "per-rater,bias", "free", "normal").
+// [[Rcpp::export]]
+Rcpp::List vorn_compare_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector raters, Rcpp::CharacterVector levels,
+                            Rcpp::CharacterVector grid, Rcpp::List options, Rcpp::List blrt, SEXP report) {
+  const vornfit::RatingData d = vornr::rating_data(codes, raters, levels);
+  const vornr::RunOptions o = vornr::run_options(options);
+  vornfit::CompareOptions c;
+  c.grid = vornfit::parse_grid(Rcpp::as<std::string>(grid[0]), Rcpp::as<std::string>(grid[1]),
+                               Rcpp::as<std::string>(grid[2]), Rcpp::as<std::string>(grid[3]));
+  c.fit = {o.starts, o.threads, o.seed, o.method};
+  c.blrt = vornr::blrt_options(blrt, o);
+  vornfit::Comparison result;
+  vornr::run_in_background([&](const vornfit::Progress& p) { result = vornfit::compare_models(d, c, p); }, report);
+  return Rcpp::List::create(Rcpp::_["rows"] = vornr::rows_of(result.rows), Rcpp::_["notes"] = result.notes);
+}
+
+// The BLRT of the fit `null` (C - 1 classes) against `alternative` (C
+// classes of the same kind); each a list of its design, parm and LL.
+// [[Rcpp::export]]
+Rcpp::List vorn_blrt_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector raters, Rcpp::CharacterVector levels,
+                         Rcpp::List null, Rcpp::List alternative, Rcpp::List options, Rcpp::List blrt, SEXP report) {
+  const vornfit::RatingData d = vornr::rating_data(codes, raters, levels);
+  const vornr::RunOptions o = vornr::run_options(options);
+  const vornfit::Model m0 = vornr::model_of(null["design"]), m1 = vornr::model_of(alternative["design"]);
+  const vornfit::BlrtStep step{vornr::fitted_model(d, m0),
+                               vornr::doubles(null["parm"]),
+                               Rcpp::as<double>(null["LL"]),
+                               Rcpp::as<double>(alternative["LL"]),
+                               vornfit::prepared_control(m0, d.table, d.data.KDATA, "data", ""),
+                               vornfit::prepared_control(m1, d.table, d.data.KDATA, "data", "")};
+  std::vector<vornfit::BlrtResult> r;
+  vornr::run_in_background([&](const vornfit::Progress& p) { r = vornfit::blrt({step}, vornr::blrt_options(blrt, o), p); },
+                           report);
+  return Rcpp::List::create(Rcpp::_["observed"] = r[0].observed, Rcpp::_["p"] = r[0].p);
+}

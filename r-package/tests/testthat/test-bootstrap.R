@@ -1,0 +1,16 @@
+test_that("vorn_bootstrap gives p-values and SDs reproducible for a seed whatever the threads", {
+  fit <- quick_fit(2, thresholds = "identical")
+  one <- vorn_bootstrap(fit, replicates = 8, starts = 2, seed = 3, threads = 1)
+  three <- vorn_bootstrap(fit, replicates = 8, starts = 2, seed = 3, threads = 3)
+  expect_identical(three$replicates, one$replicates)
+  expect_identical(one$p_G2, (1 + sum(!(one$replicates$G2 < fit$G2))) / 9)
+  expect_identical(sum(one$counts), 8L)
+  expect_equal(one$estimates$boot_sd[1], sd(one$replicates$location_1))
+  expect_identical(one$estimates$se, fit$estimates$se)
+})
+
+test_that("vorn_bootstrap refuses a count below 1 with its message", {
+  fit <- quick_fit(2, thresholds = "identical")
+  err <- tryCatch(vorn_bootstrap(fit, replicates = 0), error = function(e) e)
+  expect_identical(conditionMessage(err), "replicates must be a whole number of at least 1")
+})

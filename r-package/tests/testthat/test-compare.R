@@ -1,0 +1,33 @@
+test_that("vorn_compare fits each model of the grid as vorn() does and ranks them by BIC", {
+  table <- vorn_compare(raters, classes = 1:3, thresholds = c("identical", "bias"), starts = 3, threads = 2)
+  expect_identical(nrow(table), 6L)
+  expect_identical(table$tier, sort(table$tier))
+  proper <- table[table$tier == 0, ]
+  expect_identical(proper$BIC, sort(proper$BIC))
+  row <- table[table$classes == 2 & table$thresholds == "bias", ]
+  fit <- quick_fit(2, thresholds = "bias")
+  expect_equal(row$LL, fit$LL)
+  expect_equal(row$BIC, fit$BIC)
+  expect_equal(row$entropy_R2, fit$quality$entropy_R2)
+  expect_true(all(is.na(table$BLRT_p)))
+})
+
+test_that("vorn_compare says which models it fits once and gives the BLRT p-value when asked", {
+  expect_message(
+    table <- vorn_compare(raters, classes = 1:2, equal_error = c(FALSE, TRUE), starts = 2, threads = 2, blrt = 3,
+                          blrt_starts = 1),
+    "same model: per-rater+equal-error with 1 class is per-rater with 1 class for these data, shown once",
+    fixed = TRUE)
+  expect_identical(nrow(table), 3L)
+  p <- stats::setNames(table$BLRT_p, paste(table$model, table$classes))
+  expect_true(p[["per-rater 2"]] >= 1 / 4 && p[["per-rater 2"]] <= 1)
+  # The equal-error model of 1 class is shown as the per-rater one: no test.
+  expect_true(is.na(p[["per-rater+equal-error 2"]]))
+  expect_true(is.na(p[["per-rater 1"]]))
+})
+
+test_that("vorn_compare passes the engine's refusal of a grid on", {
+  err <- tryCatch(vorn_compare(raters, classes = c(0, 2), starts = 1, threads = 1), error = function(e) e)
+  expect_s3_class(err, "vorn_error")
+  expect_identical(conditionMessage(err), "--classes: 0 is not within 1 to 9")
+})
