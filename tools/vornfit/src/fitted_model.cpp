@@ -1,11 +1,14 @@
 #include "fitted_model.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "control_file.h"
 #include "files.h"
 #include "fit_command.h"
 #include "fit_record.h"
+#include "model_terms.h"
 #include "parallel_fit.h"
 #include "pattern_file.h"
 #include "run/driver.h"
@@ -42,6 +45,11 @@ std::vector<std::string> FittedModel::estimate_names() const {
   return names;
 }
 
+bool FittedModel::location_on_limit(int c) const {
+  const std::vector<int>& on = fit.check.on_limit;
+  return std::find(on.begin(), on.end(), model.locations() + fit.order[static_cast<size_t>(c - 1)]) != on.end();
+}
+
 std::string FittedModel::set_name(const Quantity& q) const {
   if (q.block == "locations" || q.block == "class_probabilities") return "";
   return q.set > 0 ? labels.raters[static_cast<size_t>(q.set - 1)] : "all";
@@ -49,11 +57,29 @@ std::string FittedModel::set_name(const Quantity& q) const {
 
 namespace {
 
+// The canonical estimates as a parameter vector of the engine's layout,
+// classes in canonical order: the last bias, which the others fix, left out.
+std::vector<double> canonical_parameters(const FittedModel& m) {
+  std::vector<double> parm;
+  for (const ReportedEstimate& e : m.fit.estimates)
+    if (e.quantity.block != "biases" || e.quantity.set < m.model.NITEM) parm.push_back(e.estimate);
+  return parm;
+}
+
+void make_canonical_view(FittedModel& m) {
+  ControlFile c;
+  c.title = title_of(*m.st);
+  c.MAXEV = m.st->MAXEV;
+  m.canonical = std::make_unique<vorn::RunState>();
+  fill_run_view(*m.canonical, c, m.model, canonical_parameters(m), m.st->NEVAL);
+}
+
 // What vornfit makes of the fit, the classification and the bootstrap.
 void finish_loading(FittedModel& m) {
   const std::string& dir = m.dir;
   m.fit = analyse_fit(m.model, m.parm, m.converged);
   classify_cells(m);
+  make_canonical_view(m);
   const std::string bootstrap_path = path_in(dir, "bootstrap.csv");
   if (const std::optional<std::string> b = read_file_if_present(bootstrap_path))
     m.bootstrap = summarise(read_bootstrap_csv(bootstrap_path, *b, m.estimate_names()), m.fit.check.lik.G2,

@@ -24,6 +24,9 @@ struct FittedModel {
   std::string dir;
   Labels labels;
   std::unique_ptr<vorn::RunState> st;  // as the winning run left it; its files are gone
+  // The same fit on the canonical scale, its classes in canonical order
+  // (run_view.h), for the figures.
+  std::unique_ptr<vorn::RunState> canonical;
   bool converged = false;
   // Whether the engine made the fit; else st only shows the gradient
   // fitter's (run_view.h) and `engine` is empty.
@@ -44,6 +47,8 @@ struct FittedModel {
   std::vector<const ReportedEstimate*> block(const std::string& name) const;
   // The column names of the estimates (canonical.h), in their order.
   std::vector<std::string> estimate_names() const;
+  // Whether canonical class c's location is on the search's limit.
+  bool location_on_limit(int c) const;
   // The rater a set number stands for, or "all" for a common value.
   std::string set_name(const Quantity& q) const;
 };

@@ -7,6 +7,7 @@
 #include "category_curves.h"
 #include "model_terms.h"
 #include "number_text.h"
+#include "response_chart.h"
 #include "run/search_limits.h"
 #include "svg.h"
 #include "threshold_map.h"
@@ -23,21 +24,17 @@ const char* const kPalette[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66
 
 const char* colour(int k) { return kPalette[k % 9]; }
 
-// The number vornfit's exports give the engine's class c.
-int canonical_class(const FittedModel& m, int c) {
-  const std::vector<int>& order = m.fit.order;
-  return static_cast<int>(std::find(order.begin(), order.end(), c) - order.begin()) + 1;
-}
-
-bool at_search_limit(double location) { return std::fabs(location) >= vorn::kLocationLimit - 1e-9; }
+// The figures show the fit on the canonical scale, classes in their
+// canonical order (FittedModel::canonical).
 
 // The stretch of the latent continuum that holds every class and threshold,
 // but for locations on the search limit, which would squeeze the rest into a
 // step; those are drawn at the edge and marked.
-std::pair<double, double> latent_range(const vorn::RunState& st) {
+std::pair<double, double> latent_range(const FittedModel& m) {
+  const vorn::RunState& st = *m.canonical;
   double lo = threshold_position(st, 1, 2), hi = lo;
   for (int c = 1; c <= st.NCLASS; ++c)
-    if (!at_search_limit(st.CLOC[c])) lo = std::min(lo, st.CLOC[c]), hi = std::max(hi, st.CLOC[c]);
+    if (!m.location_on_limit(c)) lo = std::min(lo, st.CLOC[c]), hi = std::max(hi, st.CLOC[c]);
   for (int i = 1; i <= st.NITEM; ++i)
     for (int j = 2; j <= st.NCAT; ++j) {
       lo = std::min(lo, threshold_position(st, i, j));
@@ -46,8 +43,8 @@ std::pair<double, double> latent_range(const vorn::RunState& st) {
   return {std::floor(lo - 1), std::ceil(hi + 1)};
 }
 
-Scale continuum_scale(const vorn::RunState& st) {
-  const auto [lo, hi] = latent_range(st);
+Scale continuum_scale(const FittedModel& m) {
+  const auto [lo, hi] = latent_range(m);
   return {lo, hi, 80, kWide - 30.0};
 }
 
@@ -55,8 +52,8 @@ Scale continuum_scale(const vorn::RunState& st) {
 double drawn_at(const Scale& x, double v) { return x(std::clamp(v, x.d0, x.d1)); }
 
 std::string locations_figure(const FittedModel& m) {
-  const vorn::RunState& st = *m.st;
-  const Scale x = continuum_scale(st);
+  const vorn::RunState& st = *m.canonical;
+  const Scale x = continuum_scale(m);
   const double y = 70 + kLabelRow * (st.NCLASS - 1);
   std::string s = svg_open("locations", kWide, static_cast<int>(y + 100), "latent class locations sized by class probability");
   s += line(x.r0, y, x.r1, y, "class=\"continuum\"");
@@ -72,22 +69,22 @@ std::string locations_figure(const FittedModel& m) {
     while (row < row_end.size() && row_end[row] > cx - kLabelWidth / 2) ++row;
     if (row == row_end.size()) row_end.push_back(0);
     row_end[row] = cx + kLabelWidth / 2;
-    const std::string name = "class " + std::to_string(canonical_class(m, c));
+    const std::string name = "class " + std::to_string(c);
     const std::string exact = name + ": location " + shortest(st.CLOC[c]) + ", probability " + shortest(st.CPROB[c]) +
-                              (at_search_limit(st.CLOC[c]) ? " (on the search limit)" : "");
+                              (m.location_on_limit(c) ? " (on the search limit)" : "");
     s += "<g>" + circle(cx, y, r, "fill=\"" + std::string(colour(c - 1)) + "\" fill-opacity=\"0.6\" class=\"class\"") +
          "<title>" + escaped(exact) + "</title></g>\n";
     const double ly = y - 44 - kLabelRow * static_cast<double>(row);
     s += line(cx, ly + 3, cx, y - r, "class=\"leader\"");
-    s += text(cx, ly, name + ": " + fixed(st.CPROB[c], 3) + (at_search_limit(st.CLOC[c]) ? " (limit)" : ""),
+    s += text(cx, ly, name + ": " + fixed(st.CPROB[c], 3) + (m.location_on_limit(c) ? " (limit)" : ""),
               "class=\"tick class-label\" text-anchor=\"middle\"");
   }
-  return s + bottom_axis(x, y + 55, "latent continuum") + svg_close();
+  return s + bottom_axis(x, y + 55, kContinuum) + svg_close();
 }
 
 std::string rater_panel(const FittedModel& m, int i) {
-  const vorn::RunState& st = *m.st;
-  const auto [lo, hi] = latent_range(st);
+  const vorn::RunState& st = *m.canonical;
+  const auto [lo, hi] = latent_range(m);
   const Scale x{lo, hi, 50, kPanelWidth - 10.0};
   const Scale y{0, 1, kPanelHeight - 50.0, 20};
   const std::string& name = m.labels.raters[static_cast<size_t>(i - 1)];
@@ -104,7 +101,7 @@ std::string rater_panel(const FittedModel& m, int i) {
   }
   for (int j = 0; j < st.NCAT; ++j)
     s += polyline(curves[static_cast<size_t>(j)], "stroke=\"" + std::string(colour(j)) + "\" class=\"curve\"");
-  return s + bottom_axis(x, y.r0, "latent continuum") + left_axis(y, x.r0, "probability") + "</g>\n";
+  return s + bottom_axis(x, y.r0, kContinuum) + left_axis(y, x.r0, "probability") + "</g>\n";
 }
 
 std::string curves_figure(const FittedModel& m) {
@@ -127,9 +124,9 @@ std::string curves_figure(const FittedModel& m) {
 }
 
 std::string frequencies_figure(const FittedModel& m) {
-  const vorn::RunState& st = *m.st;
-  // Observed counts are at least 1; an expected count far below that (the
-  // engine floors it at 1e-10) is drawn at the axis' lower end.
+  const vorn::RunState& st = *m.canonical;
+  // Observed counts are at least 1; an expected count far below that is
+  // drawn at the axis' lower end.
   double lo = 1, hi = 1;
   for (int i = 1; i <= st.NCELL; ++i) {
     if (st.FREQ[i] <= 0) continue;
@@ -232,13 +229,15 @@ std::string plot_html(const FittedModel& m) {
          "<figure>\n" + locations_figure(m) +
          "<figcaption>Class locations on the latent continuum; the area of each circle is proportional to the "
          "class probability; a class on the search limit is drawn at the axis' edge.</figcaption>\n</figure>\n"
-         "<figure>\n" + threshold_map(m, continuum_scale(*m.st)) +
+         "<figure>\n" + threshold_map(m, continuum_scale(m)) +
          "<figcaption>Threshold map: each rater's thresholds (with its bias) on the continuum, labelled by the "
          "category they lead to; dashed lines are the class locations. Thresholds to the right mark a strict "
          "rater, to the left a lenient one.</figcaption>\n</figure>\n<figure>\n" +
          curves_figure(m) +
          "<figcaption>Category probability curves of each rater; dashed lines mark the thresholds.</figcaption>\n"
-         "</figure>\n<figure>\n" +
+         "</figure>\n<figure>\n" + response_chart(m) +
+         "<figcaption>Rating probabilities in each class: each rater's bar is split by the probability of each "
+         "category for a case of the class.</figcaption>\n</figure>\n<figure>\n" +
          frequencies_figure(m) +
          "<figcaption>Observed against expected frequency of every observed pattern (log scales); the dashed "
          "line is equality.</figcaption>\n</figure>\n" +

@@ -7,7 +7,7 @@ namespace vornfit {
 constexpr double kRow = 26, kTop = 20;
 
 std::string threshold_map(const FittedModel& m, const Scale& x) {
-  const vorn::RunState& st = *m.st;
+  const vorn::RunState& st = *m.canonical;
   const double bottom = kTop + kRow * st.NITEM;
   std::string s = svg_open("thresholds", static_cast<int>(x.r1 + 30), static_cast<int>(bottom + 50),
                            "thresholds of every rater on the latent continuum");
@@ -26,7 +26,7 @@ std::string threshold_map(const FittedModel& m, const Scale& x) {
       s += text(x(t), y - 8, m.labels.levels[static_cast<size_t>(j - 1)], "class=\"tick\" text-anchor=\"middle\"");
     }
   }
-  return s + bottom_axis(x, bottom + 4, "latent continuum") + svg_close();
+  return s + bottom_axis(x, bottom + 4, kContinuum) + svg_close();
 }
 
 }  // namespace vornfit

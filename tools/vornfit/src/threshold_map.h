@@ -12,6 +12,9 @@
 
 namespace vornfit {
 
+// The title of every axis of the continuum.
+inline constexpr const char* kContinuum = "latent continuum (canonical scale)";
+
 // `x`: the scale of the continuum shared with the other figures.
 std::string threshold_map(const FittedModel& m, const Scale& x);
 

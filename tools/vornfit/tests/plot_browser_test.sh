@@ -81,6 +81,13 @@ check thresholds 7 0
 check curves 0 14
 check frequencies "$observed" 0
 check residuals 0 0 21
+# Response probabilities: a bar segment per class, rater and category with any
+# probability, and the legend's swatch of each category.
+read -r id width height _ _ _ _ rects <<<"$(grep "^responses " <<<"$measured")"
+if [ -z "${id:-}" ] || [ "$width" -le 0 ] || [ "$rects" -lt 2 ] || [ "$rects" -gt $((2 * 7 * 2 + 2)) ]; then
+  echo "figure responses is not drawn as expected"
+  failed=1
+fi
 read -r _ labels overlaps <<<"$(grep '^labels ' <<<"$measured")"
 if [ "${labels:-0}" -ne 2 ] || [ "${overlaps:-1}" -ne 0 ]; then
   echo "class labels: ${labels:-none} drawn, ${overlaps:-?} pairs overlap"
