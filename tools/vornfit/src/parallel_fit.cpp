@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -141,7 +140,6 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data
   std::atomic<size_t> next{0};
   std::mutex mu;
   int done = 0;
-  std::exception_ptr failure;
 
   auto fit_jobs = [&] {
     for (size_t k = next++; k < jobs.size(); k = next++) {
@@ -158,19 +156,18 @@ FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data
     }
   };
   // An exception on a pool thread (a progress callback may throw to stop
-  // the run) leaves the remaining jobs unstarted and is rethrown here.
+  // the run) leaves the remaining jobs unstarted; run_on_threads throws it
+  // here.
   auto worker = [&] {
     try {
       fit_jobs();
     } catch (...) {
-      std::lock_guard<std::mutex> lock(mu);
-      if (!failure) failure = std::current_exception();
       next = jobs.size();
+      throw;
     }
   };
 
   run.threads = run_on_threads(thread_count(options.threads, jobs.size()), worker);
-  if (failure) std::rethrow_exception(failure);
   return run;
 }
 
