@@ -18,7 +18,7 @@ common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fno-fast-ma
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -I"$root/src" -I"$root/fuzz"
         -I"$root/tools/vornfit/src" -I/usr/include/eigen3)
 # vornfit's harness links its core and the libraries the core uses.
-vornfit_libs=(-lcsv -lnlopt)
+vornfit_libs=(-lcsv -lnlopt -lcrypto)
 
 # An object is rebuilt when its source or any header is newer than it.
 stale() {  # source object
