@@ -12,8 +12,9 @@ class ToolError : public std::runtime_error {
   explicit ToolError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// "file:line: column NAME: problem"; a line of 0 or an empty column name is
-// left out of the place.
+// "file:line: column NAME: problem" on one line (control characters from the
+// file shown as escapes); a line of 0 or an empty column name is left out of
+// the place.
 ToolError input_error(const std::string& file, int line, const std::string& column,
                       const std::string& problem);
 

@@ -69,6 +69,7 @@ TEST(Ratings, RefusalsNameTheFileLineAndColumn) {
       {"A,B\n1,2\n2,x\n", {}, "r.csv:3: column B: rating \"x\" is not a category 1, 2, ... (give the labels in order with --levels)"},
       {"A,B\n1,2\n0,1\n", {}, "r.csv:3: column A: rating \"0\" is not a category 1, 2, ... (give the labels in order with --levels)"},
       {"A,B\n1,2\n2.5,1\n", {}, "r.csv:3: column A: rating \"2.5\" is not a category 1, 2, ... (give the labels in order with --levels)"},
+      {"A,B\n1,\"x\ny\"\n", {}, "r.csv:3: column B: rating \"x\\ny\" is not a category 1, 2, ... (give the labels in order with --levels)"},
       {"A,B\n1,10\n", {}, "r.csv:2: column B: category 10 is more than the program's 9 categories"},
       {"A,B\nlo,hi\nlo,mid\n", {{}, {"lo", "hi"}}, "r.csv:3: column B: rating \"mid\" is not one of the levels lo,hi"},
       {wide(31, {"1"}), {}, "r.csv:1: column R31: 31 raters, more than the program's 30"},
