@@ -46,11 +46,10 @@ Rcpp::List estimates_of(const vornfit::ModelFit& f, const std::vector<std::strin
 
 Rcpp::NumericMatrix covariance_of(const vornfit::StartsFit& f) {
   const size_t Q = f.fit.estimates.size();
-  const vornfit::QuantityErrors e = vornfit::standard_errors(f.model, f.chosen.parm, f.fit.check, f.fit.order);
   Rcpp::NumericMatrix cov(Q, Q);
   std::fill(cov.begin(), cov.end(), NA_REAL);
-  for (size_t k = 0; k < e.covariance.size(); ++k)
-    for (size_t l = 0; l < Q; ++l) cov(k, l) = e.covariance[k][l];
+  for (size_t k = 0; k < f.fit.covariance.size(); ++k)
+    for (size_t l = 0; l < Q; ++l) cov(k, l) = f.fit.covariance[k][l];
   return cov;
 }
 

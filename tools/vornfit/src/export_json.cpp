@@ -169,15 +169,14 @@ json cases(const FittedModel& m) {
 
 // p(rater, class, category) of every rater, canonical class and category.
 json response_probabilities(const FittedModel& m) {
-  const RatingProbabilities r(m.model, m.parm, false);
   json rows = json::array();
-  for (int i = 1; i <= m.model.NITEM; ++i)
-    for (size_t k = 0; k < m.fit.order.size(); ++k)
-      for (int j = 1; j <= m.model.NCAT; ++j)
-        rows.push_back({{"rater", m.labels.raters[static_cast<size_t>(i - 1)]},
-                        {"class", k + 1},
-                        {"level", m.labels.levels[static_cast<size_t>(j - 1)]},
-                        {"probability", r.p(i, m.fit.order[k], j)}});
+  for (const ResponseProbability& p : m.fit.responses)
+    rows.push_back({{"rater", m.labels.raters[static_cast<size_t>(p.rater - 1)]},
+                    {"class", p.cls},
+                    {"level", m.labels.levels[static_cast<size_t>(p.category - 1)]},
+                    {"probability", p.probability},
+                    {"se", p.se ? json(*p.se) : json(nullptr)},
+                    {"se_note", p.se_note.empty() ? json(nullptr) : json(p.se_note)}});
   return rows;
 }
 

@@ -41,12 +41,37 @@ ModelFit analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool
   const std::vector<Quantity> q = reported_quantities(m);
   const std::vector<double> canonical = canonical_values(m, x, f.order);
   const std::vector<double> engine = engine_values(m, x, f.order);
-  const QuantityErrors se = standard_errors(m, parm, f.check, f.order);
+  const Information info = information(m, parm, f.check);
+  const QuantityErrors se = standard_errors(info, m, parm, f.order);
   for (size_t k = 0; k < q.size(); ++k)
     f.estimates.push_back({q[k], engine_parameter(m, q[k], f.order), canonical[k], engine[k], se.se[k], se.note[k]});
+  f.covariance = se.covariance;
+  f.responses = response_probabilities(info, m, parm, f.order);
   f.residuals = bivariate_residuals(m, parm);
   f.quality = classification_quality(m, parm, f.order);
   return f;
+}
+
+std::vector<ResponseProbability> response_probabilities(const Information& info, const RatingModel& m,
+                                                        const std::vector<double>& parm, const std::vector<int>& order) {
+  // By rater, then canonical class, then category.
+  const Quantities probabilities = [&](const std::vector<double>& p) {
+    const RatingProbabilities r(m, p, false);
+    std::vector<double> v;
+    for (int i = 1; i <= m.NITEM; ++i)
+      for (int c : order)
+        for (int j = 1; j <= m.NCAT; ++j) v.push_back(r.p(i, c, j));
+    return v;
+  };
+  const std::vector<double> value = probabilities(parm);
+  const QuantityErrors se = delta_method(info, m, parm, probabilities);
+  std::vector<ResponseProbability> out;
+  size_t k = 0;
+  for (int i = 1; i <= m.NITEM; ++i)
+    for (size_t c = 1; c <= order.size(); ++c)
+      for (int j = 1; j <= m.NCAT; ++j, ++k)
+        out.push_back({i, static_cast<int>(c), j, value[k], se.se[k], se.note[k]});
+  return out;
 }
 
 std::string boundary_note(const ModelFit& f) {

@@ -34,11 +34,24 @@ struct InformationCriteria {
 // p ln((N + 2) / 24), CAIC p (ln N + 1).
 InformationCriteria information_criteria(const RatingModel& m, double LL, int parameters);
 
+// The probability that a rater gives a category to a case of a class
+// (canonical number), with its standard error by the delta method.
+struct ResponseProbability {
+  int rater = 0, cls = 0, category = 0;
+  double probability = 0;
+  std::optional<double> se;
+  std::string se_note;
+};
+
 struct ModelFit {
   FitCheck check;
   InformationCriteria ic;
   std::vector<int> order;  // engine class of each canonical class
   std::vector<ReportedEstimate> estimates;
+  // covariance[k][l] of estimates k and l; NaN where either has no standard
+  // error, empty when none has one.
+  std::vector<std::vector<double>> covariance;
+  std::vector<ResponseProbability> responses;  // by rater, class, category
   std::vector<PairResidual> residuals;
   ClassificationQuality quality;
 };
@@ -52,6 +65,12 @@ std::string boundary_note(const ModelFit& f);
 std::string local_fit_lines(const ModelFit& f, const std::vector<std::string>& raters);
 
 ModelFit analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged);
+
+// The rating probabilities of every rater, class (canonical order) and
+// category, with their standard errors from `info`.
+struct Information;
+std::vector<ResponseProbability> response_probabilities(const Information& info, const RatingModel& m,
+                                                        const std::vector<double>& parm, const std::vector<int>& order);
 
 // The parameter number of a reported quantity in the engine's vector.
 int engine_parameter(const RatingModel& m, const Quantity& q, const std::vector<int>& order);

@@ -58,23 +58,20 @@ QuantityErrors none(size_t n, const std::string& why) {
 
 }  // namespace
 
-QuantityErrors standard_errors(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,
-                               const std::vector<int>& order) {
-  const size_t Q = reported_quantities(m).size();
-  if (check.has(kDegenerate)) return none(Q, "degenerate fit");
-  if (!check.converged) return none(Q, "the search did not converge");
-
-  std::vector<int> free;
+Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check) {
+  Information info;
+  if (check.has(kDegenerate)) return info.unavailable = "degenerate fit", info;
+  if (!check.converged) return info.unavailable = "the search did not converge", info;
   for (int K : m.free_parameters())
-    if (std::find(check.on_limit.begin(), check.on_limit.end(), K) == check.on_limit.end()) free.push_back(K);
-  if (free.empty()) return none(Q, "no free parameter");
+    if (std::find(check.on_limit.begin(), check.on_limit.end(), K) == check.on_limit.end()) info.free.push_back(K);
+  if (info.free.empty()) return info.unavailable = "no free parameter", info;
 
-  const Identification id = identify(m, parm, free);
+  const Identification id = identify(m, parm, info.free);
   // -d2 LL: differences of the gradient, restricted to the free parameters.
-  const Eigen::MatrixXd dg = central_differences(m, parm, free, [&](const std::vector<double>& p) {
+  const Eigen::MatrixXd dg = central_differences(m, parm, info.free, [&](const std::vector<double>& p) {
     const std::vector<double> g = loglikelihood_gradient(m, p);
     std::vector<double> out;
-    for (int K : free) out.push_back(g[static_cast<size_t>(K - 1)]);
+    for (int K : info.free) out.push_back(g[static_cast<size_t>(K - 1)]);
     return out;
   });
   const Eigen::MatrixXd H = -(dg + dg.transpose()) / 2;
@@ -83,33 +80,43 @@ QuantityErrors standard_errors(const RatingModel& m, const std::vector<double>& 
   const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(Hr);
   const Eigen::VectorXd& ev = eig.eigenvalues();
   if (ev.size() == 0 || ev(0) <= kLeastEigenvalue * ev(ev.size() - 1))
-    return none(Q, "the information matrix is singular (the likelihood is flat in some direction)");
-  const Eigen::MatrixXd cov = B * eig.eigenvectors() * ev.cwiseInverse().asDiagonal() *
-                              eig.eigenvectors().transpose() * B.transpose();
+    return info.unavailable = "the information matrix is singular (the likelihood is flat in some direction)", info;
+  info.covariance = B * eig.eigenvectors() * ev.cwiseInverse().asDiagonal() * eig.eigenvectors().transpose() *
+                    B.transpose();
+  info.null_space = id.null_space;
+  return info;
+}
 
-  const Eigen::MatrixXd D = central_differences(m, parm, free, [&](const std::vector<double>& p) {
-    return canonical_values(m, unpack(m, p), order);
-  });
+QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
+                            const Quantities& f) {
+  const size_t Q = f(parm).size();
+  if (!info.unavailable.empty()) return none(Q, info.unavailable);
+  const Eigen::MatrixXd D = central_differences(m, parm, info.free, f);
   QuantityErrors e = none(Q, "");
   for (size_t k = 0; k < Q; ++k) {
     const Eigen::VectorXd d = D.row(static_cast<Eigen::Index>(k)).transpose();
     const double size = d.norm();
     if (size <= kConstant) {
       e.note[k] = "fixed by the canonical scale or by parameters held fixed or on a search limit";
-    } else if ((id.null_space.transpose() * d).norm() > kIdentifiedFraction * size) {
+    } else if ((info.null_space.transpose() * d).norm() > kIdentifiedFraction * size) {
       e.note[k] = kNotIdentified;
     } else {
-      const double var = d.dot(cov * d);
+      const double var = d.dot(info.covariance * d);
       if (var >= 0) e.se[k] = std::sqrt(var);
       else e.note[k] = "negative variance";
     }
   }
   e.covariance.assign(Q, std::vector<double>(Q, NAN));
-  const Eigen::MatrixXd C = D * cov * D.transpose();
+  const Eigen::MatrixXd C = D * info.covariance * D.transpose();
   for (size_t k = 0; k < Q; ++k)
     for (size_t l = 0; l < Q; ++l)
       if (e.se[k] && e.se[l]) e.covariance[k][l] = C(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(l));
   return e;
+}
+
+QuantityErrors standard_errors(const Information& info, const RatingModel& m, const std::vector<double>& parm,
+                               const std::vector<int>& order) {
+  return delta_method(info, m, parm, [&](const std::vector<double>& p) { return canonical_values(m, unpack(m, p), order); });
 }
 
 }  // namespace vornfit

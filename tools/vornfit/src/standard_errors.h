@@ -10,6 +10,8 @@
 // search limit are treated as known.
 #pragma once
 
+#include <Eigen/Dense>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +29,26 @@ struct QuantityErrors {
   std::vector<std::vector<double>> covariance;
 };
 
-QuantityErrors standard_errors(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,
+// The observed information of a fit on its identified directions, inverted:
+// what every standard error of the fit is computed from.
+struct Information {
+  std::string unavailable;    // why there is none ("" when there is)
+  std::vector<int> free;      // the parameters it is over (not held fixed, not on a limit)
+  Eigen::MatrixXd covariance;  // over `free`, in their order
+  Eigen::MatrixXd null_space;  // the directions the data cannot see, over `free`
+};
+Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check);
+
+// Quantities of the fit as a function of the parameter vector.
+using Quantities = std::function<std::vector<double>(const std::vector<double>& parm)>;
+
+// The standard errors of f(parm) by the delta method.
+QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
+                            const Quantities& f);
+
+// The standard errors of the reported quantities (canonical.h), classes in
+// `order`.
+QuantityErrors standard_errors(const Information& info, const RatingModel& m, const std::vector<double>& parm,
                                const std::vector<int>& order);
 
 // The se_note of a quantity that changes along directions the data cannot see.

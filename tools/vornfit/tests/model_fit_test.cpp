@@ -162,10 +162,10 @@ LatentClasses lca_em(const PatternTable& t, int classes, uint64_t seed) {
   return m;
 }
 
-// SE of the first class probability of the unrestricted model, from the
-// observed information in the log-odds of the class and of every rating
-// probability (second differences of the LL), by the delta method.
-double lca_class_probability_se(const PatternTable& t, const LatentClasses& m) {
+// The covariance of the unrestricted model's estimates in the log-odds of
+// the class and of every rating probability, from the observed information
+// (second differences of the LL).
+Eigen::MatrixXd lca_logit_covariance(const PatternTable& t, const LatentClasses& m) {
   const int n = 1 + 2 * t.NITEM;
   auto from = [&](const Eigen::VectorXd& phi) {
     LatentClasses x;
@@ -193,8 +193,18 @@ double lca_class_probability_se(const PatternTable& t, const LatentClasses& m) {
       };
       H(a, b) = -(at(h, h) - at(h, -h) - at(-h, h) + at(-h, -h)) / (4 * h * h);
     }
-  const double var = H.inverse()(0, 0);
-  return m.prob[0] * m.prob[1] * std::sqrt(var);
+  return H.inverse();
+}
+
+// SEs by the delta method: of the first class probability, and of the
+// probability theta[c][i] of category 2.
+double lca_class_probability_se(const Eigen::MatrixXd& cov, const LatentClasses& m) {
+  return m.prob[0] * m.prob[1] * std::sqrt(cov(0, 0));
+}
+double lca_theta_se(const Eigen::MatrixXd& cov, const LatentClasses& m, int c, int i, int raters) {
+  const double th = m.theta[static_cast<size_t>(c)][static_cast<size_t>(i)];
+  const int k = 1 + c * raters + i;
+  return th * (1 - th) * std::sqrt(cov(k, k));
 }
 
 PatternTable simulated_binary(int N, uint64_t seed) {
@@ -214,8 +224,8 @@ PatternTable simulated_binary(int N, uint64_t seed) {
 
 // Binary ratings with 2 classes and thresholds per rater are the
 // unrestricted 2-class latent class model: the same maximum of the
-// likelihood, 2 NITEM + 1 parameters, the same standard error of a class
-// probability. Holding a location fixed pins the continuum's origin and
+// likelihood, 2 NITEM + 1 parameters, the same standard errors of a class
+// probability and of every rating probability. Holding a location fixed pins the continuum's origin and
 // changes neither.
 TEST(ModelFit, BinaryTwoClassesAreTheUnrestrictedLatentClassModel) {
   const PatternTable t = simulated_binary(1000, 7);
@@ -232,10 +242,23 @@ TEST(ModelFit, BinaryTwoClassesAreTheUnrestrictedLatentClassModel) {
   EXPECT_EQ(f.fit.ic.parameters, 2 * 6 + 1);
   EXPECT_EQ(f.fit.ic.df, 64 - 1 - 13);
   EXPECT_TRUE(f.fit.check.proper()) << flag_text(f.fit.check.flags);
-  const double se = lca_class_probability_se(t, em);
+  const Eigen::MatrixXd cov = lca_logit_covariance(t, em);
+  const double se = lca_class_probability_se(cov, em);
   for (int c = 0; c < 2; ++c) {
     ASSERT_TRUE(estimate(f.fit, "class_probabilities", c).se.has_value());
     EXPECT_NEAR(*estimate(f.fit, "class_probabilities", c).se / se, 1, 0.01);
+  }
+  // The classes of the two fits matched by their probability of category 2.
+  for (const ResponseProbability& p : f.fit.responses) {
+    if (p.category != 2) continue;
+    const int i = p.rater - 1;
+    const int c = std::fabs(em.theta[0][static_cast<size_t>(i)] - p.probability) <
+                          std::fabs(em.theta[1][static_cast<size_t>(i)] - p.probability)
+                      ? 0
+                      : 1;
+    EXPECT_NEAR(p.probability, em.theta[static_cast<size_t>(c)][static_cast<size_t>(i)], 1e-4);
+    ASSERT_TRUE(p.se.has_value()) << p.se_note;
+    EXPECT_NEAR(*p.se / lca_theta_se(cov, em, c, i, t.NITEM), 1, 0.01) << "rater " << p.rater << " class " << p.cls;
   }
 
   const Fit pinned = fit_table(model, t, 1, f.parm, {1});
