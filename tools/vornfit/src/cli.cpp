@@ -117,6 +117,7 @@ void define_compare(CLI::App& app, Commands& c) {
   cmd->add_option("--errors", c.errors, "measurement error: free, equal or all")->capture_default_str();
   cmd->add_option("--ogives", c.ogives, "ogives: normal, logistic or all")->capture_default_str();
   cmd->add_option("-o,--output", c.compare.csv_path, "CSV file of the table")->capture_default_str();
+  cmd->add_option("--plot", c.compare.plot_path, "HTML page of BIC against the number of classes for each model");
   cmd->add_option("--blrt", c.compare.blrt.replicates,
                   "replicates of the bootstrap likelihood-ratio test of each step of classes (0: none)")
       ->check(at_least(0))

@@ -1,9 +1,11 @@
 #include "compare.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <sstream>
 
+#include "compare_plot.h"
 #include "files.h"
 #include "number_text.h"
 #include "prepare.h"
@@ -228,11 +230,19 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
 }
 
 std::string compare(const std::string& csv_path, const CompareOptions& options, const Progress& progress) {
+  // The outputs are checked before the grid is fitted, which may take long.
+  check_writable(options.csv_path);
+  if (!options.plot_path.empty()) check_writable(options.plot_path);
   const auto [rows, notes] = compare_models(read_rating_data(csv_path, options.ratings), options, progress);
   write_file(options.csv_path, comparison_csv(rows));
+  std::string wrote = "wrote " + options.csv_path + "\n";
+  if (!options.plot_path.empty()) {
+    write_file(options.plot_path, comparison_page(rows, std::filesystem::path(csv_path).filename().string()));
+    wrote += "wrote " + options.plot_path + "\n";
+  }
   const std::vector<ComparedModel> order = ranked(rows);
   const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);
-  return comparison_table(rows) + notes + warning + edge_warning(order) + "wrote " + options.csv_path + "\n";
+  return comparison_table(rows) + notes + warning + edge_warning(order) + wrote;
 }
 
 }  // namespace vornfit

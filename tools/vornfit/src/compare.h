@@ -29,6 +29,7 @@ struct CompareOptions {
   FitOptions fit;
   BlrtOptions blrt;  // replicates 0: no test
   std::string csv_path = "compare.csv";
+  std::string plot_path;  // the page of compare_plot.h, when not empty
 };
 
 // One row of the table: a model, its best fit and what vornfit makes of it.
