@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bootstrap.h"
+#include "canonical.h"
 #include "fit_command.h"
 #include "run/search_limits.h"
 #include "simulation.h"
@@ -15,19 +16,6 @@ namespace {
 constexpr double kSplit = 0.5;
 constexpr double kLocationLimit = vorn::kLocationLimit - 1;  // inside the search's limit
 constexpr uint64_t kSeedStride = 0x9E3779B97F4A7C15ull;
-
-double location_spread(const ModelPoint& x) {
-  double mean = 0, var = 0;
-  for (size_t c = 0; c < x.prob.size(); ++c) mean += x.prob[c] * x.location[c];
-  for (size_t c = 0; c < x.prob.size(); ++c) var += x.prob[c] * (x.location[c] - mean) * (x.location[c] - mean);
-  return std::sqrt(var);
-}
-
-double error_scale(const ModelPoint& x) {
-  double log_alpha = 0;
-  for (double a : x.alpha) log_alpha += std::log(a);
-  return std::exp(-log_alpha / static_cast<double>(x.alpha.size()));
-}
 
 // A control file of `c`'s design with start values `start`.
 std::string control_with(ControlFile c, const std::vector<double>& start) {
@@ -50,7 +38,7 @@ double loglikelihood_of(const FitRun& run, int group) {
 std::vector<double> split_class_start(const RatingModel& m, const std::vector<double>& parm) {
   const ModelPoint x = unpack(m, parm);
   const size_t k = static_cast<size_t>(std::max_element(x.prob.begin(), x.prob.end()) - x.prob.begin());
-  const double d = kSplit * (m.NCLASS > 1 ? location_spread(x) : error_scale(x));
+  const double d = kSplit * (m.NCLASS > 1 ? location_spread(x) : error_unit(x));
   std::vector<double> location = x.location, prob = x.prob;
   location[k] = std::clamp(x.location[k] - d, -kLocationLimit, kLocationLimit);
   location.insert(location.begin() + static_cast<long>(k) + 1, std::clamp(x.location[k] + d, -kLocationLimit, kLocationLimit));

@@ -14,23 +14,11 @@ struct Transform {
   bool rater_units = false;  // 1 class, thresholds per rater: each rater its own unit
 };
 
-double location_spread(const ModelPoint& x, double mean) {
-  double var = 0;
-  for (size_t c = 0; c < x.location.size(); ++c) var += x.prob[c] * (x.location[c] - mean) * (x.location[c] - mean);
-  return std::sqrt(std::fmax(var, 0.0));
-}
-
-double location_mean(const ModelPoint& x) {
-  double mean = 0;
-  for (size_t c = 0; c < x.location.size(); ++c) mean += x.prob[c] * x.location[c];
-  return mean;
-}
-
 Transform transform_of(const RatingModel& m, const ModelPoint& x) {
   Transform t;
   if (m.NCLASS >= 2) {
     t.shift = location_mean(x);
-    const double sd = location_spread(x, t.shift);
+    const double sd = location_spread(x);
     t.stretch = sd > kLeastSpread ? sd : 1;
     return t;
   }
@@ -39,9 +27,7 @@ Transform transform_of(const RatingModel& m, const ModelPoint& x) {
     t.rater_units = true;
     return t;
   }
-  double log_alpha = 0;
-  for (double a : x.alpha) log_alpha += std::log(a);
-  t.stretch = std::exp(-log_alpha / static_cast<double>(x.alpha.size()));
+  t.stretch = error_unit(x);
   return t;
 }
 
@@ -85,7 +71,26 @@ std::vector<int> class_order(const ModelPoint& x) {
 }
 
 bool classes_coincide(const ModelPoint& x) {
-  return x.location.size() >= 2 && location_spread(x, location_mean(x)) <= kLeastSpread;
+  return x.location.size() >= 2 && location_spread(x) <= kLeastSpread;
+}
+
+double location_mean(const ModelPoint& x) {
+  double mean = 0;
+  for (size_t c = 0; c < x.location.size(); ++c) mean += x.prob[c] * x.location[c];
+  return mean;
+}
+
+double location_spread(const ModelPoint& x) {
+  const double mean = location_mean(x);
+  double var = 0;
+  for (size_t c = 0; c < x.location.size(); ++c) var += x.prob[c] * (x.location[c] - mean) * (x.location[c] - mean);
+  return std::sqrt(std::fmax(var, 0.0));
+}
+
+double error_unit(const ModelPoint& x) {
+  double log_alpha = 0;
+  for (double a : x.alpha) log_alpha += std::log(a);
+  return std::exp(-log_alpha / static_cast<double>(x.alpha.size()));
 }
 
 std::vector<double> engine_values(const RatingModel& m, const ModelPoint& x, const std::vector<int>& order) {

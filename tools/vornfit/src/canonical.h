@@ -44,6 +44,12 @@ std::vector<int> class_order(const ModelPoint& x);
 std::vector<double> canonical_values(const RatingModel& m, const ModelPoint& x, const std::vector<int>& order);
 std::vector<double> engine_values(const RatingModel& m, const ModelPoint& x, const std::vector<int>& order);
 
+// The class locations' mean and SD, weighted by the class probabilities,
+// and the geometric mean of the measurement errors' scales 1 / alpha.
+double location_mean(const ModelPoint& x);
+double location_spread(const ModelPoint& x);
+double error_unit(const ModelPoint& x);
+
 // Whether the classes sit so close together that the canonical unit (their
 // SD) is undefined; the canonical values then keep the engine's unit.
 bool classes_coincide(const ModelPoint& x);

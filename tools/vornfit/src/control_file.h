@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model.h"
+#include "rating_model.h"
 
 namespace vornfit {
 
@@ -26,6 +27,10 @@ struct ControlFile {
   ParameterBlocks blocks() const { return parameter_blocks(NCLASS, NITEM, NCAT, KEQERR, KTHRES); }
   bool held_fixed(int K) const;  // K is a parameter number, from 1
 };
+
+// The cases of `cases` under the design of the control file, with its
+// held-fixed parameters.
+RatingModel model_of(const ControlFile& c, RatingModel cases);
 
 // The bytes of the file, lines ending with CR LF. Each start value is
 // written with a point and the fewest decimals (at least 2) that the

@@ -100,11 +100,7 @@ void load_gradient_fit(FittedModel& m, const std::string& dir, const std::string
     throw ToolError(estimate_path + ": not an estimate that vornfit fit wrote; run vornfit fit " + dir + " again");
   }
   const std::string patterns = path_in(dir, kPatternFile);
-  std::vector<int> fixed;
-  for (int32_t K : c.FIXLST)
-    if (K >= 1 && K <= static_cast<int32_t>(c.start.size())) fixed.push_back(K);
-  m.model = with_design(cases_of(read_pattern_file(patterns, read_file(patterns), c.NCAT)), c.NCLASS, c.KEQERR,
-                        c.KTHRES, c.KOGIVE, fixed);
+  m.model = model_of(c, cases_of(read_pattern_file(patterns, read_file(patterns), c.NCAT)));
   if (m.parm.size() != static_cast<size_t>(m.model.NPARM))
     throw ToolError(estimate_path + ": not the estimate of INPUT.best; run vornfit fit " + dir + " again");
   m.st = std::make_unique<vorn::RunState>();

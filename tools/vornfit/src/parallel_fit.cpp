@@ -64,10 +64,7 @@ Fitted run_gradient(const FitJob& job, const RatingModel& cases) {
     r.error = e.what();
     return f;
   }
-  std::vector<int> fixed;
-  for (int32_t K : c.FIXLST)
-    if (K >= 1 && K <= static_cast<int32_t>(c.start.size())) fixed.push_back(K);
-  f.model = with_design(cases, c.NCLASS, c.KEQERR, c.KTHRES, c.KOGIVE, fixed);
+  f.model = model_of(c, cases);
   const GradientFit g = fit_by_gradient(f.model, c.start, c.MAXEV);
   r.converged = g.converged;
   r.evaluations = g.evaluations;

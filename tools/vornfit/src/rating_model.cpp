@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "model.h"
 #include "model/ogive.h"
 #include "pattern_table.h"
 #include "state/run_state.h"
@@ -132,10 +133,11 @@ RatingModel with_design(RatingModel m, int NCLASS, int KEQERR, int KTHRES, int K
   m.KEQERR = KEQERR;
   m.KTHRES = KTHRES;
   m.KOGIVE = KOGIVE;
-  m.NALPHA = KEQERR == 1 ? 1 : m.NITEM;
-  m.NBIAS = KTHRES == 1 ? m.NITEM - 1 : 0;
-  m.NTSET = KTHRES > 0 ? 1 : m.NITEM;
-  m.NPARM = 2 * NCLASS + m.NALPHA + m.NBIAS + m.NTSET * (m.NCAT - 1);
+  const ParameterBlocks b = parameter_blocks(NCLASS, m.NITEM, m.NCAT, KEQERR, KTHRES);
+  m.NALPHA = b.NALPHA;
+  m.NBIAS = b.NBIAS;
+  m.NTSET = b.NTSET;
+  m.NPARM = b.total();
   m.held_fixed = std::move(held_fixed);
   return m;
 }
