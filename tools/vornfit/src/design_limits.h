@@ -1,7 +1,7 @@
 // The largest designs vornfit takes. Its model is sized at run time, so these
 // guard only against a file that asks for absurd memory (a category "1000000"
 // would make a million levels); the engine's smaller capacities decide only
-// whether the engine can run a fit as well (engine_holds).
+// whether the engine can run a fit as well.
 #pragma once
 
 namespace vornfit {
