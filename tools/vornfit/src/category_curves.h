@@ -6,15 +6,16 @@
 
 #include <vector>
 
-#include "state/run_state.h"
+#include "rating_model.h"
 
 namespace vornfit {
 
-// P(category j | theta) at index j - 1, for rater i (1-based).
-std::vector<double> category_probabilities(const vorn::RunState& st, int i, double theta);
+// P(category j | theta) at index j - 1, for rater i (1-based), at the
+// model quantities x.
+std::vector<double> category_probabilities(const RatingModel& m, const ModelPoint& x, int i, double theta);
 
 // Where the cumulative probability of rater i crosses 1/2 at the lower
 // boundary of category j: the threshold shifted by the rater's bias.
-double threshold_position(const vorn::RunState& st, int i, int j);
+double threshold_position(const RatingModel& m, const ModelPoint& x, int i, int j);
 
 }  // namespace vornfit

@@ -11,25 +11,36 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json design(const FittedModel& m) {
-  const vorn::RunState& st = *m.st;
-  return {{"title", title_of(st)},
+  const RatingModel& d = m.model;
+  return {{"title", m.control.title},
           {"source", m.labels.source},
           {"raters", m.labels.raters},
           {"levels", m.labels.levels},
-          {"classes", st.NCLASS},
-          {"categories", st.NCAT},
-          {"thresholds", threshold_model_of(st)},
-          {"equal_error", st.KEQERR == 1},
-          {"ogive", ogive_of(st)},
-          {"cases", st.TOTFRQ},
-          {"cells", st.NCELL},
-          {"data", data_form_of(st)}};
+          {"classes", d.NCLASS},
+          {"categories", d.NCAT},
+          {"thresholds", threshold_model_of(d.KTHRES)},
+          {"equal_error", d.KEQERR == 1},
+          {"ogive", ogive_of(d.KOGIVE)},
+          {"cases", d.N},
+          {"cells", m.NCELL()},
+          {"data", data_form_of(m.KDATA())}};
+}
+
+// The engine's own report of its run, or null for a fit it did not make.
+json engine_report(const FittedModel& m) {
+  if (!m.engine) return nullptr;
+  const EngineReport& e = *m.engine;
+  return {{"G2", e.G2},
+          {"X2", e.X2},
+          {"parameters", e.parameters},
+          {"df", e.statistics.df},
+          {"loglikelihood", e.statistics.lnl},
+          {"AIC", e.statistics.aic},
+          {"Schwarz", e.statistics.schwarz}};
 }
 
 json fit(const FittedModel& m) {
-  const vorn::RunState& st = *m.st;
   const ModelFit& f = m.fit;
-  const vorn::FitStatistics& e = m.engine;
   return {{"loglikelihood", f.check.lik.LL},
           {"G2", f.check.lik.G2},
           {"X2", f.check.lik.X2},
@@ -41,17 +52,10 @@ json fit(const FittedModel& m) {
           {"CAIC", f.ic.CAIC},
           {"flags", f.check.flags},
           {"boundary_probabilities", f.check.boundary_probabilities},
-          {"evaluations", st.NEVAL},
+          {"evaluations", m.evaluations},
           {"converged", m.converged},
           {"class_order", f.order},
-          {"engine_report", m.engine_run ? json{{"G2", st.GSQ},
-                                                {"X2", st.XSQ},
-                                                {"parameters", st.NEST},
-                                                {"df", e.df},
-                                                {"loglikelihood", e.lnl},
-                                                {"AIC", e.aic},
-                                                {"Schwarz", e.schwarz}}
-                                          : json(nullptr)}};
+          {"engine_report", engine_report(m)}};
 }
 
 json estimates(const FittedModel& m) {
@@ -142,15 +146,14 @@ void add_classification(json& row, const PatternClass& pc) {
 }
 
 json cells(const FittedModel& m, bool classification) {
-  const vorn::RunState& st = *m.st;
   json rows = json::array();
-  for (int i = 1; i <= st.NCELL; ++i) {
-    json row = {{"cell", i}, {"pattern", pattern_labels(m, pattern_of(st, i))}, {"observed", st.FREQ[i]}};
+  for (size_t k = 0; k < m.cells.size(); ++k) {
+    json row = {{"cell", k + 1}, {"pattern", pattern_labels(m, m.cells[k])}, {"observed", m.observed[k]}};
     if (classification) {
-      add_classification(row, m.classes[static_cast<size_t>(i - 1)]);
+      add_classification(row, m.classes[k]);
     } else {
-      row["expected"] = m.expected[static_cast<size_t>(i - 1)];
-      row["engine_expected"] = m.engine_run ? json(st.EXPFRQ[i]) : json(nullptr);
+      row["expected"] = m.expected[k];
+      row["engine_expected"] = m.engine ? json(m.engine->expected[k]) : json(nullptr);
     }
     rows.push_back(std::move(row));
   }

@@ -12,17 +12,13 @@ std::string title_of(const vorn::RunState& st) {
 
 // The report's reading of the switches: KTHRES 1 and 2 name their models,
 // other values keep thresholds per rater; only KOGIVE = 1 is named logistic.
-std::string threshold_model_of(const vorn::RunState& st) {
-  if (st.KTHRES == 1 || st.KTHRES == 2) return threshold_name(static_cast<ThresholdModel>(st.KTHRES));
+std::string threshold_model_of(int32_t KTHRES) {
+  if (KTHRES == 1 || KTHRES == 2) return threshold_name(static_cast<ThresholdModel>(KTHRES));
   return threshold_name(ThresholdModel::per_rater);
 }
 
-std::string ogive_of(const vorn::RunState& st) { return st.KOGIVE == 1 ? "logistic" : "normal"; }
+std::string ogive_of(int32_t KOGIVE) { return KOGIVE == 1 ? "logistic" : "normal"; }
 
-std::string data_form_of(const vorn::RunState& st) { return st.KDATA == 1 ? "pattern list" : "full table"; }
-
-std::vector<int> pattern_of(const vorn::RunState& st, int cell) {
-  return std::vector<int>(st.PATT[cell] + 1, st.PATT[cell] + 1 + st.NITEM);
-}
+std::string data_form_of(int32_t KDATA) { return KDATA == 1 ? "pattern list" : "full table"; }
 
 }  // namespace vornfit

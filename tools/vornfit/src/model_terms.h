@@ -1,17 +1,16 @@
 // The words export and plot use for the options of a fitted model.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "state/run_state.h"
 
 namespace vornfit {
 
-std::string title_of(const vorn::RunState& st);           // without its trailing blanks
-std::string threshold_model_of(const vorn::RunState& st);  // per-rater, bias, identical
-std::string ogive_of(const vorn::RunState& st);            // normal, logistic
-std::string data_form_of(const vorn::RunState& st);        // pattern list, full table
-std::vector<int> pattern_of(const vorn::RunState& st, int cell);
+std::string title_of(const vorn::RunState& st);  // without its trailing blanks
+std::string threshold_model_of(int32_t KTHRES);  // per-rater, bias, identical
+std::string ogive_of(int32_t KOGIVE);            // normal, logistic
+std::string data_form_of(int32_t KDATA);         // pattern list, full table
 
 }  // namespace vornfit

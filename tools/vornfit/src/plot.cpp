@@ -31,14 +31,14 @@ const char* colour(int k) { return kPalette[k % 9]; }
 // but for locations on the search limit, which would squeeze the rest into a
 // step; those are drawn at the edge and marked.
 std::pair<double, double> latent_range(const FittedModel& m) {
-  const vorn::RunState& st = *m.canonical;
-  double lo = threshold_position(st, 1, 2), hi = lo;
-  for (int c = 1; c <= st.NCLASS; ++c)
-    if (!m.location_on_limit(c)) lo = std::min(lo, st.CLOC[c]), hi = std::max(hi, st.CLOC[c]);
-  for (int i = 1; i <= st.NITEM; ++i)
-    for (int j = 2; j <= st.NCAT; ++j) {
-      lo = std::min(lo, threshold_position(st, i, j));
-      hi = std::max(hi, threshold_position(st, i, j));
+  const RatingModel& d = m.model;
+  double lo = m.threshold(1, 2), hi = lo;
+  for (int c = 1; c <= d.NCLASS; ++c)
+    if (!m.location_on_limit(c)) lo = std::min(lo, m.location(c)), hi = std::max(hi, m.location(c));
+  for (int i = 1; i <= d.NITEM; ++i)
+    for (int j = 2; j <= d.NCAT; ++j) {
+      lo = std::min(lo, m.threshold(i, j));
+      hi = std::max(hi, m.threshold(i, j));
     }
   return {std::floor(lo - 1), std::ceil(hi + 1)};
 }
@@ -52,70 +52,70 @@ Scale continuum_scale(const FittedModel& m) {
 double drawn_at(const Scale& x, double v) { return x(std::clamp(v, x.d0, x.d1)); }
 
 std::string locations_figure(const FittedModel& m) {
-  const vorn::RunState& st = *m.canonical;
+  const int C = m.model.NCLASS;
   const Scale x = continuum_scale(m);
-  const double y = 70 + kLabelRow * (st.NCLASS - 1);
+  const double y = 70 + kLabelRow * (C - 1);
   std::string s = svg_open("locations", kWide, static_cast<int>(y + 100), "latent class locations sized by class probability");
   s += line(x.r0, y, x.r1, y, "class=\"continuum\"");
   // Classes from left to right; a label that would run into the one before
   // it goes up a row, so that close classes keep readable labels.
   std::vector<int> by_place;
-  for (int c = 1; c <= st.NCLASS; ++c) by_place.push_back(c);
-  std::sort(by_place.begin(), by_place.end(), [&](int a, int b) { return st.CLOC[a] < st.CLOC[b]; });
+  for (int c = 1; c <= C; ++c) by_place.push_back(c);
+  std::sort(by_place.begin(), by_place.end(), [&](int a, int b) { return m.location(a) < m.location(b); });
   std::vector<double> row_end;
   for (int c : by_place) {
-    const double cx = drawn_at(x, st.CLOC[c]), r = 4 + 36 * std::sqrt(st.CPROB[c]);
+    const double cx = drawn_at(x, m.location(c)), r = 4 + 36 * std::sqrt(m.probability(c));
     size_t row = 0;
     while (row < row_end.size() && row_end[row] > cx - kLabelWidth / 2) ++row;
     if (row == row_end.size()) row_end.push_back(0);
     row_end[row] = cx + kLabelWidth / 2;
     const std::string name = "class " + std::to_string(c);
-    const std::string exact = name + ": location " + shortest(st.CLOC[c]) + ", probability " + shortest(st.CPROB[c]) +
+    const std::string exact = name + ": location " + shortest(m.location(c)) + ", probability " + shortest(m.probability(c)) +
                               (m.location_on_limit(c) ? " (on the search limit)" : "");
     s += "<g>" + circle(cx, y, r, "fill=\"" + std::string(colour(c - 1)) + "\" fill-opacity=\"0.6\" class=\"class\"") +
          "<title>" + escaped(exact) + "</title></g>\n";
     const double ly = y - 44 - kLabelRow * static_cast<double>(row);
     s += line(cx, ly + 3, cx, y - r, "class=\"leader\"");
-    s += text(cx, ly, name + ": " + fixed(st.CPROB[c], 3) + (m.location_on_limit(c) ? " (limit)" : ""),
+    s += text(cx, ly, name + ": " + fixed(m.probability(c), 3) + (m.location_on_limit(c) ? " (limit)" : ""),
               "class=\"tick class-label\" text-anchor=\"middle\"");
   }
   return s + bottom_axis(x, y + 55, kContinuum) + svg_close();
 }
 
 std::string rater_panel(const FittedModel& m, int i) {
-  const vorn::RunState& st = *m.canonical;
+  const int NCAT = m.model.NCAT;
   const auto [lo, hi] = latent_range(m);
   const Scale x{lo, hi, 50, kPanelWidth - 10.0};
   const Scale y{0, 1, kPanelHeight - 50.0, 20};
   const std::string& name = m.labels.raters[static_cast<size_t>(i - 1)];
   std::string s = "<g class=\"panel\">\n" + text(x.r0, 14, "rater " + name, "class=\"label\"");
-  std::vector<std::vector<std::pair<double, double>>> curves(static_cast<size_t>(st.NCAT));
+  std::vector<std::vector<std::pair<double, double>>> curves(static_cast<size_t>(NCAT));
   for (int k = 0; k < kCurvePoints; ++k) {
     const double theta = lo + (hi - lo) * k / (kCurvePoints - 1);
-    const std::vector<double> p = category_probabilities(st, i, theta);
-    for (int j = 0; j < st.NCAT; ++j) curves[static_cast<size_t>(j)].emplace_back(x(theta), y(p[static_cast<size_t>(j)]));
+    const std::vector<double> p = category_probabilities(m.model, m.canonical, i, theta);
+    for (int j = 0; j < NCAT; ++j) curves[static_cast<size_t>(j)].emplace_back(x(theta), y(p[static_cast<size_t>(j)]));
   }
-  for (int j = 2; j <= st.NCAT; ++j) {
-    const double t = x(threshold_position(st, i, j));
+  for (int j = 2; j <= NCAT; ++j) {
+    const double t = x(m.threshold(i, j));
     s += line(t, y.r0, t, y.r1, "class=\"threshold\"");
   }
-  for (int j = 0; j < st.NCAT; ++j)
+  for (int j = 0; j < NCAT; ++j)
     s += polyline(curves[static_cast<size_t>(j)], "stroke=\"" + std::string(colour(j)) + "\" class=\"curve\"");
   return s + bottom_axis(x, y.r0, kContinuum) + left_axis(y, x.r0, "probability") + "</g>\n";
 }
 
 std::string curves_figure(const FittedModel& m) {
-  const vorn::RunState& st = *m.st;
-  const int columns = 2, rows = (st.NITEM + 1) / 2;
+  const int NITEM = m.model.NITEM, NCAT = m.model.NCAT;
+  const int columns = 2, rows = (NITEM + 1) / 2;
   const int legend = 30;
   std::string s = svg_open("curves", columns * kPanelWidth + 40, rows * kPanelHeight + legend,
                            "category probability curves of each rater with thresholds marked");
-  for (int j = 0; j < st.NCAT; ++j) {
+  for (int j = 0; j < NCAT; ++j) {
     const double x0 = 60 + 110.0 * j;
     s += line(x0, 14, x0 + 20, 14, "stroke=\"" + std::string(colour(j)) + "\" class=\"curve\"");
     s += text(x0 + 24, 18, "category " + m.labels.levels[static_cast<size_t>(j)], "class=\"tick\"");
   }
-  for (int i = 1; i <= st.NITEM; ++i) {
+  for (int i = 1; i <= NITEM; ++i) {
     const int col = (i - 1) % columns, row = (i - 1) / columns;
     s += "<g transform=\"translate(" + std::to_string(col * kPanelWidth + 20) + "," +
          std::to_string(row * kPanelHeight + legend) + ")\">\n" + rater_panel(m, i) + "</g>\n";
@@ -124,14 +124,15 @@ std::string curves_figure(const FittedModel& m) {
 }
 
 std::string frequencies_figure(const FittedModel& m) {
-  const vorn::RunState& st = *m.canonical;
+  const std::vector<double>& observed = m.observed;
+  const std::vector<double>& expected = m.expected;
   // Observed counts are at least 1; an expected count far below that is
   // drawn at the axis' lower end.
   double lo = 1, hi = 1;
-  for (int i = 1; i <= st.NCELL; ++i) {
-    if (st.FREQ[i] <= 0) continue;
-    lo = std::min({lo, st.FREQ[i], std::max(st.EXPFRQ[i], 0.1)});
-    hi = std::max({hi, st.FREQ[i], st.EXPFRQ[i]});
+  for (size_t k = 0; k < observed.size(); ++k) {
+    if (observed[k] <= 0) continue;
+    lo = std::min({lo, observed[k], std::max(expected[k], 0.1)});
+    hi = std::max({hi, observed[k], expected[k]});
   }
   lo = std::pow(10.0, std::floor(std::log10(lo)));
   hi = std::pow(10.0, std::ceil(std::log10(hi)));
@@ -139,10 +140,10 @@ std::string frequencies_figure(const FittedModel& m) {
   const Scale y{lo, hi, 420, 20, true};
   std::string s = svg_open("frequencies", 520, 480, "observed against expected frequencies on log scales");
   s += line(x(lo), y(lo), x(hi), y(hi), "class=\"equality\"");
-  for (int i = 1; i <= st.NCELL; ++i)
-    if (st.FREQ[i] > 0)
-      s += "<g>" + circle(x(std::max(st.EXPFRQ[i], lo)), y(st.FREQ[i]), 3.5, "class=\"cell\"") + "<title>cell " +
-           std::to_string(i) + ": observed " + shortest(st.FREQ[i]) + ", expected " + shortest(st.EXPFRQ[i]) +
+  for (size_t k = 0; k < observed.size(); ++k)
+    if (observed[k] > 0)
+      s += "<g>" + circle(x(std::max(expected[k], lo)), y(observed[k]), 3.5, "class=\"cell\"") + "<title>cell " +
+           std::to_string(k + 1) + ": observed " + shortest(observed[k]) + ", expected " + shortest(expected[k]) +
            "</title></g>\n";
   return s + bottom_axis(x, 420, "expected frequency") + left_axis(y, x.r0, "observed frequency") + svg_close();
 }
@@ -151,7 +152,7 @@ std::string frequencies_figure(const FittedModel& m) {
 // shaded from white (0) to full red (kResidualFull or more).
 std::string residuals_figure(const FittedModel& m) {
   constexpr double kCell = 44, kLeft = 90, kTop = 20, kResidualFull = 10;
-  const int I = m.st->NITEM;
+  const int I = m.model.NITEM;
   const double side = kCell * (I - 1);
   std::string s = svg_open("residuals", static_cast<int>(kLeft + side + 20), static_cast<int>(kTop + side + 60),
                            "bivariate residuals of every pair of raters");
@@ -186,13 +187,13 @@ std::string quality_lines(const FittedModel& m) {
 }
 
 std::string fit_lines(const FittedModel& m) {
-  const vorn::RunState& st = *m.st;
+  const RatingModel& d = m.model;
   const ModelFit& f = m.fit;
   std::string flags;
   if (!f.check.proper()) flags = "<p class=\"flags\">&#9888; Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
-  return "<p>" + counted(st.NCLASS, "class", "classes") + ", " + escaped(threshold_model_of(st)) + " thresholds, " +
-         (st.KEQERR == 1 ? "equal measurement error, " : "") + escaped(ogive_of(st)) + " ogive; " +
-         number(st.TOTFRQ) + " cases in " + std::to_string(st.NCELL) + " cells.</p>\n<p>LL " +
+  return "<p>" + counted(d.NCLASS, "class", "classes") + ", " + escaped(threshold_model_of(d.KTHRES)) + " thresholds, " +
+         (d.KEQERR == 1 ? "equal measurement error, " : "") + escaped(ogive_of(d.KOGIVE)) + " ogive; " +
+         number(d.N) + " cases in " + std::to_string(m.NCELL()) + " cells.</p>\n<p>LL " +
          fixed(f.check.lik.LL, 2) + ", G2 " + fixed(f.check.lik.G2, 2) + ", " + std::to_string(f.ic.parameters) +
          " parameters, df " + fixed(f.ic.df, 0) + ", AIC " + fixed(f.ic.AIC, 2) + ", BIC " + fixed(f.ic.BIC, 2) +
          ".</p>\n" + (m.converged ? "" : "<p class=\"flags\">&#9888; Not converged: the search stopped at its evaluation limit.</p>\n") + flags;
@@ -223,7 +224,7 @@ table.quality td, table.quality th { padding: 0 1em; text-align: right; }
 }  // namespace
 
 std::string plot_html(const FittedModel& m) {
-  const std::string title = title_of(*m.st);
+  const std::string& title = m.control.title;
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaped(title) +
          "</title>\n" + kStyle + "</head>\n<body>\n<h1>" + escaped(title) + "</h1>\n" + fit_lines(m) +
          "<figure>\n" + locations_figure(m) +
@@ -241,7 +242,7 @@ std::string plot_html(const FittedModel& m) {
          frequencies_figure(m) +
          "<figcaption>Observed against expected frequency of every observed pattern (log scales); the dashed "
          "line is equality.</figcaption>\n</figure>\n" +
-         quality_lines(m) + (m.st->NITEM > 1 ? "<h2>Bivariate residuals</h2>\n<figure>\n" + residuals_figure(m) +
+         quality_lines(m) + (m.model.NITEM > 1 ? "<h2>Bivariate residuals</h2>\n<figure>\n" + residuals_figure(m) +
                                                    "<figcaption>Pearson X2/df of the observed against the expected "
                                                    "two-way table of every pair of raters; values well above 1 mark "
                                                    "pairs that agree more or less than the model says.</figcaption>\n"

@@ -75,11 +75,13 @@ double RatingModel::saturated_parameters() const {
   return n;
 }
 
-std::vector<double> RatingModel::missingness_totals() const {
+std::vector<double> RatingModel::missingness_totals() const { return missingness_totals(patterns); }
+
+std::vector<double> RatingModel::missingness_totals(const std::vector<std::vector<int>>& of) const {
   std::map<std::vector<bool>, double> total;
   for (size_t k = 0; k < patterns.size(); ++k) total[given(patterns[k])] += freq[k];
   std::vector<double> t;
-  for (const std::vector<int>& x : patterns) t.push_back(total[given(x)]);
+  for (const std::vector<int>& x : of) t.push_back(total[given(x)]);
   return t;
 }
 

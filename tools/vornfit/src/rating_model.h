@@ -50,6 +50,9 @@ struct RatingModel {
   double saturated_parameters() const;
   // Per observed pattern: the cases that share its missingness pattern.
   std::vector<double> missingness_totals() const;
+  // The same for any patterns: the observed cases that have a rating from
+  // just the raters each of them has.
+  std::vector<double> missingness_totals(const std::vector<std::vector<int>>& of) const;
   bool has_missing() const;
   // The parameter numbers not held fixed, rising.
   std::vector<int> free_parameters() const;

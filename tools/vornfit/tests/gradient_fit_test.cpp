@@ -108,7 +108,7 @@ TEST(GradientFit, CarcinomaWithAFifthOfItsRatingsMissingFitsEveryCase) {
   EXPECT_NE(said.find(std::to_string(missing) + " ratings are missing"), std::string::npos) << said;
   fit_directory(dir.path("fit"), {8, 0, 1, Method::lbfgs}, nullptr);
   const FittedModel f = load_fitted_model(dir.path("fit"));
-  EXPECT_FALSE(f.engine_run);
+  EXPECT_FALSE(f.engine);
   EXPECT_EQ(f.model.N, 118);
   EXPECT_TRUE(f.fit.check.proper()) << flag_text(f.fit.check.flags);
   EXPECT_NEAR(f.fit.check.lik.LL, marginal_loglikelihood(f.model, f.parm), 1e-9);
