@@ -1,6 +1,7 @@
 // The control file "INPUT" as vornfit writes and reads it: the program's own
 // positional layout, one value per line, with the start values in the
-// control file's (E10.2) fields.
+// control file's (E10.2) fields, for designs within the engine's tables and
+// beyond them.
 #pragma once
 
 #include <array>
@@ -28,6 +29,11 @@ struct ControlFile {
   bool held_fixed(int K) const;  // K is a parameter number, from 1
 };
 
+// Whether the engine's tables hold the design (classes, categories, raters,
+// possible patterns and parameters), so that the engine can run the file;
+// its own reader reads such a file, with its own messages.
+bool engine_holds(const ControlFile& c);
+
 // The cases of `cases` under the design of the control file, with its
 // held-fixed parameters.
 RatingModel model_of(const ControlFile& c, RatingModel cases);
@@ -37,10 +43,12 @@ RatingModel model_of(const ControlFile& c, RatingModel cases);
 // program reads back as the same double, as far as the 10 columns allow.
 std::string control_text(const ControlFile& c);
 
-// Reads the file with the program's own reader, so that a file vorn refuses
-// is refused here with vorn's message, prefixed by `path`. Class weights come
-// back divided by their sum, as vorn stores them. Throws ToolError, also
-// when the start values are to come from "START" (KSTART = 1).
+// Reads the file with the program's own reader when the engine holds its
+// design, so that a file vorn refuses is refused here with vorn's message,
+// prefixed by `path`; a larger design in the same layout, by the same field
+// reader, within vornfit's limits (design_limits.h). Class weights come back
+// divided by their sum, as vorn stores them. Throws ToolError, also when the
+// start values are to come from "START" (KSTART = 1).
 ControlFile read_control(const std::string& path, const std::string& bytes);
 
 // The start value as it stands in its 10-column field.

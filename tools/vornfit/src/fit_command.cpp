@@ -124,7 +124,7 @@ StartsFit fit_starts(const ControlFile& prepared, const std::string& input, cons
   f.model = f.run.models[0];
   if (options.method == Method::stepit) {
     f.files = f.run.winner_files[0];
-  } else if (!data.bytes.empty()) {
+  } else if (!data.bytes.empty() && engine_holds(prepared)) {
     const FitRun engine = finish_by_engine(prepared, winner, data);
     refuse_failed_fits(engine, dir);
     f.chosen = engine.results[0];
@@ -153,7 +153,7 @@ FitData directory_data(const std::string& dir, const std::string& data_name, con
   if (data_name == "DATA") return {bytes, method == Method::lbfgs ? cases_as_read(dir, input, bytes) : RatingModel{}};
   const std::string path = path_in(dir, kPatternFile);
   if (method == Method::stepit)
-    throw ToolError(path + ": the engine's search cannot fit missing ratings; fit with --method lbfgs");
+    throw ToolError(path + ": " + kEngineCannotFit);
   return {"", cases_of(read_pattern_file(path, bytes, prepared.NCAT))};
 }
 

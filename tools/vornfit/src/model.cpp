@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "design_limits.h"
 #include "number_text.h"
-#include "state/run_state.h"
 #include "tool_error.h"
 
 namespace vornfit {
@@ -45,14 +45,14 @@ ParameterBlocks parameter_blocks(const Model& m, int32_t NITEM, int32_t NCAT) {
 }
 
 void check_model(const Model& m, int32_t NITEM, int32_t NCAT, const std::string& source) {
-  if (m.classes < 1 || m.classes > vorn::MAXCLS)
-    throw ToolError("--classes: " + std::to_string(m.classes) + " classes; the program fits 1 to " +
-                    std::to_string(vorn::MAXCLS));
+  if (m.classes < 1 || m.classes > kMostClasses)
+    throw ToolError("--classes: " + std::to_string(m.classes) + " classes; vornfit fits 1 to " +
+                    std::to_string(kMostClasses));
   const int n = parameter_blocks(m, NITEM, NCAT).total();
-  if (n > vorn::MAXPARM)
+  if (n > kMostParameters)
     throw ToolError(source + ": the " + model_name(m) + " model with " + counted(m.classes, "class", "classes") + ", " +
                     std::to_string(NITEM) + " raters and " + std::to_string(NCAT) + " categories has " +
-                    std::to_string(n) + " parameters, more than the program's " + std::to_string(vorn::MAXPARM));
+                    std::to_string(n) + " parameters, more than vornfit's " + std::to_string(kMostParameters));
   // The weights' scale and the continuum's origin and unit are free, so at
   // most n - 3 parameters can be identified; NCAT^NITEM patterns carry at
   // most NCAT^NITEM - 1.

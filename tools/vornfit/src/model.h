@@ -44,8 +44,8 @@ struct ParameterBlocks {
 ParameterBlocks parameter_blocks(int32_t NCLASS, int32_t NITEM, int32_t NCAT, int32_t KEQERR, int32_t KTHRES);
 ParameterBlocks parameter_blocks(const Model& m, int32_t NITEM, int32_t NCAT);
 
-// Throws ToolError when the model is beyond the program's limits for this
-// design (1 to 9 classes, at most 70 parameters), or has more parameters to
+// Throws ToolError when the model is beyond vornfit's limits for this
+// design (design_limits.h), or has more parameters to
 // identify than the possible patterns less one; `source` names the data.
 void check_model(const Model& m, int32_t NITEM, int32_t NCAT, const std::string& source);
 

@@ -28,7 +28,7 @@ Fitted run_engine(const FitJob& job, const std::string& data, bool keep_files) {
   if (data.empty()) {
     Fitted f;
     f.result.status = 1;
-    f.result.error = std::string(kPatternFile) + ": the engine's search cannot fit missing ratings; fit with --method lbfgs";
+    f.result.error = std::string(kPatternFile) + ": " + kEngineCannotFit;
     return f;
   }
   auto st = std::make_unique<vorn::RunState>();

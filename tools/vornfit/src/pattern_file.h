@@ -12,6 +12,10 @@
 namespace vornfit {
 
 inline constexpr const char* kPatternFile = "patterns.csv";
+// Why a stepit fit of such data is refused.
+inline constexpr const char* kEngineCannotFit =
+    "the engine's search cannot fit these patterns (a rating is missing, or its tables do not hold them); "
+    "fit with --method lbfgs";
 
 std::string pattern_file_text(const PatternTable& t, const std::vector<std::string>& raters);
 

@@ -148,22 +148,18 @@ TEST(Compare, TheBootstrapLikelihoodRatioTestFindsTheClassesOfSimulatedData) {
 }
 
 TEST(Compare, ModelsBeyondTheLimitsAreLeftOutAndSaidSo) {
-  // 12 raters with 5 categories: 6 classes with thresholds per rater need 72
-  // parameters, 1 class with identical thresholds 8.
+  // 2 raters with 2 categories have 4 patterns: 2 classes with thresholds per
+  // rater have 5 parameters to identify, 1 class with identical thresholds 2.
   ScratchDir dir;
-  std::string csv = "R1,R2,R3,R4,R5,R6,R7,R8,R9,R10,R11,R12\n";
-  for (int k = 0; k < 10; ++k) {
-    for (int i = 0; i < 12; ++i) csv += std::to_string(1 + (k + i / 3) % 5) + (i < 11 ? "," : "\n");
-  }
-  write_file(dir.path("wide.csv"), csv);
+  write_file(dir.path("pair.csv"), "A,B\n1,1\n1,2\n2,2\n2,2\n2,1\n1,1\n");
   CompareOptions o;
-  o.grid = {{6, ThresholdModel::per_rater, false, false}, {1, ThresholdModel::identical, false, false}};
+  o.grid = {{2, ThresholdModel::per_rater, false, false}, {1, ThresholdModel::identical, false, false}};
   o.fit = {1, 1, 1};
   o.csv_path = dir.path("compare.csv");
-  const std::string table = compare(dir.path("wide.csv"), o, nullptr);
-  EXPECT_NE(table.find("left out: " + dir.path("wide.csv") +
-                       ": the per-rater model with 6 classes, 12 raters and 5 categories has 72 parameters, more "
-                       "than the program's 70\n"),
+  const std::string table = compare(dir.path("pair.csv"), o, nullptr);
+  EXPECT_NE(table.find("left out: " + dir.path("pair.csv") +
+                       ": the per-rater model with 2 classes has 5 parameters to identify, more than the 3 that 2 "
+                       "raters with 2 categories can identify (possible patterns - 1)\n"),
             std::string::npos)
       << table;
   EXPECT_NE(table.find("\nidentical "), std::string::npos) << table;

@@ -40,16 +40,45 @@ TEST(ControlFile, ReadsBackWhatItWrites) {
   EXPECT_EQ(control_text(again), control_text(c));
 }
 
-TEST(ControlFile, RefusesWhatVornRefusesAndStartValuesFromStart) {
-  std::string text = read_file(testing::reference_case("carc3_kt0") + "/INPUT");
-  std::string twelve_classes = text;
-  twelve_classes.replace(twelve_classes.find("\r\n   3\r\n") + 2, 4, "  12");
-  EXPECT_EQ(error_of(twelve_classes), "dir/INPUT: INPUT, line 4 (channel 5): NCLASS = 12 is outside 1 to 9");
+// A design the engine's tables hold is read by the engine's own reader, with
+// its messages; a larger one in the same layout within vornfit's limits.
+TEST(ControlFile, RefusesWhatVornRefusesWithinItsTablesAndVornfitsLimitsBeyond) {
+  const std::string text = read_file(testing::reference_case("carc3_kt0") + "/INPUT");
+  auto with_classes = [&](const char* field) {
+    std::string s = text;
+    return s.replace(s.find("\r\n   3\r\n") + 2, 4, field);
+  };
   std::string from_start = text;
   from_start.replace(from_start.find("\r\n   0\r\n") + 2, 4, "   1");
-  EXPECT_EQ(error_of(from_start),
-            "dir/INPUT: line 3 is 1, so the start values would come from START; vornfit needs them in the control "
-            "file (set line 3 to 0 and list them from line 24)");
+  const struct {
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {with_classes("   0"), "dir/INPUT: INPUT, line 4 (channel 5): NCLASS = 0 is outside 1 to 9"},
+      {with_classes("  51"), "dir/INPUT: INPUT, line 4 (channel 5): NCLASS = 51 is outside 1 to 50"},
+      // 12 classes need 56 start values; the file has 41.
+      {with_classes("  12"), "dir/INPUT: INPUT, line 65 (channel 5): end of file: another line is needed"},
+      {from_start,
+       "dir/INPUT: line 3 is 1, so the start values would come from START; vornfit needs them in the control "
+       "file (set line 3 to 0 and list them from line 24)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.bytes), c.error);
+}
+
+TEST(ControlFile, ReadsBackADesignBeyondTheEnginesTables) {
+  ControlFile c;
+  c.title = "40 raters";
+  c.NCLASS = 12, c.NCAT = 3, c.NITEM = 40, c.KTHRES = 1;
+  c.FIXLST[0] = 100;
+  for (int K = 1; K <= c.blocks().total(); ++K) c.start.push_back(K <= 2 * c.NCLASS && K > c.NCLASS ? 0.25 : K / 8.0);
+  const ControlFile back = read_control("INPUT", control_text(c));
+  EXPECT_EQ(back.title, c.title);
+  EXPECT_EQ(back.NITEM, 40);
+  EXPECT_EQ(back.FIXLST, c.FIXLST);
+  std::vector<double> normalised = c.start;
+  for (int k = c.NCLASS; k < 2 * c.NCLASS; ++k) normalised[static_cast<size_t>(k)] = 1.0 / 12;
+  EXPECT_EQ(back.start, normalised);
+  EXPECT_EQ(control_text(back), control_text(read_control("INPUT", control_text(back))));
 }
 
 }  // namespace

@@ -115,7 +115,9 @@ TEST(GradientFit, CarcinomaWithAFifthOfItsRatingsMissingFitsEveryCase) {
   const std::vector<double> g = loglikelihood_gradient(f.model, f.parm);
   for (double v : g) EXPECT_NEAR(v, 0, 1e-3);
   EXPECT_EQ(testing::error_of([&] { fit_directory(dir.path("fit"), {1, 0, 1, Method::stepit}, nullptr); }),
-            dir.path("fit/patterns.csv") + ": the engine's search cannot fit missing ratings; fit with --method lbfgs");
+            dir.path("fit/patterns.csv") +
+                ": the engine's search cannot fit these patterns (a rating is missing, or its tables do not hold "
+                "them); fit with --method lbfgs");
 }
 
 // Both methods reach the same best fit of the examples; the gradient

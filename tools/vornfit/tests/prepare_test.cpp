@@ -34,20 +34,23 @@ TEST(Prepare, WritesTheControlAndDataFilesOfTheReferenceRuns) {
   }
 }
 
-TEST(Prepare, RefusesModelsBeyondTheProgramsLimits) {
-  const PatternTable t{12, 5, {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}, {1}};
+TEST(Prepare, RefusesModelsBeyondVornfitsLimits) {
+  const PatternTable twelve{12, 5, {std::vector<int>(12, 1)}, {1}};
+  const PatternTable wide{834, 7, {std::vector<int>(834, 1)}, {1}};
   const struct {
+    const PatternTable& t;
     Model model;
     const char* error;
   } cases[] = {
-      {{0, ThresholdModel::per_rater, false, false}, "--classes: 0 classes; the program fits 1 to 9"},
-      {{10, ThresholdModel::identical, false, false}, "--classes: 10 classes; the program fits 1 to 9"},
-      {{5, ThresholdModel::per_rater, false, false}, ""},  // 70 parameters
-      {{6, ThresholdModel::per_rater, false, false},
-       "r.csv: the per-rater model with 6 classes, 12 raters and 5 categories has 72 parameters, more than the program's 70"},
+      {twelve, {0, ThresholdModel::per_rater, false, false}, "--classes: 0 classes; vornfit fits 1 to 50"},
+      {twelve, {51, ThresholdModel::identical, false, false}, "--classes: 51 classes; vornfit fits 1 to 50"},
+      {twelve, {6, ThresholdModel::per_rater, false, false}, ""},  // 72 parameters, beyond the engine's 70
+      {wide, {2, ThresholdModel::per_rater, false, false},  // 4 + 834 + 834 * 6
+       "r.csv: the per-rater model with 2 classes, 834 raters and 7 categories has 5842 parameters, more than "
+       "vornfit's 5000"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(testing::error_of([&] { prepared_control(c.model, t, 1, "r.csv", ""); }), c.error) << c.model.classes;
+    EXPECT_EQ(testing::error_of([&] { prepared_control(c.model, c.t, 1, "r.csv", ""); }), c.error) << c.model.classes;
 }
 
 }  // namespace
