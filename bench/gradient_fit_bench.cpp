@@ -14,6 +14,7 @@
 #include "fit_command.h"
 #include "gradient_fit.h"
 #include "likelihood.h"
+#include "model_fit.h"
 #include "prepare.h"
 #include "start_values.h"
 
@@ -73,6 +74,47 @@ void BM_PanelByGradient(benchmark::State& state) {
   state.counters["peak_MB"] = peak_megabytes();
 }
 BENCHMARK(BM_PanelByGradient)->Unit(benchmark::kSecond)->Iterations(1);
+
+// What fit, export and plot make of the panel's fit: the identified count,
+// the standard errors of every canonical quantity and the local fit.
+void BM_PanelAnalysis(benchmark::State& state) {
+  const PatternTable t = bench::rater_panel(100, 2000, 5, 3, 0.3, 7);
+  const RatingModel m = with_design(cases_of(t), kCarcinoma.classes, 0, 0, 0, {});
+  const GradientFit f = fit_by_gradient(m, data_start(kCarcinoma, t), 100000);
+  ModelFit a;
+  for (auto _ : state) a = analyse_fit(m, f.parm, f.converged);
+  state.counters["identified"] = a.ic.parameters;
+  state.counters["peak_MB"] = peak_megabytes();
+}
+BENCHMARK(BM_PanelAnalysis)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Designs far beyond the engine's tables, each one fitted and analysed once
+// as vornfit fit does: args raters, cases, categories, classes, threshold
+// model (KTHRES).
+void BM_LargeDesign(benchmark::State& state) {
+  const int raters = static_cast<int>(state.range(0)), categories = static_cast<int>(state.range(2));
+  const Model model{static_cast<int32_t>(state.range(3)), static_cast<ThresholdModel>(state.range(4)), false, false};
+  const PatternTable t = bench::rater_panel(raters, state.range(1), categories, model.classes, 0.2, 11);
+  const RatingModel m = with_design(cases_of(t), model.classes, 0, static_cast<int>(model.thresholds), 0, {});
+  GradientFit f;
+  ModelFit a;
+  for (auto _ : state) {
+    f = fit_by_gradient(m, data_start(model, t), 100000);
+    a = analyse_fit(m, f.parm, f.converged);
+  }
+  state.counters["patterns"] = static_cast<double>(t.patterns.size());
+  state.counters["parameters"] = m.NPARM;
+  state.counters["evaluations"] = f.evaluations;
+  state.counters["converged"] = f.converged;
+  state.counters["identified"] = a.ic.parameters;
+  state.counters["peak_MB"] = peak_megabytes();
+}
+BENCHMARK(BM_LargeDesign)
+    ->Args({200, 2000, 10, 2, 0})     // 2,004 parameters
+    ->Args({12, 150000, 5, 3, 0})     // about 100,000 distinct patterns
+    ->Args({200, 2000, 20, 20, 1})    // 200 raters, 20 categories, 20 classes
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace vornfit

@@ -1,6 +1,7 @@
 #include "identification.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <set>
@@ -21,10 +22,16 @@ std::vector<std::vector<int>> all_patterns(const RatingModel& m) {
   }
 }
 
-std::vector<std::vector<int>> sampled_patterns(const RatingModel& m, size_t others) {
-  std::set<std::vector<int>> seen(m.patterns.begin(), m.patterns.end());
-  std::vector<std::vector<int>> rows(m.patterns.begin(), m.patterns.end());
+// The observed patterns, or a fixed-seed sample of `observed` of them, and
+// `others` random patterns that were not observed.
+std::vector<std::vector<int>> sampled_patterns(const RatingModel& m, size_t observed, size_t others) {
   std::mt19937_64 gen(1);
+  std::vector<std::vector<int>> rows;
+  if (m.patterns.size() <= observed)
+    rows = m.patterns;
+  else
+    std::sample(m.patterns.begin(), m.patterns.end(), std::back_inserter(rows), observed, gen);
+  std::set<std::vector<int>> seen(m.patterns.begin(), m.patterns.end());
   std::uniform_int_distribution<int> category(1, m.NCAT);
   for (size_t drawn = 0; drawn < others;) {
     std::vector<int> x(static_cast<size_t>(m.NITEM));
@@ -46,19 +53,25 @@ Identification identify(const RatingModel& m, const std::vector<double>& parm, c
     id.null_space = id.identified = Eigen::MatrixXd(0, 0);
     return id;
   }
+  const bool every_pattern = m.possible_patterns() <= kAllPatternsLimit;
   const std::vector<std::vector<int>> rows =
-      m.possible_patterns() <= kAllPatternsLimit
-          ? all_patterns(m)
-          : sampled_patterns(m, static_cast<size_t>(kSampledRowsPerParameter) * parameters.size());
+      every_pattern ? all_patterns(m)
+                    : sampled_patterns(m, static_cast<size_t>(kObservedRowsPerParameter) * parameters.size(),
+                                       static_cast<size_t>(kSampledRowsPerParameter) * parameters.size());
 
   const RatingProbabilities r(m, parm, true);
   Eigen::MatrixXd J(static_cast<Eigen::Index>(rows.size()), n);
   std::vector<double> row(static_cast<size_t>(m.NPARM));
-  for (size_t k = 0; k < rows.size(); ++k) {
+  Eigen::Index filled = 0;
+  for (const std::vector<int>& x : rows) {
+    const double P = every_pattern ? 1.0 : r.pattern_probability(x.data());
+    if (!(P > 0)) continue;  // a pattern the model rules out has no derivative to give
     std::fill(row.begin(), row.end(), 0.0);
-    r.add_pattern_gradient(rows[k].data(), 1.0, row);
-    for (Eigen::Index q = 0; q < n; ++q) J(static_cast<Eigen::Index>(k), q) = row[static_cast<size_t>(parameters[static_cast<size_t>(q)] - 1)];
+    r.add_pattern_gradient(x.data(), 1 / P, row);
+    for (Eigen::Index q = 0; q < n; ++q) J(filled, q) = row[static_cast<size_t>(parameters[static_cast<size_t>(q)] - 1)];
+    ++filled;
   }
+  J.conservativeResize(filled, n);
   // Unit columns, so that the parameters' units do not decide the rank.
   Eigen::VectorXd scale(n);
   for (Eigen::Index q = 0; q < n; ++q) {

@@ -17,11 +17,16 @@ namespace vornfit {
 // to unit length, counts when it is above max(rows, columns) * epsilon times
 // the largest, the rounding of the analytic derivatives. Directions the data
 // see only weakly (a rating probability near 0 or 1) still count.
-// Up to this many possible patterns the Jacobian has a row for every one;
-// beyond, for the observed patterns and a fixed-seed random sample of the
-// others, at least kSampledRowsPerParameter per parameter.
+// Up to this many possible patterns the Jacobian has a row for every one.
+// Beyond, a row for each of at most kObservedRowsPerParameter observed
+// patterns per parameter (a fixed-seed sample when there are more) and
+// kSampledRowsPerParameter fixed-seed random others, each row divided by
+// its pattern's probability: with many raters a pattern's probability and
+// its derivatives are so small that unscaled rows would lose the rank to
+// rounding, while the rank of the rows is the same.
 inline constexpr double kAllPatternsLimit = 1e5;
-inline constexpr int kSampledRowsPerParameter = 10;
+inline constexpr int kObservedRowsPerParameter = 2;
+inline constexpr int kSampledRowsPerParameter = 1;
 
 struct Identification {
   int rank = 0;

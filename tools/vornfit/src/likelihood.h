@@ -3,6 +3,7 @@
 // expected frequencies.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "model/objective.h"
@@ -10,10 +11,13 @@
 
 namespace vornfit {
 
-// An observed pattern whose expected frequency is below the objective's
-// floor is one the model all but rules out, and where what the search
-// minimised was no longer the likelihood: the fit is degenerate.
-inline constexpr double kDegenerateExpected = vorn::EXPMIN;
+// An observed pattern that the model gives less than this fraction of its
+// probability under independence (the product of each rating's observed
+// share) is one the model all but rules out: the fit is degenerate. The
+// fraction is the objective's floor. Measured against independence, not
+// against 1, so that a pattern of many raters, whose probability is small
+// under any model, is not taken for one ruled out.
+inline constexpr double kRuledOut = vorn::EXPMIN;
 
 struct Likelihood {
   // LL = sum F ln P over the observed patterns (P = E / N); minus infinity
@@ -26,8 +30,10 @@ struct Likelihood {
   // sum E cases together, so X2 = sum F^2 / E - N.
   double G2 = 0;
   double X2 = 0;
-  double smallest_expected = 0;  // the least E of an observed pattern
-  bool degenerate() const { return smallest_expected < kDegenerateExpected; }
+  // The least ratio of an observed pattern's probability to its
+  // probability under independence, as its natural log.
+  double least_log_ratio = 0;
+  bool degenerate() const { return least_log_ratio < std::log(kRuledOut); }
 };
 
 Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm);

@@ -1,6 +1,7 @@
 #include "pattern_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
 
@@ -18,6 +19,12 @@ long table_index(const std::vector<int>& pattern, int NCAT) {
   long p = 0;
   for (int cat : pattern) p = p * NCAT + (cat - 1);
   return p;
+}
+
+// Whether the engine's full table of NCAT^NITEM cells holds the design, the
+// power taken in floating point, as it may pass every integer's range.
+bool full_table_fits(const PatternTable& t) {
+  return std::pow(static_cast<double>(t.NCAT), t.NITEM) <= vorn::MAXCELL;
 }
 
 std::string pattern_list(const PatternTable& t) {
@@ -59,7 +66,7 @@ long PatternTable::count(int i, int j) const {
 
 PatternTable tabulate(const Ratings& r) {
   PatternTable t{r.NITEM(), r.NCAT(), {}, {}};
-  const bool table_fits = vorn::truncated_power(t.NCAT, t.NITEM) <= vorn::MAXCELL;
+  const bool table_fits = full_table_fits(t);
   std::map<std::vector<int>, size_t> index;
   for (size_t n = 0; n < r.cases.size(); ++n) {
     auto [it, added] = index.emplace(r.cases[n], t.patterns.size());
@@ -77,10 +84,9 @@ PatternTable tabulate(const Ratings& r) {
 }
 
 DataFile data_file(const PatternTable& t) {
-  const long cells = vorn::truncated_power(t.NCAT, t.NITEM);
   std::string list = pattern_list(t);
-  if (cells <= vorn::MAXCELL && !t.has_missing()) {
-    std::string table = full_table(t, cells);
+  if (full_table_fits(t) && !t.has_missing()) {
+    std::string table = full_table(t, vorn::truncated_power(t.NCAT, t.NITEM));
     if (table.size() < list.size()) return {0, std::move(table)};
   }
   return {1, std::move(list)};

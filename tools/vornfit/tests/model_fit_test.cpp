@@ -126,7 +126,7 @@ double lca_loglikelihood(const PatternTable& t, const LatentClasses& m) {
   return LL;
 }
 
-LatentClasses lca_em(const PatternTable& t, int classes, uint64_t seed) {
+LatentClasses lca_em(const PatternTable& t, int classes, uint64_t seed, int iterations = 20000) {
   std::mt19937_64 gen(seed);
   std::uniform_real_distribution<double> u(0.2, 0.8);
   LatentClasses m{std::vector<double>(static_cast<size_t>(classes), 1.0 / classes), {}};
@@ -134,7 +134,7 @@ LatentClasses lca_em(const PatternTable& t, int classes, uint64_t seed) {
     m.theta.emplace_back();
     for (int i = 0; i < t.NITEM; ++i) m.theta.back().push_back(u(gen));
   }
-  for (int iteration = 0; iteration < 20000; ++iteration) {
+  for (int iteration = 0; iteration < iterations; ++iteration) {
     LatentClasses next{std::vector<double>(m.prob.size(), 0.0),
                        std::vector<std::vector<double>>(m.prob.size(), std::vector<double>(static_cast<size_t>(t.NITEM), 0.0))};
     double N = 0;
@@ -207,7 +207,9 @@ double lca_theta_se(const Eigen::MatrixXd& cov, const LatentClasses& m, int c, i
   return th * (1 - th) * std::sqrt(cov(k, k));
 }
 
-PatternTable simulated_binary(int N, uint64_t seed) {
+// Binary ratings of `raters` raters from 2 latent classes, the rating
+// probabilities of rater i those of i % 6.
+PatternTable simulated_binary(int N, uint64_t seed, int raters = 6) {
   const std::vector<double> prob{0.35, 0.65};
   const std::vector<std::vector<double>> theta{{0.2, 0.3, 0.25, 0.15, 0.3, 0.2}, {0.8, 0.7, 0.85, 0.75, 0.7, 0.9}};
   std::mt19937_64 gen(seed);
@@ -216,7 +218,7 @@ PatternTable simulated_binary(int N, uint64_t seed) {
   for (int n = 0; n < N; ++n) {
     const size_t c = u(gen) < prob[0] ? 0 : 1;
     std::vector<int> x;
-    for (double th : theta[c]) x.push_back(u(gen) < th ? 2 : 1);
+    for (int i = 0; i < raters; ++i) x.push_back(u(gen) < theta[c][static_cast<size_t>(i % 6)] ? 2 : 1);
     cases.push_back(x);
   }
   return table_of(2, cases);
@@ -265,6 +267,17 @@ TEST(ModelFit, BinaryTwoClassesAreTheUnrestrictedLatentClassModel) {
   EXPECT_NEAR(pinned.fit.check.lik.LL, LL, 1e-5);
   EXPECT_EQ(pinned.fit.ic.parameters, 13);
   EXPECT_NEAR(*estimate(pinned.fit, "class_probabilities").se / se, 1, 0.01);
+}
+
+// The same equivalence for 40 raters, beyond the engine's tables: 2^40
+// possible patterns, so the identified count comes from the sampled rows.
+TEST(ModelFit, ABinaryPanelBeyondTheEnginesTablesIsTheUnrestrictedModelToo) {
+  const PatternTable t = simulated_binary(1500, 11, 40);
+  const double LL = lca_loglikelihood(t, lca_em(t, 2, 1, 500));
+  const Fit f = fit_table({2, ThresholdModel::per_rater, false, false}, t, 3);
+  EXPECT_NEAR(f.fit.check.lik.LL, LL, 1e-4);
+  EXPECT_EQ(f.fit.ic.parameters, 2 * 40 + 1);
+  EXPECT_TRUE(f.fit.check.proper()) << flag_text(f.fit.check.flags);
 }
 
 // A small design written out by hand: 3 classes, 4 raters, 3 categories.
