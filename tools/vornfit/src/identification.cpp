@@ -64,10 +64,14 @@ Identification identify(const RatingModel& m, const std::vector<double>& parm, c
   std::vector<double> row(static_cast<size_t>(m.NPARM));
   Eigen::Index filled = 0;
   for (const std::vector<int>& x : rows) {
-    const double P = every_pattern ? 1.0 : r.pattern_probability(x.data());
-    if (!(P > 0)) continue;  // a pattern the model rules out has no derivative to give
     std::fill(row.begin(), row.end(), 0.0);
-    r.add_pattern_gradient(x.data(), 1 / P, row);
+    if (every_pattern) {
+      r.add_pattern_gradient(x.data(), 1.0, row);
+    } else {
+      // A pattern the model rules out has no score to give.
+      if (!(r.log_pattern_probability(x.data()) > -std::numeric_limits<double>::infinity())) continue;
+      r.add_log_gradient(x.data(), 1.0, row);
+    }
     for (Eigen::Index q = 0; q < n; ++q) J(filled, q) = row[static_cast<size_t>(parameters[static_cast<size_t>(q)] - 1)];
     ++filled;
   }

@@ -40,17 +40,19 @@ Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) {
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     const double F = m.freq[k];
     const double P = r.pattern_probability(m.patterns[k].data());
-    const double E = P * group[k];
-    L.least_log_ratio =
-        std::fmin(L.least_log_ratio, (P > 0 ? std::log(P) : -std::numeric_limits<double>::infinity()) -
-                                         log_independence_probability(log_share, m.patterns[k]));
-    if (E <= 0) {
+    const bool direct = P >= kLeastDirect;
+    const double logP = direct ? std::log(P) : r.log_pattern_probability(m.patterns[k].data());
+    L.least_log_ratio = std::fmin(L.least_log_ratio, logP - log_independence_probability(log_share, m.patterns[k]));
+    if (!(logP > -std::numeric_limits<double>::infinity())) {
       L.LL = -std::numeric_limits<double>::infinity();
       L.G2 = L.X2 = std::numeric_limits<double>::infinity();
       continue;
     }
-    L.LL += F * std::log(P);
-    L.G2 += 2 * F * std::log(F / E);
+    // With many raters only the logarithm of E keeps its digits, and X2 is
+    // then beyond any double.
+    const double E = (direct ? P : std::exp(logP)) * group[k];
+    L.LL += F * logP;
+    L.G2 += 2 * F * (E >= kLeastDirect ? std::log(F / E) : std::log(F) - std::log(group[k]) - logP);
     pearson += F * F / E;
   }
   if (std::isfinite(L.LL)) L.X2 = pearson - m.N;
@@ -63,13 +65,13 @@ double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double
   double LL = 0;
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     const int* x = m.patterns[k].data();
-    const double P = r.pattern_probability(x);
-    if (!(P > 0)) {
+    const double logP = r.log_pattern_probability(x);
+    if (!(logP > -std::numeric_limits<double>::infinity())) {
       gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
       return -std::numeric_limits<double>::infinity();
     }
-    LL += m.freq[k] * std::log(P);
-    r.add_pattern_gradient(x, m.freq[k] / P, gradient);
+    LL += m.freq[k] * logP;
+    r.add_log_gradient(x, m.freq[k], gradient);
   }
   return LL;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -218,19 +219,23 @@ double RatingProbabilities::prob_partial(int c, int k) const {
   return ((c == k ? 1.0 : 0.0) - prob(c)) / weight_sum_;
 }
 
+template <class Real>
+Real RatingProbabilities::class_product(const int* pattern, int c) const {
+  Real Q = prob(c);
+  for (int i = 1; i <= m_.NITEM; ++i) Q *= factor(i, c, pattern[i - 1]);
+  return Q;
+}
+
 double RatingProbabilities::pattern_probability(const int* pattern) const {
   double P = 0;
-  for (int c = 1; c <= m_.NCLASS; ++c) {
-    double Q = prob(c);
-    for (int i = 1; i <= m_.NITEM; ++i) Q *= factor(i, c, pattern[i - 1]);
-    P += Q;
-  }
+  for (int c = 1; c <= m_.NCLASS; ++c) P += class_product<double>(pattern, c);
   return P;
 }
 
-void RatingProbabilities::add_pattern_gradient(const int* pattern, double scale, std::vector<double>& row) const {
+template <class Real>
+void RatingProbabilities::add_gradient(const int* pattern, Real scale, std::vector<double>& row) const {
   const int I = m_.NITEM;
-  std::vector<double> before(static_cast<size_t>(I) + 1), after(static_cast<size_t>(I) + 2);
+  std::vector<Real> before(static_cast<size_t>(I) + 1), after(static_cast<size_t>(I) + 2);
   for (int c = 1; c <= m_.NCLASS; ++c) {
     // Products of the raters before and after each rater, so that no
     // probability is divided out (it may be 0).
@@ -238,14 +243,57 @@ void RatingProbabilities::add_pattern_gradient(const int* pattern, double scale,
     for (int i = 1; i <= I; ++i) before[static_cast<size_t>(i)] = before[static_cast<size_t>(i - 1)] * factor(i, c, pattern[i - 1]);
     after[static_cast<size_t>(I) + 1] = 1;
     for (int i = I; i >= 1; --i) after[static_cast<size_t>(i)] = after[static_cast<size_t>(i + 1)] * factor(i, c, pattern[i - 1]);
-    const double product = before[static_cast<size_t>(I)];
-    for (int k = 1; k <= m_.NCLASS; ++k) row[static_cast<size_t>(m_.weights() + k - 1)] += scale * product * prob_partial(c, k);
+    const Real product = before[static_cast<size_t>(I)];
+    for (int k = 1; k <= m_.NCLASS; ++k)
+      row[static_cast<size_t>(m_.weights() + k - 1)] += static_cast<double>(scale * product * prob_partial(c, k));
     for (int i = 1; i <= I; ++i) {
-      const double coefficient = scale * prob(c) * before[static_cast<size_t>(i - 1)] * after[static_cast<size_t>(i + 1)];
+      const Real coefficient = scale * prob(c) * before[static_cast<size_t>(i - 1)] * after[static_cast<size_t>(i + 1)];
       if (coefficient == 0 || pattern[i - 1] == 0) continue;
-      for (const Partial& d : partials(i, c, pattern[i - 1])) row[static_cast<size_t>(d.K - 1)] += coefficient * d.d;
+      for (const Partial& d : partials(i, c, pattern[i - 1]))
+        row[static_cast<size_t>(d.K - 1)] += static_cast<double>(coefficient * d.d);
     }
   }
+}
+
+void RatingProbabilities::add_pattern_gradient(const int* pattern, double scale, std::vector<double>& row) const {
+  add_gradient<double>(pattern, scale, row);
+}
+
+namespace {
+
+using LD = long double;
+
+}  // namespace
+
+double RatingProbabilities::log_pattern_probability(const int* pattern) const {
+  const double P = pattern_probability(pattern);
+  if (P >= kLeastDirect) return std::log(P);
+  LD wide = 0;
+  for (int c = 1; c <= m_.NCLASS; ++c) wide += class_product<LD>(pattern, c);
+  return wide > 0 ? static_cast<double>(std::log(wide)) : -std::numeric_limits<double>::infinity();
+}
+
+void RatingProbabilities::add_log_gradient(const int* pattern, double weight, std::vector<double>& row) const {
+  const double P = pattern_probability(pattern);
+  if (P >= kLeastDirect) return add_gradient<double>(pattern, weight / P, row);
+  LD wide = 0;
+  for (int c = 1; c <= m_.NCLASS; ++c) wide += class_product<LD>(pattern, c);
+  add_gradient<LD>(pattern, weight / wide, row);
+}
+
+std::vector<double> RatingProbabilities::posterior(const int* pattern, const std::vector<int>& order) const {
+  std::vector<double> q;
+  double P = 0;
+  for (int c : order) P += q.emplace_back(class_product<double>(pattern, c));
+  if (P >= kLeastDirect) {
+    for (double& v : q) v /= P;
+    return q;
+  }
+  std::vector<LD> wide;
+  LD W = 0;
+  for (int c : order) W += wide.emplace_back(class_product<LD>(pattern, c));
+  for (size_t k = 0; k < q.size(); ++k) q[k] = W > 0 ? static_cast<double>(wide[k] / W) : 0.0;
+  return q;
 }
 
 }  // namespace vornfit

@@ -88,6 +88,10 @@ struct Partial {
 // a parameter vector and, when asked for, their partial derivatives, and
 // the class probabilities with their derivatives with respect to the
 // class weights.
+// Below this a pattern probability in double precision may have lost digits
+// to underflow (a product of a few hundred rating probabilities can).
+inline constexpr double kLeastDirect = 1e-280;
+
 class RatingProbabilities {
  public:
   RatingProbabilities(const RatingModel& m, const std::vector<double>& parm, bool with_partials);
@@ -102,10 +106,24 @@ class RatingProbabilities {
   double prob_partial(int c, int k) const;
 
   // The probability of a whole pattern (categories of raters 1..NITEM, 0 for
-  // a missing rating, which adds no factor).
+  // a missing rating, which adds no factor), in double precision: with many
+  // raters it can underflow to 0.
   double pattern_probability(const int* pattern) const;
   // Adds d P(pattern) / d PARM(K) * scale to row[K - 1] for every K.
   void add_pattern_gradient(const int* pattern, double scale, std::vector<double>& row) const;
+
+  // The same for patterns of any number of raters: below kLeastDirect the
+  // products are taken again in long double, whose range holds a product
+  // of thousands of rating probabilities; above it they are the double
+  // ones, bit for bit.
+  // ln P(pattern); minus infinity when the model rules the pattern out.
+  double log_pattern_probability(const int* pattern) const;
+  // Adds weight * d ln P(pattern) / d PARM(K) to row[K - 1] for every K.
+  // REQUIRES: P(pattern) > 0.
+  void add_log_gradient(const int* pattern, double weight, std::vector<double>& row) const;
+  // The posterior probability of each class of `order` given the pattern;
+  // every one 0 when the model rules the pattern out.
+  std::vector<double> posterior(const int* pattern, const std::vector<int>& order) const;
 
  private:
   size_t index(int i, int c, int j) const {
@@ -114,6 +132,10 @@ class RatingProbabilities {
            static_cast<size_t>(j - 1);
   }
   void fill_rater(int i, const ModelPoint& x, bool with_partials);
+  template <class Real>
+  Real class_product(const int* pattern, int c) const;
+  template <class Real>
+  void add_gradient(const int* pattern, Real scale, std::vector<double>& row) const;
 
   const RatingModel& m_;
   double weight_sum_ = 0;

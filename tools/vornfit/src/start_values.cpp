@@ -1,8 +1,11 @@
 #include "start_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "state/run_state.h"
 
 namespace vornfit {
 namespace {
@@ -18,9 +21,13 @@ double two_decimals(LD v) {
   return r == 0 ? 0.0 : r;  // no negative zero
 }
 
+// From -C/2 to C/2, evenly; beyond the engine's 9 classes no wider than
+// for 9, as classes far outside the thresholds would have every rating in
+// an extreme category, where the ogives' differences lose their digits.
 std::vector<LD> class_locations(int C) {
+  const LD half = std::min(C, vorn::MAXCLS) / 2.0L;
   std::vector<LD> loc;
-  for (int c = 0; c < C; ++c) loc.push_back(C == 1 ? 0 : -C / 2.0L + c * (C / (C - 1.0L)));
+  for (int c = 0; c < C; ++c) loc.push_back(C == 1 ? 0 : -half + c * (2 * half / (C - 1.0L)));
   return loc;
 }
 
