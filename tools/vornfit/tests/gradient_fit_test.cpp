@@ -56,6 +56,47 @@ TEST(GradientFit, TheGradientIsTheLikelihoodsSlopeInEveryModel) {
       }
 }
 
+// 1000 raters: the 4 raters of design() told 250 times over, so that the
+// patterns' probabilities (1e-297 on average) are below what a double holds
+// with all its digits. The
+// log-likelihood is held against class log-products summed here by
+// log-sum-exp, and the gradient against central differences.
+TEST(GradientFit, ManyRatersNeitherUnderflowNorLoseTheSlope) {
+  const RatingModel few = design(1, 2, 0, {});
+  RatingModel cases = few;
+  cases.NITEM = 1000;
+  for (std::vector<int>& x : cases.patterns) {
+    std::vector<int> tiled;
+    for (int k = 0; k < 250; ++k) tiled.insert(tiled.end(), x.begin(), x.end());
+    x = tiled;
+  }
+  const RatingModel m = with_design(cases, 2, 1, 2, 0, {});
+  const std::vector<double> x = point(m);
+  const RatingProbabilities r(m, x, false);
+  double LL = 0;
+  for (size_t k = 0; k < m.patterns.size(); ++k) {
+    std::vector<double> log_class;
+    for (int c = 1; c <= m.NCLASS; ++c) {
+      double s = std::log(r.prob(c));
+      for (int i = 1; i <= m.NITEM; ++i) s += std::log(r.factor(i, c, m.patterns[k][static_cast<size_t>(i - 1)]));
+      log_class.push_back(s);
+    }
+    const double top = std::fmax(log_class[0], log_class[1]);
+    LL += m.freq[k] * (top + std::log(std::exp(log_class[0] - top) + std::exp(log_class[1] - top)));
+  }
+  ASSERT_LT(LL / m.N, std::log(1e-280));
+  EXPECT_NEAR(likelihood(m, x).LL, LL, 1e-9 * std::fabs(LL));
+  const std::vector<double> g = loglikelihood_gradient(m, x);
+  for (int K = 1; K <= m.NPARM; ++K) {
+    const double h = 1e-6;
+    std::vector<double> up = x, down = x;
+    up[static_cast<size_t>(K - 1)] += h;
+    down[static_cast<size_t>(K - 1)] -= h;
+    const double slope = (likelihood(m, up).LL - likelihood(m, down).LL) / (2 * h);
+    EXPECT_NEAR(g[static_cast<size_t>(K - 1)], slope, 1e-5 * (1 + std::fabs(slope))) << "parameter " << K;
+  }
+}
+
 // The likelihood of a case with missing ratings is the sum of the
 // probabilities of every complete pattern that agrees with its given ones.
 double marginal_loglikelihood(const RatingModel& m, const std::vector<double>& parm) {
