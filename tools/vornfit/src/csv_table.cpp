@@ -50,7 +50,10 @@ struct CsvReader::Parser {
   int line = 0;              // the line being fed
   bool at_line_start = true;
   CsvRow current;
-  std::vector<CsvRow> ended;  // rows ended in the bytes last fed
+  // Rows ended in the bytes last fed, the first `ended_count`; the rows
+  // handed over keep their storage for the next ones.
+  std::vector<CsvRow> ended;
+  size_t ended_count = 0;
   bool header_seen = false;
   size_t width = 0;  // the header's field count
 
@@ -68,8 +71,9 @@ struct CsvReader::Parser {
 
   static void on_row_end(int, void* data) {
     auto* p = static_cast<Parser*>(data);
-    p->ended.push_back(std::move(p->current));
-    p->current = CsvRow{};
+    if (p->ended_count == p->ended.size()) p->ended.emplace_back();
+    std::swap(p->ended[p->ended_count++], p->current);
+    p->current.fields.clear();
   }
 
   void start() {
@@ -97,7 +101,8 @@ struct CsvReader::Parser {
   }
 
   void hand_over() {
-    for (const CsvRow& row : ended) {
+    for (size_t k = 0; k < ended_count; ++k) {
+      const CsvRow& row = ended[k];
       if (!header_seen) {
         header_seen = true;
         width = row.fields.size();
@@ -110,7 +115,7 @@ struct CsvReader::Parser {
         on_row(row);
       }
     }
-    ended.clear();
+    ended_count = 0;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "ratings.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "design_limits.h"
 #include "files.h"
@@ -66,8 +67,9 @@ class Categories {
         throw input_error(file, line, column, "rating " + quoted(field) + " is not one of the levels " + joined(labels_));
       return static_cast<int>(it - labels_.begin()) + 1;
     }
-    const bool digits = std::all_of(field.begin(), field.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-    const long v = digits && field.size() <= 9 ? std::stol(field) : 0;
+    long v = 0;
+    const char* end = field.data() + field.size();
+    if (field.size() <= 9 && std::from_chars(field.data(), end, v).ptr != end) v = 0;
     if (v < 1)
       throw input_error(file, line, column,
                         "rating " + quoted(field) + " is not a category 1, 2, ... (give the labels in order with --levels)");
