@@ -46,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1: {
         vornfit::RatingOptions o;
         if (choice % 4 == 1) o = {{}, {"lo", "mid", "hi"}, (choice & 4) != 0};
-        const vornfit::Ratings r = vornfit::read_ratings(vornfit::parse_csv("r.csv", bytes), o);
-        fit_start(vornfit::tabulate(r));
+        vornfit::PatternCounter counter;
+        const vornfit::Ratings r = vornfit::read_ratings(
+            "r.csv", bytes, o, [&](int, const std::vector<int>& pattern) { counter.add(pattern); });
+        fit_start(std::move(counter).table(r.NITEM(), r.NCAT()));
         break;
       }
       case 2:

@@ -13,13 +13,14 @@ vornfit::RatingData rating_data(const Rcpp::IntegerMatrix& codes, const Rcpp::Ch
   r.file = "data";
   r.raters = Rcpp::as<std::vector<std::string>>(raters);
   r.levels = Rcpp::as<std::vector<std::string>>(levels);
+  r.cases = codes.nrow();
+  vornfit::PatternCounter counter;
+  std::vector<int> pattern(static_cast<size_t>(codes.ncol()));
   for (int n = 0; n < codes.nrow(); ++n) {
-    std::vector<int> pattern;
-    for (int i = 0; i < codes.ncol(); ++i) pattern.push_back(codes(n, i));
-    r.cases.push_back(std::move(pattern));
-    r.lines.push_back(n + 1);
+    for (int i = 0; i < codes.ncol(); ++i) pattern[static_cast<size_t>(i)] = codes(n, i);
+    counter.add(pattern);
   }
-  d.table = vornfit::tabulate(r);
+  d.table = std::move(counter).table(r.NITEM(), r.NCAT());
   d.data = vornfit::data_file(d.table);
   return d;
 }

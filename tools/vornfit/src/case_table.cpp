@@ -1,6 +1,8 @@
 #include "case_table.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "csv_table.h"
 #include "export_csv.h"
@@ -8,17 +10,43 @@
 #include "tool_error.h"
 
 namespace vornfit {
+namespace {
 
-std::string cases_text(const Ratings& r) {
-  std::string s = "line";
-  for (const std::string& rater : r.raters) (s += ',') += csv_field(rater);
-  s += "\n";
-  for (size_t n = 0; n < r.cases.size(); ++n) {
-    s += std::to_string(r.lines[n]);
-    for (int j : r.cases[n]) (s += ',') += j > 0 ? std::to_string(j) : std::string();
-    s += "\n";
+void append_number(std::string& s, int v) {
+  char digits[12];
+  s.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
+}  // namespace
+
+CaseRows::CaseRows() : rows_(std::tmpfile()) {
+  if (rows_ == nullptr) throw ToolError(std::string("cases.csv: cannot make a temporary file: ") + std::strerror(errno));
+}
+
+CaseRows::~CaseRows() { std::fclose(rows_); }
+
+void CaseRows::add(int line, const std::vector<int>& pattern) {
+  row_.clear();
+  append_number(row_, line);
+  for (int j : pattern) {
+    row_ += ',';
+    if (j > 0) append_number(row_, j);
   }
-  return s;
+  row_ += '\n';
+  if (std::fwrite(row_.data(), 1, row_.size(), rows_) != row_.size())
+    throw ToolError(std::string("cases.csv: cannot write a temporary file: ") + std::strerror(errno));
+}
+
+void CaseRows::write(const std::string& path, const std::vector<std::string>& raters) {
+  FileWriter out(path);
+  std::string header = "line";
+  for (const std::string& rater : raters) (header += ',') += csv_field(rater);
+  out.write(header + "\n");
+  std::rewind(rows_);
+  std::vector<char> piece(size_t{1} << 20);
+  for (size_t n; (n = std::fread(piece.data(), 1, piece.size(), rows_)) > 0;) out.write({piece.data(), n});
+  if (std::ferror(rows_)) throw ToolError(path + ": cannot read back its temporary file: " + std::strerror(errno));
+  out.commit();
 }
 
 std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT) {

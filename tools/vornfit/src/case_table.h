@@ -4,10 +4,9 @@
 // an empty field for a missing rating.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
-
-#include "ratings.h"
 
 namespace vornfit {
 
@@ -16,7 +15,26 @@ struct CaseRow {
   std::vector<int> pattern;  // category of rater i at index i - 1; 0 for a missing rating
 };
 
-std::string cases_text(const Ratings& r);
+// The rows of cases.csv gathered as the cases are read, in an anonymous
+// temporary file (gone with the process however it ends), so that memory
+// does not grow with the cases and a refused file leaves nothing behind.
+class CaseRows {
+ public:
+  // Throws ToolError when no temporary file can be made.
+  CaseRows();
+  ~CaseRows();
+  CaseRows(const CaseRows&) = delete;
+  CaseRows& operator=(const CaseRows&) = delete;
+
+  void add(int line, const std::vector<int>& pattern);
+  // Writes the file at `path`: the header of the raters, then the rows in
+  // the order they were added.
+  void write(const std::string& path, const std::vector<std::string>& raters);
+
+ private:
+  std::FILE* rows_;
+  std::string row_;  // the row being written
+};
 
 // The cases of DIR; none for a directory prepared before prepare wrote them.
 // Throws ToolError, naming the line, for a row that is not NITEM categories

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <limits>
 #include <numeric>
 
 #include "run/data_file.h"
 #include "state/run_state.h"
-#include "tool_error.h"
 
 namespace vornfit {
 namespace {
@@ -21,12 +20,6 @@ long table_index(const std::vector<int>& pattern, int NCAT) {
   return p;
 }
 
-// Whether the engine's full table of NCAT^NITEM cells holds the design, the
-// power taken in floating point, as it may pass every integer's range.
-bool full_table_fits(const PatternTable& t) {
-  return std::pow(static_cast<double>(t.NCAT), t.NITEM) <= vorn::MAXCELL;
-}
-
 std::string pattern_list(const PatternTable& t) {
   std::string s = std::to_string(t.patterns.size()) + "\r\n";
   for (size_t p = 0; p < t.patterns.size(); ++p) {
@@ -36,7 +29,12 @@ std::string pattern_list(const PatternTable& t) {
   return s;
 }
 
-std::string full_table(const PatternTable& t, long cells) {
+long double possible_patterns(const PatternTable& t) { return std::pow(static_cast<long double>(t.NCAT), t.NITEM); }
+
+bool full_table_fits(const PatternTable& t) { return possible_patterns(t) <= vorn::MAXCELL; }
+
+std::string full_table(const PatternTable& t) {
+  const long cells = vorn::truncated_power(t.NCAT, t.NITEM);
   std::vector<long> freq(static_cast<size_t>(cells), 0);
   for (size_t p = 0; p < t.patterns.size(); ++p) freq[static_cast<size_t>(table_index(t.patterns[p], t.NCAT))] += t.freq[p];
   std::string s;
@@ -64,29 +62,39 @@ long PatternTable::count(int i, int j) const {
   return n;
 }
 
-PatternTable tabulate(const Ratings& r) {
-  PatternTable t{r.NITEM(), r.NCAT(), {}, {}};
-  const bool table_fits = full_table_fits(t);
-  std::map<std::vector<int>, size_t> index;
-  for (size_t n = 0; n < r.cases.size(); ++n) {
-    auto [it, added] = index.emplace(r.cases[n], t.patterns.size());
-    if (added) {
-      if (!table_fits && t.patterns.size() == static_cast<size_t>(vorn::MAXCELL))
-        throw input_error(r.file, r.lines[n], "",
-                          "more than " + std::to_string(vorn::MAXCELL) +
-                              " distinct rating patterns, the program's limit of cells");
-      t.patterns.push_back(r.cases[n]);
-      t.freq.push_back(0);
-    }
-    ++t.freq[it->second];
+size_t PatternCounter::Hash::operator()(const std::vector<int>& pattern) const {
+  size_t h = pattern.size();
+  for (int cat : pattern) h ^= static_cast<size_t>(cat) + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2);
+  return h;
+}
+
+void PatternCounter::add(const std::vector<int>& pattern) {
+  auto it = index_.find(pattern);
+  if (it == index_.end()) {
+    it = index_.emplace(pattern, table_.patterns.size()).first;
+    table_.patterns.push_back(pattern);
+    table_.freq.push_back(0);
   }
-  return t;
+  ++table_.freq[it->second];
+}
+
+PatternTable PatternCounter::table(int NITEM, int NCAT) && {
+  table_.NITEM = NITEM;
+  table_.NCAT = NCAT;
+  index_.clear();
+  return std::move(table_);
+}
+
+bool engine_holds(const PatternTable& t) {
+  return !t.has_missing() && t.NITEM <= vorn::MAXITEM && t.NCAT <= vorn::MAXCAT &&
+         possible_patterns(t) <= std::numeric_limits<int32_t>::max() &&
+         t.patterns.size() <= static_cast<size_t>(vorn::MAXCELL);
 }
 
 DataFile data_file(const PatternTable& t) {
   std::string list = pattern_list(t);
   if (full_table_fits(t) && !t.has_missing()) {
-    std::string table = full_table(t, vorn::truncated_power(t.NCAT, t.NITEM));
+    std::string table = full_table(t);
     if (table.size() < list.size()) return {0, std::move(table)};
   }
   return {1, std::move(list)};
@@ -94,7 +102,7 @@ DataFile data_file(const PatternTable& t) {
 
 DataFile data_file(const PatternTable& t, int32_t KDATA) {
   if (KDATA == 1 || t.has_missing()) return {1, pattern_list(t)};
-  return {0, full_table(t, vorn::truncated_power(t.NCAT, t.NITEM))};
+  return {0, full_table(t)};
 }
 
 }  // namespace vornfit

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
-
-#include "ratings.h"
 
 namespace vornfit {
 
@@ -22,15 +21,32 @@ struct PatternTable {
   long count(int i, int j) const;
 };
 
-// Throws ToolError at the line of the first case beyond the program's 1000
-// cells when the full table would not hold the patterns either.
-PatternTable tabulate(const Ratings& r);
+// Counts the cases' patterns as they come, however many are distinct.
+class PatternCounter {
+ public:
+  void add(const std::vector<int>& pattern);
+  // The patterns counted, in the order in which they first occurred.
+  PatternTable table(int NITEM, int NCAT) &&;
+
+ private:
+  struct Hash {
+    size_t operator()(const std::vector<int>& pattern) const;
+  };
+  PatternTable table_;
+  std::unordered_map<std::vector<int>, size_t, Hash> index_;  // of each pattern in table_
+};
+
+// Whether vorn's data file and the engine's tables hold the data: no rating
+// is missing, and the raters, categories, possible patterns and distinct
+// patterns are within the engine's capacities (30, 9, 2147483647, 1000
+// cells). Data beyond them go to vornfit's own pattern file.
+bool engine_holds(const PatternTable& t);
 
 // The data file: the full table of all NCAT^NITEM frequencies (KDATA = 0)
 // when it fits the program's 1000 cells, no rating is missing and it is the
 // shorter file, else the list of the distinct patterns (KDATA = 1), where a
 // missing rating is a 0 that vorn refuses. Lines end with CR LF, as the
-// program's own files do.
+// program's own files do. NCAT^NITEM may be of any size.
 struct DataFile {
   int32_t KDATA = 1;
   std::string bytes;

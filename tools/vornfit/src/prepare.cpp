@@ -25,6 +25,13 @@ std::string lines_list(const std::vector<int>& lines) {
   return lines.size() > kShown ? s + ", ..." : s;
 }
 
+// What the data file holds, as prepare tells it.
+std::string data_kind(const RatingData& d) {
+  if (!engine_holds(d.table))
+    return d.table.has_missing() ? "patterns with missing ratings" : "patterns beyond vorn's capacities";
+  return d.data.KDATA == 1 ? "pattern list" : "full table";
+}
+
 }  // namespace
 
 ControlFile prepared_control(const Model& m, const PatternTable& t, int32_t KDATA, const std::string& source,
@@ -43,29 +50,40 @@ ControlFile prepared_control(const Model& m, const PatternTable& t, int32_t KDAT
   return c;
 }
 
-RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options) {
-  RatingData d{read_ratings(parse_csv(csv_path, read_file(csv_path), options.separator), options), {}, {}};
-  d.table = tabulate(d.ratings);
+RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options, const CaseHandler& each_case) {
+  PatternCounter counter;
+  RatingData d;
+  d.ratings = read_ratings(csv_path, options, [&](int line, const std::vector<int>& pattern) {
+    counter.add(pattern);
+    if (each_case) each_case(line, pattern);
+  });
+  d.table = std::move(counter).table(d.ratings.NITEM(), d.ratings.NCAT());
   d.data = data_file(d.table);
   return d;
 }
 
 std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options) {
-  const RatingData d = read_rating_data(csv_path, options.ratings);
+  CaseRows cases;
+  const RatingData d = read_rating_data(csv_path, options.ratings, [&](int line, const std::vector<int>& pattern) {
+    cases.add(line, pattern);
+  });
   const ControlFile c = prepared_control(options.model, d.table, d.data.KDATA, csv_path, options.title);
   make_directory(dir);
   clear_fit_results(dir, options.force);
-  // vorn's data file has no room for a missing rating: such data go to a
-  // file of vornfit's own, which only the gradient fitter reads.
-  const bool missing = d.table.has_missing();
-  const std::string data_name = missing ? kPatternFile : "DATA";
-  write_file(path_in(dir, data_name), missing ? pattern_file_text(d.table, d.ratings.raters) : d.data.bytes);
+  // Data that vorn's data file cannot hold (a missing rating, or more than
+  // the engine's capacities) go to a file of vornfit's own, which only the
+  // gradient fitter reads; the other file, from an earlier prepare, would
+  // be taken for them.
+  const bool engine = engine_holds(d.table);
+  const std::string data_name = engine ? "DATA" : kPatternFile;
+  write_file(path_in(dir, data_name), engine ? d.data.bytes : pattern_file_text(d.table, d.ratings.raters));
+  remove_file(path_in(dir, engine ? kPatternFile : "DATA"));
   write_file(path_in(dir, "INPUT"), control_text(c));
-  write_file(path_in(dir, "cases.csv"), cases_text(d.ratings));
+  cases.write(path_in(dir, "cases.csv"), d.ratings.raters);
   write_file(path_in(dir, "labels.json"), labels_text({d.ratings.raters, d.ratings.levels, csv_path}));
 
   const Ratings& r = d.ratings;
-  std::string said = csv_path + ": " + std::to_string(r.cases.size()) + " cases, " + std::to_string(r.NITEM()) +
+  std::string said = csv_path + ": " + std::to_string(r.cases) + " cases, " + std::to_string(r.NITEM()) +
                      " raters, " + std::to_string(r.NCAT()) + " categories, " +
                      std::to_string(d.table.patterns.size()) + " distinct patterns\n";
   if (r.missing > 0)
@@ -76,9 +94,7 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
             lines_list(r.dropped) + ")\n";
   if (!r.empty.empty())
     said += "dropped " + std::to_string(r.empty.size()) + " rows without any rating (lines " + lines_list(r.empty) + ")\n";
-  said += "wrote " + path_in(dir, data_name) + " (" +
-          (missing ? "patterns with missing ratings" : d.data.KDATA == 1 ? "pattern list" : "full table") + ") and " +
-          path_in(dir, "INPUT") + " (" + model_name(options.model) + ", " + counted(c.NCLASS, "class", "classes") + ", " +
+  said += "wrote " + path_in(dir, data_name) + " (" + data_kind(d) + ") and " + path_in(dir, "INPUT") + " (" + model_name(options.model) + ", " + counted(c.NCLASS, "class", "classes") + ", " +
           std::to_string(c.start.size()) + " parameters)\n";
   return said;
 }

@@ -1,7 +1,9 @@
 // prepare: from the ratings of a CSV file to a directory that vorn (and
-// vornfit fit) can run: DIR/DATA, DIR/INPUT with start values from the data,
-// DIR/cases.csv with every case in the CSV's order, and DIR/labels.json with
-// the rater names and category labels.
+// vornfit fit) can run: DIR/DATA (or DIR/patterns.csv, for data beyond what
+// vorn holds), DIR/INPUT with start values from the data, DIR/cases.csv with
+// every case in the CSV's order, and DIR/labels.json with the rater names
+// and category labels. The CSV file is read a row at a time, so memory goes
+// with the distinct patterns, not the cases.
 #pragma once
 
 #include <string>
@@ -18,13 +20,15 @@ namespace vornfit {
 ControlFile prepared_control(const Model& m, const PatternTable& t, int32_t KDATA, const std::string& source,
                              const std::string& title);
 
-// The ratings of a CSV file, ready to fit.
+// The ratings of a CSV file, ready to fit; every case kept also goes to
+// `each_case`, when one is given.
 struct RatingData {
   Ratings ratings;
   PatternTable table;
   DataFile data;
 };
-RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options);
+RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options,
+                            const CaseHandler& each_case = {});
 
 struct PrepareOptions {
   RatingOptions ratings;
@@ -33,9 +37,9 @@ struct PrepareOptions {
   bool force = false;  // remove the results of an earlier fit in DIR
 };
 
-// Writes DIR/INPUT, DIR/DATA, DIR/cases.csv (case_table.h) and
-// DIR/labels.json; returns the lines that tell
-// the user what was read and written. Throws ToolError when DIR holds the
+// Writes DIR/INPUT, DIR/DATA or DIR/patterns.csv (removing the other, left
+// by an earlier prepare), DIR/cases.csv (case_table.h) and DIR/labels.json;
+// returns the lines that tell the user what was read and written. Throws ToolError when DIR holds the
 // results of a fit, unless options.force (fit_record.h).
 std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options);
 

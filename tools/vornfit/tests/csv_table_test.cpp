@@ -52,6 +52,45 @@ TEST(CsvTable, FindsTheSeparatorFromTheHeader) {
   EXPECT_EQ(t.rows[0].fields, (std::vector<std::string>{"1", "2"}));
 }
 
+// Fed in pieces of any size, the reader sees the rows and the faults, at
+// their lines, that it sees in the whole bytes: a piece may end within the
+// byte-order mark, a quoted field, a CR LF or the header that decides the
+// separator.
+TEST(CsvTable, PiecesOfAnySizeReadAsTheWhole) {
+  const struct {
+    const char* bytes;
+    char separator;
+  } cases[] = {
+      {"\xEF\xBB\xBFid;\"rater; first\";B\r\n1; 2 ;\"3\"\r\n\r\n2;\"a \"\"b\r\nc\"\"\";4", kSeparatorFromHeader},
+      {"A\tB\n1\t2\n3\t4\n", kSeparatorFromHeader},
+      {"A,B\n1,2\n3\n", ','},
+      {"A,B\n1,\"2\"x\n", ','},
+      {"A,B\n1,\"2\n", ','},
+  };
+  // Each row as "line:field|field", or the error at its end.
+  const auto rows_read = [](const std::string& bytes, char separator, size_t piece) {
+    std::string seen;
+    const auto add = [&](const CsvRow& row) {
+      seen += std::to_string(row.line) + ":";
+      for (const std::string& f : row.fields) seen += f + "|";
+      seen += "\n";
+    };
+    seen += testing::error_of([&] {
+      CsvReader reader("r.csv", separator, add, add);
+      for (size_t k = 0; k < bytes.size(); k += piece) reader.feed(std::string_view(bytes).substr(k, piece));
+      reader.finish();
+    });
+    return seen;
+  };
+  for (const auto& c : cases) {
+    const std::string whole = rows_read(c.bytes, c.separator, std::string::npos);
+    for (size_t piece = 1; piece <= 7; ++piece)
+      EXPECT_EQ(rows_read(c.bytes, c.separator, piece), whole) << c.bytes << " in pieces of " << piece;
+  }
+  EXPECT_EQ(rows_read(cases[0].bytes, cases[0].separator, std::string::npos),
+            "1:id|rater; first|B|\n2:1|2|3|\n5:2|a \"b\r\nc\"|4|\n");
+}
+
 TEST(CsvTable, ListsOfNamesKeepTheCommasInQuotes) {
   EXPECT_EQ(csv_list("--columns", "A,\"Smith, J\",C"), (std::vector<std::string>{"A", "Smith, J", "C"}));
   EXPECT_EQ(csv_list("--columns", "A"), (std::vector<std::string>{"A"}));
