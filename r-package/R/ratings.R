@@ -28,7 +28,7 @@ rater_columns <- function(data, columns) {
   if (length(columns) < 2)
     stop_vorn(sprintf("%d rater; the model needs the ratings of at least 2", length(columns)))
   if (length(columns) > limits[["raters"]])
-    stop_vorn(sprintf("%d raters, more than the program's %d", length(columns), limits[["raters"]]))
+    stop_vorn(sprintf("%d raters, more than vornfit's %d", length(columns), limits[["raters"]]))
   data[columns]
 }
 
@@ -66,7 +66,7 @@ category_levels <- function(ratings) {
   limits <- vorn_limits_cpp()
   if (length(levels) < 2) stop_vorn("the ratings use only one category; the model needs at least 2")
   if (length(levels) > limits[["categories"]])
-    stop_vorn(sprintf("%d categories, more than the program's %d", length(levels), limits[["categories"]]))
+    stop_vorn(sprintf("%d categories, more than vornfit's %d", length(levels), limits[["categories"]]))
   levels
 }
 

@@ -1,10 +1,11 @@
-// The limits of the program that R checks the ratings against.
+// The limits that R checks the ratings against: vornfit's own.
 #include <Rcpp.h>
 
-#include "state/run_state.h"
+#include "design_limits.h"
 
-// The program's limits on the ratings.
+// The largest numbers of raters and categories.
 // [[Rcpp::export]]
 Rcpp::IntegerVector vorn_limits_cpp() {
-  return Rcpp::IntegerVector::create(Rcpp::_["raters"] = vorn::MAXITEM, Rcpp::_["categories"] = vorn::MAXCAT);
+  return Rcpp::IntegerVector::create(Rcpp::_["raters"] = vornfit::kMostRaters,
+                                     Rcpp::_["categories"] = vornfit::kMostCategories);
 }

@@ -74,8 +74,8 @@ test_that("bad data and arguments are errors with their whole message", {
     list(data = zero, message = "row 4: column E: rating \"0\" is not one of the categories 1,2,3,4,5"),
     list(data = raters, columns = c("A", "Q"),
          message = "no column is named \"Q\" (the columns are A,B,C,D,E,F,G)"),
-    list(data = raters, classes = 10,
-         message = "--classes: 10 classes; the program fits 1 to 9"),
+    list(data = raters, classes = 51,
+         message = "--classes: 51 classes; vornfit fits 1 to 50"),
     list(data = list(1, 2), message = "data must be a data frame or a matrix, one row per case")
   )
   for (case in cases) {

@@ -29,10 +29,17 @@ Ratings ratings_of(const std::string& bytes, const RatingOptions& options = {}) 
 // every rater gives that category.
 std::string wide(int n, std::initializer_list<const char*> rows) {
   std::string s;
-  for (int k = 1; k <= n; ++k) s += (k > 1 ? ",R" : "R") + std::to_string(k);
+  for (int k = 1; k <= n; ++k) {
+    if (k > 1) s += ',';
+    s += 'R';
+    s += std::to_string(k);
+  }
   for (const char* cat : rows) {
-    s += "\n";
-    for (int k = 1; k <= n; ++k) s += (k > 1 ? "," : "") + std::string(cat);
+    s += '\n';
+    for (int k = 1; k <= n; ++k) {
+      if (k > 1) s += ',';
+      s += cat;
+    }
   }
   return s + "\n";
 }
