@@ -103,8 +103,8 @@ std::string comparison_table(const std::vector<ComparedModel>& rows) {
     const ModelFit& f = r.fit;
     char p[32] = "";
     if (blrt) std::snprintf(p, sizeof p, " %8s", blrt_text(r).c_str());
-    std::snprintf(line, sizeof line, "%-32s %7d %12.2f %10d %10.0f %12.2f %12.2f %12.2f %12.2f %12.2f %12.2f%s  %s\n",
-                  model_name(r.model).c_str(), r.model.classes, f.check.lik.LL, f.ic.parameters, f.ic.df,
+    std::snprintf(line, sizeof line, "%-32s %7d %12.2f %10d %10s %12.2f %12.2f %12.2f %12.2f %12.2f %12.2f%s  %s\n",
+                  model_name(r.model).c_str(), r.model.classes, f.check.lik.LL, f.ic.parameters, count_text(f.ic.df).c_str(),
                   f.check.lik.G2, f.check.lik.X2, f.ic.AIC, f.ic.BIC, f.ic.aBIC, f.ic.CAIC, p,
                   flag_text(f.check.flags).c_str());
     s += line;
@@ -120,7 +120,7 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows) {
     const ModelFit& f = r.fit;
     s += model_name(r.model) + "," + threshold_name(r.model.thresholds) + "," + (r.model.equal_error ? "yes" : "no") +
          "," + (r.model.logistic ? "logistic" : "normal") + "," + std::to_string(r.model.classes) + "," +
-         shortest(f.check.lik.LL) + "," + std::to_string(f.ic.parameters) + "," + fixed(f.ic.df, 0) + "," +
+         shortest(f.check.lik.LL) + "," + std::to_string(f.ic.parameters) + "," + count_text(f.ic.df) + "," +
          shortest(f.check.lik.G2) + "," + shortest(f.check.lik.X2) + "," + shortest(f.ic.AIC) + "," +
          shortest(f.ic.BIC) + "," + shortest(f.ic.aBIC) + "," + shortest(f.ic.CAIC) + "," +
          (r.blrt_p ? shortest(*r.blrt_p) : "") + "," + flag_text(f.check.flags, ";") + "," + (r.best.converged ? "yes" : "no") + "," + std::to_string(r.best.start) +

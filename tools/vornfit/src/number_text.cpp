@@ -1,6 +1,7 @@
 #include "number_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace vornfit {
@@ -8,6 +9,14 @@ namespace vornfit {
 std::string fixed(double v, int decimals) {
   char text[400];  // room for the widest double with many decimals
   std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+std::string count_text(double v) {
+  constexpr double kExactUpTo = 9007199254740992.0;  // 2^53
+  if (std::fabs(v) <= kExactUpTo) return fixed(v, 0);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6e", v);
   return text;
 }
 

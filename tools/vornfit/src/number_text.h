@@ -8,6 +8,11 @@ namespace vornfit {
 // With a fixed number of decimals, as printf's %.*f.
 std::string fixed(double v, int decimals);
 
+// A count such as the degrees of freedom, held in a double: every digit
+// while the double holds the count exactly (up to 2^53), else 7 significant
+// digits with an exponent, as NCAT^NITEM of many raters is no exact count.
+std::string count_text(double v);
+
 // "1 class", "3 classes": n with the word for one or for many.
 std::string counted(long n, const std::string& one, const std::string& many);
 

@@ -122,7 +122,7 @@ FitData fit_data(const PatternTable& t, int32_t KDATA) {
     }
   }
   RatingModel cases = cases_of(ordered);
-  std::string bytes = cases.has_missing() ? std::string() : data_file(t, KDATA).bytes;
+  std::string bytes = engine_holds(t) ? data_file(t, KDATA).bytes : std::string();
   return {std::move(bytes), std::move(cases)};
 }
 

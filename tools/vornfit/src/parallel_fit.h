@@ -32,8 +32,9 @@ const char* method_name(Method m);
 std::optional<Method> parse_method(const std::string& name);
 
 // The data of a group of fits: the data file as vorn reads it (empty when
-// the cases cannot be written in it, as with missing ratings), and the same
-// cases as the model's patterns, without a design.
+// the engine cannot hold the cases: a missing rating, or more than its
+// tables take), and the same cases as the model's patterns, without a
+// design.
 struct FitData {
   std::string bytes;
   RatingModel cases;
