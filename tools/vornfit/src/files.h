@@ -1,6 +1,7 @@
 // Whole files of a vornfit directory, read and written at once. A file is
 // replaced whole (written beside it, then renamed), so a reader never sees
-// half of one.
+// half of one. Under mpirun only the gathering rank writes (ranks.h): on
+// the others, the functions that write check what they would and return.
 #pragma once
 
 #include <optional>
@@ -25,6 +26,8 @@ void write_file(const std::string& path, std::string_view bytes);
 // Replaces the files of `dir` together: when one cannot be written, none is
 // replaced. Pairs of name and bytes.
 void write_files(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files);
+// Removes the file, when it exists.
+void remove_file(const std::string& path);
 // Creates the directory (and its parents) when it does not exist.
 void make_directory(const std::string& path);
 // "dir/name".

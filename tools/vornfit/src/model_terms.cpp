@@ -1,6 +1,7 @@
 #include "model_terms.h"
 
 #include "model.h"
+#include "number_text.h"
 
 namespace vornfit {
 
@@ -18,6 +19,11 @@ std::string threshold_model_of(const vorn::RunState& st) {
 }
 
 std::string ogive_of(const vorn::RunState& st) { return st.KOGIVE == 1 ? "logistic" : "normal"; }
+
+std::string model_words(const vorn::RunState& st) {
+  return counted(st.NCLASS, "class", "classes") + ", " + threshold_model_of(st) + " thresholds, " +
+         (st.KEQERR == 1 ? "equal measurement error, " : "") + ogive_of(st) + " ogive";
+}
 
 std::string data_form_of(const vorn::RunState& st) { return st.KDATA == 1 ? "pattern list" : "full table"; }
 

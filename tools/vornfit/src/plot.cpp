@@ -190,8 +190,7 @@ std::string fit_lines(const FittedModel& m) {
   const ModelFit& f = m.fit;
   std::string flags;
   if (!f.check.proper()) flags = "<p class=\"flags\">&#9888; Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
-  return "<p>" + counted(st.NCLASS, "class", "classes") + ", " + escaped(threshold_model_of(st)) + " thresholds, " +
-         (st.KEQERR == 1 ? "equal measurement error, " : "") + escaped(ogive_of(st)) + " ogive; " +
+  return "<p>" + escaped(model_words(st)) + "; " +
          number(st.TOTFRQ) + " cases in " + std::to_string(st.NCELL) + " cells.</p>\n<p>LL " +
          fixed(f.check.lik.LL, 2) + ", G2 " + fixed(f.check.lik.G2, 2) + ", " + std::to_string(f.ic.parameters) +
          " parameters, df " + fixed(f.ic.df, 0) + ", AIC " + fixed(f.ic.AIC, 2) + ", BIC " + fixed(f.ic.BIC, 2) +
