@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# A bootstrap killed halfway keeps the replicates it finished in its
+# journal, and --resume goes on to the bootstrap.csv of a run that was never
+# stopped. With a number of ranks, the bootstrap runs under mpirun and a
+# rank other than the gathering one is killed, which ends the job.
+# Whole messages: a new bootstrap will not start over the journal, and
+# --resume will not take another bootstrap's.
+#   resume_e2e.sh <vornfit binary> <carcinoma.csv> [ranks]
+set -u
+vornfit=$1
+csv=$2
+ranks=${3:-0}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+launch=()
+[ "$ranks" -gt 0 ] && launch=(mpirun --allow-run-as-root --oversubscribe -np "$ranks")
+boot=(bootstrap "$work/cut" --replicates 120 --starts 2 --jobs 1)
+journal=$work/cut/bootstrap.partial.csv
+
+run() {
+  "$@" >"$work/out.txt" 2>&1 || { echo "failed: $*"; cat "$work/out.txt"; exit 1; }
+}
+says() {  # says <expected stderr> <command...>: fails with exactly that message
+  local expected=$1
+  shift
+  "$@" >/dev/null 2>"$work/err.txt" && { echo "did not fail: $*"; failed=1; }
+  [ "$(cat "$work/err.txt")" = "$expected" ] || { echo "said:"; cat "$work/err.txt"; echo "expected: $expected"; failed=1; }
+}
+rows() { [ -f "$journal" ] && grep -c '^[0-9]' "$journal" || echo 0; }
+
+run "$vornfit" prepare "$csv" -o "$work/ref" --classes 2 --columns A,B,C,D,E,F,G
+run "$vornfit" fit "$work/ref" --starts 4
+cp -r "$work/ref" "$work/cut"
+run "$vornfit" bootstrap "$work/ref" --replicates 120 --starts 2 --seed 9
+
+"${launch[@]}" "$vornfit" "${boot[@]}" --seed 9 >/dev/null 2>&1 &
+job=$!
+for _ in $(seq 2000); do [ "$(rows)" -ge 20 ] && break; sleep 0.01; done
+victim=$job
+if [ "$ranks" -gt 0 ]; then
+  for p in $(pgrep -P "$job"); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1 && victim=$p
+  done
+fi
+kill -KILL "$victim"
+{ wait "$job"; } 2>/dev/null && { echo "the killed bootstrap ended normally"; failed=1; }
+kept=$(rows)
+[ "$kept" -ge 20 ] && [ "$kept" -lt 120 ] || { echo "the journal keeps $kept replicates, not some of 120"; failed=1; }
+[ ! -e "$work/cut/bootstrap.csv" ] || { echo "a killed bootstrap wrote bootstrap.csv"; failed=1; }
+
+says "vornfit: $journal: holds the replicates of an unfinished bootstrap; --resume goes on from them, or remove the file to start afresh" \
+  "$vornfit" "${boot[@]}" --seed 9
+says "vornfit: $journal: the unfinished bootstrap there is another one (its seed: 9, this one's seed: 10); give its options to resume it, or remove the file to start this one" \
+  "$vornfit" "${boot[@]}" --seed 10 --resume
+
+run "${launch[@]}" "$vornfit" "${boot[@]}" --seed 9 --resume
+grep -qx "resumed: $kept of the 120 replicates were finished" "$work/out.txt" || { echo "no word of the resumed replicates:"; head -2 "$work/out.txt"; failed=1; }
+cmp -s "$work/ref/bootstrap.csv" "$work/cut/bootstrap.csv" || { echo "the resumed bootstrap.csv differs"; failed=1; }
+[ ! -e "$journal" ] || { echo "the journal is left behind"; failed=1; }
+exit $failed
