@@ -6,10 +6,11 @@
 #     starts.csv apart from its timing column;
 #   - a compare grid with the BLRT, whose replicates are drawn from the
 #     grid's winners: compare.csv and the table printed.
+# A rank that meets an error alone ends the job, and rank 0 says which.
 #   ranks_e2e.sh <vornfit binary> <carcinoma.csv>
 set -u
-vornfit=$1
-csv=$2
+vornfit=$(realpath "$1")
+csv=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -43,4 +44,8 @@ grid=(compare "$csv" --columns A,B,C,D,E,F,G --classes 1-3 --thresholds bias --s
 (cd "$work/four" && "${ranks[@]}" "$vornfit" "${grid[@]}" --jobs 1 >table.txt 2>&1) || { echo "compare under mpirun failed"; exit 1; }
 grep -q "BLRT p" "$work/one/table.txt" || { echo "no BLRT in the table"; failed=1; }
 for f in compare.csv table.txt; do same "$work/one/$f" "$work/four/$f"; done
+
+alone=$(cd "$work" && "${ranks[@]}" sh -c '[ "$OMPI_COMM_WORLD_RANK" = 2 ] && cd /; exec "$0" bootstrap one -B 2' "$vornfit" 2>&1 >/dev/null)
+[ "$(head -n 1 <<<"$alone")" = "vornfit: rank 2: one/bootstrap.csv: cannot be written: No such file or directory" ] ||
+  { echo "the error of one rank was said as:"; echo "$alone"; failed=1; }
 exit $failed
