@@ -5,17 +5,20 @@
 # rank other than the gathering one is killed, which ends the job.
 # Whole messages: a new bootstrap will not start over the journal, and
 # --resume will not take another bootstrap's.
-#   resume_e2e.sh <vornfit binary> <carcinoma.csv> [ranks]
+# B replicates, killed once B / 6 have ended (fewer under the sanitizers,
+# whose fits take far longer).
+#   resume_e2e.sh <vornfit binary> <carcinoma.csv> <B> [ranks]
 set -u
 vornfit=$1
 csv=$2
-ranks=${3:-0}
+B=$3
+ranks=${4:-0}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 launch=()
 [ "$ranks" -gt 0 ] && launch=(mpirun --allow-run-as-root --oversubscribe -np "$ranks")
-boot=(bootstrap "$work/cut" --replicates 120 --starts 2 --jobs 1)
+boot=(bootstrap "$work/cut" --replicates $B --starts 2 --jobs 1)
 journal=$work/cut/bootstrap.partial.csv
 
 run() {
@@ -32,11 +35,11 @@ rows() { [ -f "$journal" ] && grep -c '^[0-9]' "$journal" || echo 0; }
 run "$vornfit" prepare "$csv" -o "$work/ref" --classes 2 --columns A,B,C,D,E,F,G
 run "$vornfit" fit "$work/ref" --starts 4
 cp -r "$work/ref" "$work/cut"
-run "$vornfit" bootstrap "$work/ref" --replicates 120 --starts 2 --seed 9
+run "$vornfit" bootstrap "$work/ref" --replicates $B --starts 2 --seed 9
 
 "${launch[@]}" "$vornfit" "${boot[@]}" --seed 9 >/dev/null 2>&1 &
 job=$!
-for _ in $(seq 2000); do [ "$(rows)" -ge 20 ] && break; sleep 0.01; done
+for _ in $(seq 2000); do [ "$(rows)" -ge $((B / 6)) ] && break; sleep 0.01; done
 victim=$job
 if [ "$ranks" -gt 0 ]; then
   for p in $(pgrep -P "$job"); do
@@ -46,7 +49,7 @@ fi
 kill -KILL "$victim"
 { wait "$job"; } 2>/dev/null && { echo "the killed bootstrap ended normally"; failed=1; }
 kept=$(rows)
-[ "$kept" -ge 20 ] && [ "$kept" -lt 120 ] || { echo "the journal keeps $kept replicates, not some of 120"; failed=1; }
+[ "$kept" -ge $((B / 6)) ] && [ "$kept" -lt "$B" ] || { echo "the journal keeps $kept replicates, not some of $B"; failed=1; }
 [ ! -e "$work/cut/bootstrap.csv" ] || { echo "a killed bootstrap wrote bootstrap.csv"; failed=1; }
 
 says "vornfit: $journal: holds the replicates of an unfinished bootstrap; --resume goes on from them, or remove the file to start afresh" \
@@ -55,7 +58,7 @@ says "vornfit: $journal: the unfinished bootstrap there is another one (its seed
   "$vornfit" "${boot[@]}" --seed 10 --resume
 
 run "${launch[@]}" "$vornfit" "${boot[@]}" --seed 9 --resume
-grep -qx "resumed: $kept of the 120 replicates were finished" "$work/out.txt" || { echo "no word of the resumed replicates:"; head -2 "$work/out.txt"; failed=1; }
+grep -qx "resumed: $kept of the $B replicates were finished" "$work/out.txt" || { echo "no word of the resumed replicates:"; head -2 "$work/out.txt"; failed=1; }
 cmp -s "$work/ref/bootstrap.csv" "$work/cut/bootstrap.csv" || { echo "the resumed bootstrap.csv differs"; failed=1; }
 [ ! -e "$journal" ] || { echo "the journal is left behind"; failed=1; }
 exit $failed
