@@ -2,14 +2,33 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+
+#include <unistd.h>
 
 #include "files.h"
 #include "tool_error.h"
 
 namespace vornfit {
 namespace {
+
+// What a signal that ends the process while a journal is open says: Ctrl-C
+// sends SIGINT, a batch system SIGTERM at its time limit, and mpirun SIGTERM
+// to every rank when one has died. Set before the handler is installed.
+std::string stop_note;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void say_what_is_kept(int signal) {
+  [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, stop_note.data(), stop_note.size());
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void on_stop_signals(void (*handler)(int)) {
+  for (int s : kStopSignals) std::signal(s, handler);
+}
 
 // The "key: value" of an identity line, for messages.
 std::string entry(const std::string& line) { return line.substr(line.find(' ') + 1); }
@@ -61,8 +80,13 @@ BootstrapJournal::BootstrapJournal(const std::string& dir, int replicates, std::
   kept_ = whole.size();
 }
 
-BootstrapJournal::~BootstrapJournal() {
-  if (file_) std::fclose(file_);
+BootstrapJournal::~BootstrapJournal() { close(); }
+
+void BootstrapJournal::close() {
+  if (!file_) return;
+  on_stop_signals(SIG_DFL);
+  std::fclose(file_);
+  file_ = nullptr;
 }
 
 void BootstrapJournal::open() {
@@ -76,6 +100,9 @@ void BootstrapJournal::open() {
     if (file_) std::fputs((identity_ + bootstrap_csv({}, names_)).c_str(), file_);
   }
   if (!file_) throw ToolError(path_ + ": cannot be written: " + std::strerror(errno));
+  stop_note = "vornfit: stopped; " + path_ +
+              " keeps every replicate that ended: the same command with --resume goes on from them\n";
+  on_stop_signals(say_what_is_kept);
 }
 
 void BootstrapJournal::append(const ReplicateRow& row) {
@@ -85,8 +112,7 @@ void BootstrapJournal::append(const ReplicateRow& row) {
 }
 
 void BootstrapJournal::remove() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  close();
   remove_file(path_);
 }
 

@@ -34,13 +34,16 @@ class BootstrapJournal {
   // The rows of the earlier run.
   const std::vector<ReplicateRow>& finished() const { return finished_; }
   // Appends the row of a replicate that ended, and flushes it; the file is
-  // made (or its cut-short line dropped) at the first.
+  // made (or its cut-short line dropped) at the first, and from then on a
+  // signal that stops the process says on standard error what the journal
+  // keeps.
   void append(const ReplicateRow& row);
   // Removes the journal, once bootstrap.csv holds every row.
   void remove();
 
  private:
   void open();
+  void close();
 
   std::string path_, identity_;
   std::vector<std::string> names_;

@@ -136,14 +136,15 @@ struct OtherRankFailed : std::runtime_error {
   OtherRankFailed() : std::runtime_error("") {}
 };
 
-std::string from_rank(const std::string& message) {
-  return world().rank == 0 ? message : "rank " + std::to_string(world().rank) + ": " + message;
+// A message as rank 0 says it of `rank`.
+std::string from_rank(int rank, const std::string& message) {
+  return rank == 0 ? message : "rank " + std::to_string(rank) + ": " + message;
 }
 
 // A failure while the ranks share work, when no rank can go on alone.
 [[noreturn]] void abort_ranks(const std::string& message) {
   std::cout.flush();
-  std::fprintf(stderr, "vornfit: %s\n", from_rank(message).c_str());
+  std::fprintf(stderr, "vornfit: %s\n", from_rank(world().rank, message).c_str());
   MPI_Abort(MPI_COMM_WORLD, 1);
   std::abort();
 }
@@ -271,8 +272,6 @@ std::pair<size_t, size_t> chunk_of(const std::string& bytes) {
   return {static_cast<size_t>(v[0]), static_cast<size_t>(v[1])};
 }
 
-std::string count_text(int n) { return std::to_string(n); }
-
 // Rank 0: hands out chunks as ranks ask, fits its own share, one job at a
 // time, and gathers every fit.
 FitRun gather(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
@@ -338,7 +337,7 @@ void work(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int
       const bool pool_done = pool.finished();  // before the outbox is emptied, so that it holds every fit
       for (std::string& fit : outbox.take()) sends.send(std::move(fit), 0, kFit);
       if (!asked && chunk.used_up() && !chunk.closed()) {
-        sends.send(count_text(threads), 0, kAsk);
+        sends.send(std::to_string(threads), 0, kAsk);
         asked = true;
       }
       if (asked) {
@@ -388,6 +387,7 @@ RankSession::~RankSession() {
 int RankSession::end(int status, const std::string& error) {
   World& w = world();
   if (!w.joined) {
+    std::cout.flush();
     if (!error.empty()) std::fprintf(stderr, "vornfit: %s\n", error.c_str());
     return status;
   }
@@ -400,7 +400,7 @@ int RankSession::end(int status, const std::string& error) {
     message.finish();
   }
   if (w.rank == 0) {
-    const std::string said = f.rank == 0 ? error : "rank " + std::to_string(f.rank) + ": " + awaited(f.rank, kFailure);
+    const std::string said = from_rank(f.rank, f.rank == 0 ? error : awaited(f.rank, kFailure));
     std::cout.flush();
     if (!said.empty()) std::fprintf(stderr, "vornfit: %s\n", said.c_str());
   }

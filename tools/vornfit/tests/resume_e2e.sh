@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# A bootstrap killed halfway keeps the replicates it finished in its
-# journal, and --resume goes on to the bootstrap.csv of a run that was never
-# stopped. With a number of ranks, the bootstrap runs under mpirun and a
-# rank other than the gathering one is killed, which ends the job.
+# A bootstrap stopped halfway keeps the replicates it finished in its
+# journal, says so, and --resume goes on to the bootstrap.csv of a run that
+# was never stopped. Alone, vornfit is stopped by SIGTERM, as a batch system
+# stops it; with a number of ranks, the bootstrap runs under mpirun and a
+# rank other than the gathering one is killed, whereupon mpirun stops the
+# others.
 # Whole messages: a new bootstrap will not start over the journal, and
 # --resume will not take another bootstrap's.
 # B replicates, killed once B / 6 have ended (fewer under the sanitizers,
@@ -37,20 +39,24 @@ run "$vornfit" fit "$work/ref" --starts 4
 cp -r "$work/ref" "$work/cut"
 run "$vornfit" bootstrap "$work/ref" --replicates $B --starts 2 --seed 9
 
-"${launch[@]}" "$vornfit" "${boot[@]}" --seed 9 >/dev/null 2>&1 &
+"${launch[@]}" "$vornfit" "${boot[@]}" --seed 9 >/dev/null 2>"$work/stopped.txt" &
 job=$!
 for _ in $(seq 2000); do [ "$(rows)" -ge $((B / 6)) ] && break; sleep 0.01; done
 victim=$job
+signal=TERM
 if [ "$ranks" -gt 0 ]; then
+  signal=KILL
   for p in $(pgrep -P "$job"); do
     tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1 && victim=$p
   done
 fi
-kill -KILL "$victim"
+kill -"$signal" "$victim"
 { wait "$job"; } 2>/dev/null && { echo "the killed bootstrap ended normally"; failed=1; }
 kept=$(rows)
 [ "$kept" -ge $((B / 6)) ] && [ "$kept" -lt "$B" ] || { echo "the journal keeps $kept replicates, not some of $B"; failed=1; }
 [ ! -e "$work/cut/bootstrap.csv" ] || { echo "a killed bootstrap wrote bootstrap.csv"; failed=1; }
+grep -qx "vornfit: stopped; $journal keeps every replicate that ended: the same command with --resume goes on from them" \
+  "$work/stopped.txt" || { echo "the stopped bootstrap said:"; cat "$work/stopped.txt"; failed=1; }
 
 says "vornfit: $journal: holds the replicates of an unfinished bootstrap; --resume goes on from them, or remove the file to start afresh" \
   "$vornfit" "${boot[@]}" --seed 9
