@@ -24,8 +24,9 @@ done
 rm -f "$pkg/src/vorn/run/main.cpp"
 mkdir -p "$pkg/src/vornfit"
 cp "$root/tools/vornfit/src"/*.h "$root/tools/vornfit/src"/*.cpp "$pkg/src/vornfit/"
-# The command line's own files (its parsing and option checks over CLI11).
-rm -f "$pkg/src/vornfit/main.cpp" "$pkg/src/vornfit"/{cli,option_checks}.{cpp,h}
+# The command line's own files (its parsing and option checks over CLI11),
+# and the ranks under MPI: in R the process is the only one (single_rank.cpp).
+rm -f "$pkg/src/vornfit/main.cpp" "$pkg/src/vornfit"/{cli,option_checks}.{cpp,h} "$pkg/src/vornfit"/mpi_*.{cpp,h}
 
 
 mkdir -p "$pkg/inst/extdata/carcinoma" "$pkg/data"

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "bootstrap_journal.h"
 #include "canonical.h"
 #include "csv_table.h"
 #include "files.h"
 #include "fit_command.h"
+#include "fit_record.h"
 #include "fitted_model.h"
+#include "model_terms.h"
 #include "number_text.h"
 #include "simulation.h"
 #include "tool_error.h"
@@ -36,11 +39,13 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
-// The jobs of every replicate: its starts, on its own data file.
-std::vector<FitJob> replicate_jobs(const std::string& input, const BootstrapOptions& o) {
+// The jobs of every replicate not yet `done`: its starts, on its own data
+// file.
+std::vector<FitJob> replicate_jobs(const std::string& input, const BootstrapOptions& o, const std::vector<bool>& done) {
   const ControlFile base = read_control("INPUT", input);
   std::vector<FitJob> jobs;
   for (int b = 0; b < o.replicates; ++b) {
+    if (done[static_cast<size_t>(b)]) continue;
     const uint64_t seed = o.seed + kSeedStride * static_cast<uint64_t>(b + 1);
     for (FitJob& j : start_jobs(input, base, b, {o.starts, o.jobs, seed})) {
       j.data = b;
@@ -55,6 +60,16 @@ ReplicateRow row_of(const FitRun& run, int b) {
   const RatingModel& m = run.models[static_cast<size_t>(b)];
   const ModelPoint x = unpack(m, w.parm);
   return {b + 1, w.check.lik.LL, w.check.lik.G2, w.check.lik.X2, w.check.flags, canonical_values(m, x, class_order(x))};
+}
+
+// The lines that say which bootstrap a journal is of.
+std::string journal_identity(const std::string& dir, const std::string& best, const FittedModel& f,
+                             const BootstrapOptions& o) {
+  const std::string data_name = fitted_data_name(dir);
+  return "# fit: " + sha256_hex(best) + " INPUT.best\n# data: " + sha256_hex(read_file(path_in(dir, data_name))) +
+         " " + data_name + "\n# model: " + model_words(f.model) + "\n# seed: " + std::to_string(o.seed) +
+         "\n# replicates: " + std::to_string(o.replicates) + "\n# starts: " + std::to_string(o.starts) +
+         "\n# method: " + method_name(o.method) + "\n";
 }
 
 std::string summary_lines(const FittedModel& f, const BootstrapSummary& s, const std::vector<std::string>& names) {
@@ -134,14 +149,16 @@ BootstrapSummary summarise(const std::vector<ReplicateRow>& rows, double G2, dou
   return s;
 }
 
+std::string bootstrap_row(const ReplicateRow& r) {
+  std::string s = std::to_string(r.replicate) + "," + shortest(r.LL) + "," + shortest(r.G2) + "," + shortest(r.X2) +
+                  "," + flag_text(r.flags, ";");
+  for (double v : r.estimates) (s += ',') += shortest(v);
+  return s + "\n";
+}
+
 std::string bootstrap_csv(const std::vector<ReplicateRow>& rows, const std::vector<std::string>& names) {
   std::string s = header(names);
-  for (const ReplicateRow& r : rows) {
-    s += std::to_string(r.replicate) + "," + shortest(r.LL) + "," + shortest(r.G2) + "," + shortest(r.X2) + "," +
-         flag_text(r.flags, ";");
-    for (double v : r.estimates) (s += ',') += shortest(v);
-    s += "\n";
-  }
+  for (const ReplicateRow& r : rows) s += bootstrap_row(r);
   return s;
 }
 
@@ -175,21 +192,34 @@ void check_bootstrap_options(const BootstrapOptions& o) {
 }
 
 BootstrapRun run_bootstrap(const ControlFile& fitted, const RatingModel& m, const std::vector<double>& parm,
-                           const BootstrapOptions& o, const Progress& progress, const std::string& dir) {
+                           const BootstrapOptions& o, const Progress& progress, const std::string& dir,
+                           const std::vector<ReplicateRow>& finished, const ReplicateEnded& ended) {
+  std::vector<bool> done(static_cast<size_t>(o.replicates), false);
+  for (const ReplicateRow& r : finished) done[static_cast<size_t>(r.replicate - 1)] = true;
   ControlFile from_estimate = fitted;
   from_estimate.start = parm;
   const std::string input = control_text(from_estimate);
   std::vector<FitData> data;
   for (int b = 0; b < o.replicates; ++b)
-    data.push_back(fit_data(simulate_table(m, parm, o.seed, static_cast<uint64_t>(b)), fitted.KDATA));
+    data.push_back(done[static_cast<size_t>(b)]
+                       ? FitData{}
+                       : fit_data(simulate_table(m, parm, o.seed, static_cast<uint64_t>(b)), fitted.KDATA));
 
-  const std::vector<FitJob> jobs = replicate_jobs(input, o);
+  const std::vector<FitJob> jobs = replicate_jobs(input, o, done);
+  FitAllOptions options{o.jobs, o.method, false};
+  if (ended)
+    options.group_done = [&](int b, const FitRun& run) {
+      if (run.winner[static_cast<size_t>(b)] >= 0) ended(row_of(run, b));
+    };
   const auto t0 = std::chrono::steady_clock::now();
-  const FitRun run = fit_all(jobs, data, o.replicates, {o.jobs, o.method, false}, progress);
+  const FitRun run = fit_all(jobs, data, o.replicates, options, progress);
   BootstrapRun b;
   b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   refuse_failed_fits(run, dir);
-  for (int k = 0; k < o.replicates; ++k) b.rows.push_back(row_of(run, k));
+  std::vector<ReplicateRow> sorted = finished;
+  std::sort(sorted.begin(), sorted.end(), [](const ReplicateRow& x, const ReplicateRow& y) { return x.replicate < y.replicate; });
+  for (int k = 0, e = 0; k < o.replicates; ++k)
+    b.rows.push_back(done[static_cast<size_t>(k)] ? sorted[static_cast<size_t>(e++)] : row_of(run, k));
   b.fits = jobs.size();
   b.threads = run.threads;
   return b;
@@ -201,16 +231,26 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   const FittedModel f = load_fitted_model(dir);
   const long cases = std::lround(f.model.N);  // as the replicates have them
 
-  const ControlFile fitted = read_control(path_in(dir, "INPUT.best"), read_file(path_in(dir, "INPUT.best")));
-  const BootstrapRun b = run_bootstrap(fitted, f.model, f.parm, o, progress, dir);
-  const std::vector<ReplicateRow>& rows = b.rows;
+  const std::string best = read_file(path_in(dir, "INPUT.best"));
+  const ControlFile fitted = read_control(path_in(dir, "INPUT.best"), best);
   const std::vector<std::string> names = f.estimate_names();
+  BootstrapJournal journal(dir, o.replicates, journal_identity(dir, best, f, o), names, o.resume);
+  const BootstrapRun b = run_bootstrap(fitted, f.model, f.parm, o, progress, dir, journal.finished(),
+                                       [&journal](const ReplicateRow& r) { journal.append(r); });
+  const std::vector<ReplicateRow>& rows = b.rows;
   write_files(dir, {{"bootstrap.csv", bootstrap_csv(rows, names)}});
+  journal.remove();
 
   char line[256];
+  std::string out;
+  if (!journal.finished().empty()) {
+    std::snprintf(line, sizeof line, "resumed: %zu of the %d replicates were finished\n", journal.finished().size(),
+                  o.replicates);
+    out += line;
+  }
   std::snprintf(line, sizeof line, "%d replicates of %ld cases, %d starts each: %zu fits on %d threads in %.2f s (%.1f fits/s)\n",
                 o.replicates, cases, o.starts, b.fits, b.threads, b.seconds, static_cast<double>(b.fits) / b.seconds);
-  return line + summary_lines(f, summarise(rows, f.fit.check.lik.G2, f.fit.check.lik.X2), names) + "wrote " +
+  return out + line + summary_lines(f, summarise(rows, f.fit.check.lik.G2, f.fit.check.lik.X2), names) + "wrote " +
          path_in(dir, "bootstrap.csv") + "\n";
 }
 

@@ -11,9 +11,13 @@
 // ones count with their values.
 //   DIR/bootstrap.csv  one row per replicate: replicate, LL, G2, X2, flags
 //                      and the canonical estimates
+// While it runs, its journal (bootstrap_journal.h) keeps each replicate as
+// it ends; --resume goes on from the journal of a bootstrap that was
+// stopped.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,7 @@ struct BootstrapOptions {
   int jobs = 0;  // threads; 0: one per core
   uint64_t seed = 1;
   Method method = Method::lbfgs;
+  bool resume = false;  // go on from the journal of a stopped bootstrap
 };
 
 // The best fit of one replicate.
@@ -58,6 +63,8 @@ struct BootstrapSummary {
 BootstrapSummary summarise(const std::vector<ReplicateRow>& rows, double G2, double X2);
 
 std::string bootstrap_csv(const std::vector<ReplicateRow>& rows, const std::vector<std::string>& names);
+// One row's line of the table.
+std::string bootstrap_row(const ReplicateRow& r);
 // Throws ToolError naming the file when it is not a bootstrap table with
 // these estimate columns.
 std::vector<ReplicateRow> read_bootstrap_csv(const std::string& path, const std::string& bytes,
@@ -68,15 +75,20 @@ void check_bootstrap_options(const BootstrapOptions& o);
 
 struct BootstrapRun {
   std::vector<ReplicateRow> rows;  // per replicate
-  size_t fits = 0;
+  size_t fits = 0;  // made by this run
   int threads = 0;  // that ran the fits
   double seconds = 0;
 };
+using ReplicateEnded = std::function<void(const ReplicateRow&)>;
+
 // The replicates drawn from the model `m` at `parm` in the data form of
 // `fitted`, whose design every replicate is fitted with; `dir` names the
-// files in error messages.
+// files in error messages. The replicates of `finished` (rows of an
+// earlier run of the same bootstrap) are not fitted again; `ended` is told
+// of each other as it ends, on the gathering rank.
 BootstrapRun run_bootstrap(const ControlFile& fitted, const RatingModel& m, const std::vector<double>& parm,
-                           const BootstrapOptions& o, const Progress& progress, const std::string& dir = "");
+                           const BootstrapOptions& o, const Progress& progress, const std::string& dir = "",
+                           const std::vector<ReplicateRow>& finished = {}, const ReplicateEnded& ended = nullptr);
 
 // Runs the bootstrap of DIR, writes DIR/bootstrap.csv and returns the summary.
 std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& options, const Progress& progress);

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <iostream>
 #include <new>
 
@@ -18,9 +17,15 @@
 #include "plot.h"
 #include "prepare.h"
 #include "progress_bar.h"
+#include "ranks.h"
 
 namespace vornfit {
 namespace {
+
+// What a command prints: under mpirun, once.
+void say(const std::string& text) {
+  if (gathering_rank()) std::cout << text;
+}
 
 // A list of names read as a CSV row, so that a name may hold a comma in
 // quotes; the option may also be given once per name.
@@ -93,6 +98,7 @@ void define_prepare(CLI::App& app, Commands& c) {
   cmd->add_flag("--force", c.prepare.force, "remove the results of an earlier fit in the directory");
   add_rating_options(cmd, c.prepare.ratings);
   cmd->callback([&c] {
+    if (!gathering_rank()) return;  // it shares no work
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
     std::cout << prepare(c.csv, c.dir, c.prepare);
   });
@@ -104,7 +110,7 @@ void define_fit(CLI::App& app, Commands& c) {
   add_fit_options(cmd, c.fit);
   cmd->callback([&c] {
     ProgressBar bar;
-    std::cout << fit_directory(c.dir, c.fit, [&bar](int done, int total) { bar(done, total); });
+    say(fit_directory(c.dir, c.fit, [&bar](int done, int total) { bar(done, total); }));
   });
 }
 
@@ -133,7 +139,7 @@ void define_compare(CLI::App& app, Commands& c) {
     c.compare.blrt.seed = c.compare.fit.seed;
     c.compare.blrt.method = c.compare.fit.method;
     ProgressBar bar;
-    std::cout << compare(c.csv, c.compare, [&bar](int done, int total) { bar(done, total); });
+    say(compare(c.csv, c.compare, [&bar](int done, int total) { bar(done, total); }));
   });
 }
 
@@ -149,9 +155,11 @@ void define_bootstrap(CLI::App& app, Commands& c) {
   cmd->add_option("--jobs,-j", c.bootstrap.jobs, "threads (default: one per core)")->check(at_least(0));
   cmd->add_option("--seed", c.bootstrap.seed, "seed of the draws and restarts")->check(seed_number())->capture_default_str();
   add_method_option(cmd, c.bootstrap.method);
+  cmd->add_flag("--resume", c.bootstrap.resume,
+                "go on from the replicates that a stopped bootstrap of the same options finished");
   cmd->callback([&c] {
     ProgressBar bar;
-    std::cout << bootstrap_directory(c.dir, c.bootstrap, [&bar](int done, int total) { bar(done, total); });
+    say(bootstrap_directory(c.dir, c.bootstrap, [&bar](int done, int total) { bar(done, total); }));
   });
 }
 
@@ -163,6 +171,7 @@ void define_export(CLI::App& app, Commands& c) {
   json->excludes(csv);
   cmd->add_option("-o,--output", c.out, "where to write");
   cmd->callback([&c] {
+    if (!gathering_rank()) return;  // it shares no work
     if (!c.json && !c.csv_tables) throw CLI::RequiredError("--json or --csv");
     if (c.json && !c.out.empty()) check_writable(c.out);
     const FittedModel m = load_fitted_model(c.dir);
@@ -182,6 +191,7 @@ void define_plot(CLI::App& app, Commands& c) {
   cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
   cmd->add_option("-o,--output", c.out, "HTML file to write")->required();
   cmd->callback([&c] {
+    if (!gathering_rank()) return;  // it shares no work
     check_writable(c.out);
     write_file(c.out, plot_html(load_fitted_model(c.dir)));
     std::cout << "wrote " << c.out << "\n";
@@ -203,6 +213,7 @@ void refuse_unknown_command(const CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int run_cli(int argc, char** argv) {
+  RankSession ranks(argc, argv);
   CLI::App app{"vornfit: from a ratings spreadsheet to the best located latent class model"};
   app.require_subcommand(1);
   Commands c;
@@ -212,21 +223,22 @@ int run_cli(int argc, char** argv) {
   define_bootstrap(app, c);
   define_export(app, c);
   define_plot(app, c);
+  int status = 0;
+  std::string error;
   try {
     refuse_unknown_command(app, argc, argv);
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    // Every rank parses alike; one says so.
+    status = (gathering_rank() ? app.exit(e) : e.get_exit_code()) == 0 ? 0 : 2;
   } catch (const std::bad_alloc&) {
-    std::cout.flush();
-    std::fprintf(stderr, "vornfit: out of memory; fewer threads (--jobs) need less\n");
-    return 1;
+    status = 1;
+    error = "out of memory; fewer threads (--jobs) need less";
   } catch (const std::exception& e) {  // a ToolError, or a failure of the system (files)
-    std::cout.flush();
-    std::fprintf(stderr, "vornfit: %s\n", e.what());
-    return 1;
+    status = 1;
+    error = e.what();
   }
-  return 0;
+  return ranks.end(status, error);
 }
 
 }  // namespace vornfit

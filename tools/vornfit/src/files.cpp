@@ -12,6 +12,7 @@
 
 #include "records/channels.h"
 #include "records/run_error.h"
+#include "ranks.h"
 #include "tool_error.h"
 
 namespace vornfit {
@@ -68,6 +69,7 @@ void check_writable(const std::string& path) {
 // The engine's own writer replaces files through temporaries beside them.
 void write_file(const std::string& path, std::string_view bytes) {
   check_writable(path);
+  if (!gathering_rank()) return;
   const vorn::SavedFile file{path, 0, std::string(bytes)};
   try {
     vorn::DiskFiles().save_together({&file, 1});
@@ -82,6 +84,7 @@ void write_files(const std::string& dir, const std::vector<std::pair<std::string
     check_writable(path_in(dir, name));
     saved.push_back({path_in(dir, name), 0, bytes});
   }
+  if (!gathering_rank()) return;
   try {
     vorn::DiskFiles().save_together(saved);
   } catch (const vorn::RunError& e) {
@@ -117,16 +120,18 @@ void FileWriter::commit() {
   throw ToolError(path_ + ": cannot be written: " + reason);
 }
 
-void remove_file(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  if (ec) throw ToolError(path + ": cannot be removed: " + ec.message());
-}
-
 void make_directory(const std::string& path) {
+  if (!gathering_rank()) return;
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec) throw ToolError(path + ": cannot create the directory: " + ec.message());
+}
+
+void remove_file(const std::string& path) {
+  if (!gathering_rank()) return;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  if (ec) throw ToolError(path + ": cannot be removed: " + ec.message());
 }
 
 std::string path_in(const std::string& dir, const std::string& name) {

@@ -1,6 +1,7 @@
 // Whole files of a vornfit directory, read and written at once. A file is
 // replaced whole (written beside it, then renamed), so a reader never sees
-// half of one.
+// half of one. Under mpirun only the gathering rank writes (ranks.h): on
+// the others, the functions that write check what they would and return.
 #pragma once
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "bootstrap_journal.h"
 #include "files.h"
 #include "fit_command.h"
 #include "pattern_file.h"
@@ -13,6 +14,16 @@ namespace vornfit {
 namespace {
 
 constexpr const char* kRecord = "fit.sha256";
+
+std::string record_line(const std::string& name, const std::string& bytes) { return sha256_hex(bytes) + "  " + name + "\n"; }
+
+std::string joined(const std::vector<std::string>& names, const std::string& separator) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : separator) + n;
+  return s;
+}
+
+}  // namespace
 
 std::string sha256_hex(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -25,19 +36,9 @@ std::string sha256_hex(const std::string& bytes) {
   return hex;
 }
 
-std::string record_line(const std::string& name, const std::string& bytes) { return sha256_hex(bytes) + "  " + name + "\n"; }
-
-std::string joined(const std::vector<std::string>& names, const std::string& separator) {
-  std::string s;
-  for (const std::string& n : names) s += (s.empty() ? "" : separator) + n;
-  return s;
-}
-
-}  // namespace
-
 const std::vector<std::string>& fit_result_files() {
   static const std::vector<std::string> files{"INPUT.best", "OUTPUT", "START",         "console", "starts.csv",
-                                              kEstimateFile, kRecord,  "bootstrap.csv", "tables"};
+                                              kEstimateFile, kRecord,  "bootstrap.csv", kBootstrapJournal, "tables"};
   return files;
 }
 

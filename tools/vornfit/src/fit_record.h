@@ -10,6 +10,9 @@
 
 namespace vornfit {
 
+// The SHA-256 of the bytes, in lowercase hex.
+std::string sha256_hex(const std::string& bytes);
+
 // The files of a fit and of the commands that read it (bootstrap, export
 // --csv's default tables directory), as prepare --force removes them.
 const std::vector<std::string>& fit_result_files();

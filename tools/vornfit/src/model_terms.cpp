@@ -1,6 +1,7 @@
 #include "model_terms.h"
 
 #include "model.h"
+#include "number_text.h"
 
 namespace vornfit {
 
@@ -20,5 +21,10 @@ std::string threshold_model_of(int32_t KTHRES) {
 std::string ogive_of(int32_t KOGIVE) { return KOGIVE == 1 ? "logistic" : "normal"; }
 
 std::string data_form_of(int32_t KDATA) { return KDATA == 1 ? "pattern list" : "full table"; }
+
+std::string model_words(const RatingModel& m) {
+  return counted(m.NCLASS, "class", "classes") + ", " + threshold_model_of(m.KTHRES) + " thresholds, " +
+         (m.KEQERR == 1 ? "equal measurement error, " : "") + ogive_of(m.KOGIVE) + " ogive";
+}
 
 }  // namespace vornfit

@@ -1,90 +1,13 @@
 #include "parallel_fit.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <memory>
-#include <mutex>
 #include <thread>
 
-#include "control_file.h"
-#include "gradient_fit.h"
 #include "pattern_file.h"
-#include "run/driver.h"
-#include "tool_error.h"
+#include "ranks.h"
 #include "state/run_state.h"
-#include "worker_threads.h"
 
 namespace vornfit {
-namespace {
-
-struct Fitted {
-  FitResult result;
-  FitFiles files;
-  RatingModel model;
-};
-
-Fitted run_engine(const FitJob& job, const std::string& data, bool keep_files) {
-  if (data.empty()) {
-    Fitted f;
-    f.result.status = 1;
-    f.result.error = std::string(kPatternFile) + ": " + kEngineCannotFit;
-    return f;
-  }
-  auto st = std::make_unique<vorn::RunState>();
-  vorn::MemoryFiles files;
-  files.files["INPUT"] = job.input;
-  files.files["DATA"] = data;
-  const vorn::RunOutcome end = vorn::run_vorn(*st, files, nullptr);
-
-  Fitted f;
-  FitResult& r = f.result;
-  r.status = end.status;
-  r.error = end.error;
-  if (end.status == 0) {
-    r.converged = ended_converged(*st);
-    r.evaluations = st->NEVAL;
-    r.engine_G2 = st->GSQ;
-    r.parm.assign(st->PARM + 1, st->PARM + 1 + st->NPARM);
-    f.model = rating_model_of(*st);
-    if (keep_files) f.files = {job.input, files.files["OUTPUT"], files.files["START"], st->io.console.bytes()};
-  }
-  return f;
-}
-
-Fitted run_gradient(const FitJob& job, const RatingModel& cases) {
-  Fitted f;
-  FitResult& r = f.result;
-  r.method = Method::lbfgs;
-  ControlFile c;
-  try {
-    c = read_control("INPUT", job.input);
-  } catch (const ToolError& e) {
-    r.status = 1;
-    r.error = e.what();
-    return f;
-  }
-  f.model = model_of(c, cases);
-  const GradientFit g = fit_by_gradient(f.model, c.start, c.MAXEV);
-  r.converged = g.converged;
-  r.evaluations = g.evaluations;
-  r.parm = g.parm;
-  return f;
-}
-
-Fitted fit_one(const FitJob& job, const FitData& data, const FitAllOptions& o) {
-  using clock = std::chrono::steady_clock;
-  const auto t0 = clock::now();
-  Fitted f = o.method == Method::lbfgs ? run_gradient(job, data.cases) : run_engine(job, data.bytes, o.keep_files);
-  FitResult& r = f.result;
-  r.group = job.group;
-  r.start = job.start;
-  if (r.status == 0) r.check = check_fit(f.model, r.parm, r.converged);
-  r.seconds = std::chrono::duration<double>(clock::now() - t0).count();
-  return f;
-}
-
-}  // namespace
 
 int thread_count(int requested, size_t jobs) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -128,44 +51,7 @@ FitData fit_data(const PatternTable& t, int32_t KDATA) {
 
 FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
                const FitAllOptions& options, const Progress& progress) {
-  const bool keep_files = options.keep_files;
-  FitRun run;
-  run.results.resize(jobs.size());
-  run.winner.assign(static_cast<size_t>(groups), -1);
-  if (keep_files) run.winner_files.resize(static_cast<size_t>(groups));
-  run.models.resize(static_cast<size_t>(groups));
-  std::atomic<size_t> next{0};
-  std::mutex mu;
-  int done = 0;
-
-  auto fit_jobs = [&] {
-    for (size_t k = next++; k < jobs.size(); k = next++) {
-      Fitted f = fit_one(jobs[k], data[static_cast<size_t>(jobs[k].data)], options);
-      std::lock_guard<std::mutex> lock(mu);
-      run.results[k] = f.result;
-      int& w = run.winner[static_cast<size_t>(f.result.group)];
-      if (f.result.status == 0 && (w < 0 || better(f.result, run.results[static_cast<size_t>(w)]))) {
-        w = static_cast<int>(k);
-        if (keep_files) run.winner_files[static_cast<size_t>(f.result.group)] = std::move(f.files);
-        run.models[static_cast<size_t>(f.result.group)] = std::move(f.model);
-      }
-      if (progress) progress(++done, static_cast<int>(jobs.size()));
-    }
-  };
-  // An exception on a pool thread (a progress callback may throw to stop
-  // the run) leaves the remaining jobs unstarted; run_on_threads throws it
-  // here.
-  auto worker = [&] {
-    try {
-      fit_jobs();
-    } catch (...) {
-      next = jobs.size();
-      throw;
-    }
-  };
-
-  run.threads = run_on_threads(thread_count(options.threads, jobs.size()), worker);
-  return run;
+  return fit_on_ranks(jobs, data, groups, options, progress);
 }
 
 }  // namespace vornfit

@@ -1,8 +1,9 @@
 // Many fits side by side: each fit is one whole run of the vorn engine on
 // its own run state and in-memory files (stepit), or a run of the gradient
 // fitter on the model's own likelihood (lbfgs), so threads share nothing
-// but the list of jobs and the table of results. Which fit wins does not
-// depend on the number of threads or on the order in which fits finish.
+// but the list of jobs and the table of results. Under mpirun the ranks
+// share the jobs too (ranks.h). Which fit wins does not depend on the
+// number of ranks or threads or on the order in which fits finish.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +89,11 @@ struct FitRun {
 // stops the run: fit_all starts no more fits and rethrows it.
 using Progress = std::function<void(int done, int total)>;
 
+// Called when every job of a group has ended, with the run so far (the
+// group's results, winner and model are in it), under the same rule as
+// Progress; under mpirun on the gathering rank alone.
+using GroupDone = std::function<void(int group, const FitRun& run)>;
+
 // The threads fit_all runs: `requested`, or one per core for 0, and no more
 // than there are jobs.
 int thread_count(int requested, size_t jobs);
@@ -101,11 +107,14 @@ struct FitAllOptions {
   // Without it the winners' files are not kept (winner_files stays empty),
   // for runs of many groups.
   bool keep_files = true;
+  GroupDone group_done = nullptr;
 };
 
 // Runs every job. groups: the number of models (jobs name groups
 // 0..groups-1). The gradient fitter stops at the control file's MAXEV
-// evaluations, as the engine does.
+// evaluations, as the engine does. Under mpirun every rank calls it with
+// the same jobs and returns the same run (its `threads` those of all
+// ranks); progress and group_done are called on the gathering rank.
 FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
                const FitAllOptions& options, const Progress& progress = nullptr);
 

@@ -191,9 +191,8 @@ std::string fit_lines(const FittedModel& m) {
   const ModelFit& f = m.fit;
   std::string flags;
   if (!f.check.proper()) flags = "<p class=\"flags\">&#9888; Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
-  return "<p>" + counted(d.NCLASS, "class", "classes") + ", " + escaped(threshold_model_of(d.KTHRES)) + " thresholds, " +
-         (d.KEQERR == 1 ? "equal measurement error, " : "") + escaped(ogive_of(d.KOGIVE)) + " ogive; " +
-         number(d.N) + " cases in " + std::to_string(m.NCELL()) + " cells.</p>\n<p>LL " +
+  return "<p>" + escaped(model_words(d)) + "; " + number(d.N) + " cases in " + std::to_string(m.NCELL()) +
+         " cells.</p>\n<p>LL " +
          fixed(f.check.lik.LL, 2) + ", G2 " + fixed(f.check.lik.G2, 2) + ", " + std::to_string(f.ic.parameters) +
          " parameters, df " + count_text(f.ic.df) + ", AIC " + fixed(f.ic.AIC, 2) + ", BIC " + fixed(f.ic.BIC, 2) +
          ".</p>\n" + (m.converged ? "" : "<p class=\"flags\">&#9888; Not converged: the search stopped at its evaluation limit.</p>\n") + flags;

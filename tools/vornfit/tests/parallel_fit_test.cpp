@@ -45,6 +45,27 @@ TEST(ParallelFit, AnExceptionFromTheProgressCallbackStopsTheRun) {
   EXPECT_LE(calls, 3);
 }
 
+// Each group is told once, when the last of its fits is in, with the winner
+// the whole run ends with.
+TEST(ParallelFit, EveryGroupIsToldOnceWhenItsLastFitEnds) {
+  const Carcinoma c;
+  std::vector<FitJob> jobs = start_jobs(c.input, c.prepared, 0, {3, 3, 11});
+  for (const FitJob& j : start_jobs(c.input, c.prepared, 1, {4, 3, 12})) jobs.push_back(j);
+  std::vector<int> told(2, 0), winner(2, -2);
+  FitAllOptions o{3};
+  o.group_done = [&](int g, const FitRun& run) {
+    ++told[static_cast<size_t>(g)];
+    winner[static_cast<size_t>(g)] = run.winner[static_cast<size_t>(g)];
+    for (size_t k = 0; k < jobs.size(); ++k)
+      if (jobs[k].group == g) {
+        EXPECT_EQ(run.results[k].start, jobs[k].start) << "group " << g << " told early";
+      }
+  };
+  const FitRun run = fit_all(jobs, {{c.data, {}}}, 2, o);
+  EXPECT_EQ(told, (std::vector<int>{1, 1}));
+  EXPECT_EQ(winner, run.winner);
+}
+
 TEST(ParallelFit, TheWinnerAndItsFilesDoNotDependOnTheThreadCount) {
   const Carcinoma c;
   const FitRun one = fit_with(c, 1);

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A bootstrap stopped halfway keeps the replicates it finished in its
+# journal, says so, and --resume goes on to the bootstrap.csv of a run that
+# was never stopped. Alone, vornfit is stopped by SIGTERM, as a batch system
+# stops it; with a number of ranks, the bootstrap runs under mpirun and a
+# rank other than the gathering one is killed, whereupon mpirun stops the
+# others.
+# Whole messages: a new bootstrap will not start over the journal, and
+# --resume will not take another bootstrap's.
+# B replicates, killed once B / 6 have ended (fewer under the sanitizers,
+# whose fits take far longer).
+#   resume_e2e.sh <vornfit binary> <carcinoma.csv> <B> [ranks]
+set -u
+vornfit=$1
+csv=$2
+B=$3
+ranks=${4:-0}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+launch=()
+[ "$ranks" -gt 0 ] && launch=(mpirun --allow-run-as-root --oversubscribe -np "$ranks")
+boot=(bootstrap "$work/cut" --replicates $B --starts 2 --jobs 1)
+journal=$work/cut/bootstrap.partial.csv
+
+run() {
+  "$@" >"$work/out.txt" 2>&1 || { echo "failed: $*"; cat "$work/out.txt"; exit 1; }
+}
+says() {  # says <expected stderr> <command...>: fails with exactly that message
+  local expected=$1
+  shift
+  "$@" >/dev/null 2>"$work/err.txt" && { echo "did not fail: $*"; failed=1; }
+  [ "$(cat "$work/err.txt")" = "$expected" ] || { echo "said:"; cat "$work/err.txt"; echo "expected: $expected"; failed=1; }
+}
+rows() { [ -f "$journal" ] && grep -c '^[0-9]' "$journal" || echo 0; }
+
+run "$vornfit" prepare "$csv" -o "$work/ref" --classes 2 --columns A,B,C,D,E,F,G
+run "$vornfit" fit "$work/ref" --starts 4
+cp -r "$work/ref" "$work/cut"
+run "$vornfit" bootstrap "$work/ref" --replicates $B --starts 2 --seed 9
+
+"${launch[@]}" "$vornfit" "${boot[@]}" --seed 9 >/dev/null 2>"$work/stopped.txt" &
+job=$!
+for _ in $(seq 2000); do [ "$(rows)" -ge $((B / 6)) ] && break; sleep 0.01; done
+victim=$job
+signal=TERM
+if [ "$ranks" -gt 0 ]; then
+  signal=KILL
+  for p in $(pgrep -P "$job"); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1 && victim=$p
+  done
+fi
+kill -"$signal" "$victim"
+{ wait "$job"; } 2>/dev/null && { echo "the killed bootstrap ended normally"; failed=1; }
+kept=$(rows)
+[ "$kept" -ge $((B / 6)) ] && [ "$kept" -lt "$B" ] || { echo "the journal keeps $kept replicates, not some of $B"; failed=1; }
+[ ! -e "$work/cut/bootstrap.csv" ] || { echo "a killed bootstrap wrote bootstrap.csv"; failed=1; }
+grep -qx "vornfit: stopped; $journal keeps every replicate that ended: the same command with --resume goes on from them" \
+  "$work/stopped.txt" || { echo "the stopped bootstrap said:"; cat "$work/stopped.txt"; failed=1; }
+
+says "vornfit: $journal: holds the replicates of an unfinished bootstrap; --resume goes on from them, or remove the file to start afresh" \
+  "$vornfit" "${boot[@]}" --seed 9
+says "vornfit: $journal: the unfinished bootstrap there is another one (its seed: 9, this one's seed: 10); give its options to resume it, or remove the file to start this one" \
+  "$vornfit" "${boot[@]}" --seed 10 --resume
+
+run "${launch[@]}" "$vornfit" "${boot[@]}" --seed 9 --resume
+grep -qx "resumed: $kept of the $B replicates were finished" "$work/out.txt" || { echo "no word of the resumed replicates:"; head -2 "$work/out.txt"; failed=1; }
+cmp -s "$work/ref/bootstrap.csv" "$work/cut/bootstrap.csv" || { echo "the resumed bootstrap.csv differs"; failed=1; }
+[ ! -e "$journal" ] || { echo "the journal is left behind"; failed=1; }
+exit $failed
