@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -37,22 +38,26 @@ std::vector<double> point(const RatingModel& m) {
   return parm;
 }
 
+// The analytic gradient at x against central differences of the LL,
+// within `tolerance` relative to the slope.
+void expect_slopes(const RatingModel& m, const std::vector<double>& x, double tolerance, const std::string& design) {
+  const std::vector<double> g = loglikelihood_gradient(m, x);
+  for (int K = 1; K <= m.NPARM; ++K) {
+    const double h = 1e-6;
+    std::vector<double> up = x, down = x;
+    up[static_cast<size_t>(K - 1)] += h;
+    down[static_cast<size_t>(K - 1)] -= h;
+    const double slope = (likelihood(m, up).LL - likelihood(m, down).LL) / (2 * h);
+    EXPECT_NEAR(g[static_cast<size_t>(K - 1)], slope, tolerance * (1 + std::fabs(slope))) << design << " parameter " << K;
+  }
+}
+
 TEST(GradientFit, TheGradientIsTheLikelihoodsSlopeInEveryModel) {
   for (int KEQERR : {0, 1})
     for (int KTHRES : {0, 1, 2})
       for (int KOGIVE : {0, 1}) {
         const RatingModel m = design(KEQERR, KTHRES, KOGIVE, {2});
-        const std::vector<double> x = point(m);
-        const std::vector<double> g = loglikelihood_gradient(m, x);
-        for (int K = 1; K <= m.NPARM; ++K) {
-          const double h = 1e-6;
-          std::vector<double> up = x, down = x;
-          up[static_cast<size_t>(K - 1)] += h;
-          down[static_cast<size_t>(K - 1)] -= h;
-          const double slope = (likelihood(m, up).LL - likelihood(m, down).LL) / (2 * h);
-          EXPECT_NEAR(g[static_cast<size_t>(K - 1)], slope, 1e-6 * (1 + std::fabs(slope)))
-              << KEQERR << KTHRES << KOGIVE << " parameter " << K;
-        }
+        expect_slopes(m, point(m), 1e-6, std::to_string(KEQERR) + std::to_string(KTHRES) + std::to_string(KOGIVE));
       }
 }
 
@@ -86,15 +91,7 @@ TEST(GradientFit, ManyRatersNeitherUnderflowNorLoseTheSlope) {
   }
   ASSERT_LT(LL / m.N, std::log(1e-280));
   EXPECT_NEAR(likelihood(m, x).LL, LL, 1e-9 * std::fabs(LL));
-  const std::vector<double> g = loglikelihood_gradient(m, x);
-  for (int K = 1; K <= m.NPARM; ++K) {
-    const double h = 1e-6;
-    std::vector<double> up = x, down = x;
-    up[static_cast<size_t>(K - 1)] += h;
-    down[static_cast<size_t>(K - 1)] -= h;
-    const double slope = (likelihood(m, up).LL - likelihood(m, down).LL) / (2 * h);
-    EXPECT_NEAR(g[static_cast<size_t>(K - 1)], slope, 1e-5 * (1 + std::fabs(slope))) << "parameter " << K;
-  }
+  expect_slopes(m, x, 1e-5, "1000 raters");
 }
 
 // The likelihood of a case with missing ratings is the sum of the
