@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A design beyond the engine's tables, end to end: 40 raters of 3
-# categories (3^40 possible patterns), made here with a fixed seed. prepare
-# writes patterns.csv and an INPUT that vorn refuses with its own message;
-# fit takes it by the gradient fitter and refuses the engine's search;
-# export and plot read the fit.
+# Designs beyond the engine's tables, end to end, made here with a fixed
+# seed. 40 raters of 3 categories (3^40 possible patterns): prepare writes
+# patterns.csv and an INPUT that vorn refuses with its own message; fit
+# takes it by the gradient fitter and refuses the engine's search; export
+# and plot read the fit. 5 raters of 6 categories with more distinct
+# patterns than the engine's 1000 cells: fit takes them too.
 #   large_design_e2e.sh <vornfit binary> <vorn binary>
 set -u
 vornfit=$1
@@ -46,4 +47,14 @@ expect "fit's summary" "3 converged, 3 proper" "$(echo "$fit" | sed -n '1s/.*), 
 expect "cases exported" 301 "$(wc -l <p/tables/cases.csv)"
 "$vornfit" plot p -o p/page.html >/dev/null 2>&1 || { echo "plot failed"; failed=1; }
 expect "threshold rows drawn" 40 "$(grep -o 'class="rater-row"' p/page.html | wc -l)"
+awk 'BEGIN { srand(3); print "A,B,C,D,E"
+  for (n = 0; n < 2000; n++) { c = rand() * 3 - 1.5
+    for (i = 1; i <= 5; i++) { z = c + (rand() + rand() - 1) * 3; v = int(z + 3.5); v = v < 1 ? 1 : v > 6 ? 6 : v
+      printf "%s%d", (i > 1 ? "," : ""), v }
+    print "" } }' >scale.csv
+expect "prepare of 5 raters" "wrote s/patterns.csv (patterns beyond vorn's capacities) and s/INPUT (per-rater, 2 classes, 34 parameters)" \
+  "$("$vornfit" prepare scale.csv -o s --classes 2 2>&1 | sed -n 2p)"
+expect "distinct patterns" 1 "$(awk 'END { print (NR - 1 > 1000) }' s/patterns.csv)"
+expect "fit of 5 raters" "2 converged, 2 proper" \
+  "$("$vornfit" fit s --starts 2 2>&1 | sed -n '1s/.*), \(.* proper\);.*/\1/p')"
 exit $failed
