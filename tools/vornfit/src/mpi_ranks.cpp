@@ -384,27 +384,19 @@ RankSession::~RankSession() {
   if (world().joined) MPI_Finalize();
 }
 
-int RankSession::end(int status, const std::string& error) {
+RankSession::Ending RankSession::end(int status, const std::string& error) {
   World& w = world();
-  if (!w.joined) {
-    std::cout.flush();
-    if (!error.empty()) std::fprintf(stderr, "vornfit: %s\n", error.c_str());
-    return status;
-  }
+  if (!w.joined) return {status, error};
   if (!w.agreed) w.agreed = first_failure(standings({status, -1, 0}));
   const Failure f = *w.agreed;
-  if (f.rank < 0) return 0;
+  if (f.rank < 0) return {0, ""};
   if (w.rank == f.rank && f.rank != 0) {
     Sends message;
     message.send(error, 0, kFailure);
     message.finish();
   }
-  if (w.rank == 0) {
-    const std::string said = from_rank(f.rank, f.rank == 0 ? error : awaited(f.rank, kFailure));
-    std::cout.flush();
-    if (!said.empty()) std::fprintf(stderr, "vornfit: %s\n", said.c_str());
-  }
-  return f.status;
+  if (w.rank != 0) return {f.status, ""};
+  return {f.status, from_rank(f.rank, f.rank == 0 ? error : awaited(f.rank, kFailure))};
 }
 
 bool gathering_rank() { return world().rank == 0; }
