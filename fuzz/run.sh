@@ -17,7 +17,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fno-fast-math
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -I"$root/src" -I"$root/fuzz"
         -I"$root/tools/vornfit/src" -I/usr/include/eigen3)
-# vornfit's harness links its core and the libraries the core uses.
+# vornfit's harness links its core, as one process without MPI
+# (single_rank.cpp), and the libraries the core uses.
 vornfit_libs=(-lcsv -lnlopt -lcrypto)
 
 # An object is rebuilt when its source or any header is newer than it.
@@ -31,7 +32,7 @@ running=0
 core_objects=()
 for src in $(find "$root/src" -name '*.cpp' ! -path '*/run/main.cpp' | sort) \
            "$root"/fuzz/{layout_work,run_input,checked_run,design}.cpp \
-           $(find "$root/tools/vornfit/src" -name '*.cpp' ! -name main.cpp | sort); do
+           $(find "$root/tools/vornfit/src" -name '*.cpp' ! -name main.cpp ! -name 'mpi_*' | sort); do
   obj=$out/obj/$(echo "${src#"$root"/}" | tr / _ | sed 's/\.cpp$/.o/')
   case $src in
     "$root"/tools/*) core_objects+=("$obj") ;;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <iostream>
 #include <new>
 
@@ -238,7 +239,12 @@ int run_cli(int argc, char** argv) {
     status = 1;
     error = e.what();
   }
-  return ranks.end(status, error);
+  const RankSession::Ending ending = ranks.end(status, error);
+  if (!ending.message.empty()) {
+    std::cout.flush();
+    std::fprintf(stderr, "vornfit: %s\n", ending.message.c_str());
+  }
+  return ending.status;
 }
 
 }  // namespace vornfit

@@ -15,15 +15,6 @@
 
 namespace vornfit {
 
-// One fit with the files and model that the gathering keeps of a winner.
-struct Fitted {
-  FitResult result;
-  FitFiles files;     // empty unless the options keep files
-  RatingModel model;  // the design and data of its group; empty when the fit failed
-};
-
-Fitted fit_one(const FitJob& job, const FitData& data, const FitAllOptions& options);
-
 // Whether `r` ends normally and beats `best`, the group's best so far (none
 // when null).
 bool improves(const FitResult& r, const FitResult* best);

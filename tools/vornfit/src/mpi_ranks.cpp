@@ -1,22 +1,20 @@
 // The build with MPI. Only each rank's main thread calls MPI; the fits run
-// on a pool beside it. Every wait polls with a short sleep, because Open
-// MPI's own waits spin on a core that the fits of a full node need.
+// on a pool beside it.
 #include <mpi.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "fit_pool.h"
 #include "mpi_messages.h"
+#include "mpi_transport.h"
 #include "ranks.h"
 #include "tool_error.h"
 
@@ -24,8 +22,6 @@ namespace vornfit {
 namespace {
 
 enum Tag : int { kAsk = 1, kChunk, kFit, kFailure };
-
-constexpr auto kPoll = std::chrono::milliseconds(1);
 
 // The first rank that failed and its exit status, once the ranks agreed.
 struct Failure {
@@ -51,63 +47,6 @@ bool started_by_launcher() {
     if (std::getenv(name)) return true;
   return false;
 }
-
-void wait(MPI_Request& request) {
-  for (int done = 0; MPI_Test(&request, &done, MPI_STATUS_IGNORE), !done;) std::this_thread::sleep_for(kPoll);
-}
-
-// The bytes of the message that `probed` found.
-std::string receive(const MPI_Status& probed) {
-  int count = 0;
-  MPI_Get_count(&probed, MPI_BYTE, &count);
-  std::string bytes(static_cast<size_t>(count), '\0');
-  MPI_Recv(bytes.data(), count, MPI_BYTE, probed.MPI_SOURCE, probed.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-  return bytes;
-}
-
-// The next message from `source` with `tag`, if one has come.
-std::optional<std::string> arrived(int source, int tag) {
-  int has = 0;
-  MPI_Status status;
-  MPI_Iprobe(source, tag, MPI_COMM_WORLD, &has, &status);
-  if (!has) return std::nullopt;
-  return receive(status);
-}
-
-std::string awaited(int source, int tag) {
-  for (;;) {
-    if (std::optional<std::string> bytes = arrived(source, tag)) return *bytes;
-    std::this_thread::sleep_for(kPoll);
-  }
-}
-
-// Messages on their way, each kept until it has left.
-class Sends {
- public:
-  void send(std::string bytes, int dest, int tag) {
-    Send& s = sends_.emplace_back(Send{std::move(bytes), MPI_REQUEST_NULL});
-    MPI_Isend(s.bytes.data(), static_cast<int>(s.bytes.size()), MPI_BYTE, dest, tag, MPI_COMM_WORLD, &s.request);
-  }
-  // Whether every message has left.
-  bool sent() {
-    sends_.remove_if([](Send& s) {
-      int done = 0;
-      MPI_Test(&s.request, &done, MPI_STATUS_IGNORE);
-      return done != 0;
-    });
-    return sends_.empty();
-  }
-  void finish() {
-    while (!sent()) std::this_thread::sleep_for(kPoll);
-  }
-
- private:
-  struct Send {
-    std::string bytes;
-    MPI_Request request;
-  };
-  std::list<Send> sends_;  // a list, so that a buffer stays where MPI was given it
-};
 
 // Where each rank stands when the ranks meet: at the start of fit_all, or
 // at the end of the command.
@@ -298,7 +237,7 @@ FitRun gather(const std::vector<FitJob>& jobs, const std::vector<FitData>& data,
       MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &has, &probed);
       if (!has) {
         replies.sent();
-        std::this_thread::sleep_for(kPoll);
+        idle();
         continue;
       }
       const std::string bytes = receive(probed);
@@ -348,7 +287,7 @@ void work(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int
         }
       }
       if (sends.sent() && pool_done) break;
-      std::this_thread::sleep_for(kPoll);
+      idle();
     }
   } catch (const std::exception& e) {
     abort_ranks(e.what());
@@ -384,27 +323,19 @@ RankSession::~RankSession() {
   if (world().joined) MPI_Finalize();
 }
 
-int RankSession::end(int status, const std::string& error) {
+RankSession::Ending RankSession::end(int status, const std::string& error) {
   World& w = world();
-  if (!w.joined) {
-    std::cout.flush();
-    if (!error.empty()) std::fprintf(stderr, "vornfit: %s\n", error.c_str());
-    return status;
-  }
+  if (!w.joined) return {status, error};
   if (!w.agreed) w.agreed = first_failure(standings({status, -1, 0}));
   const Failure f = *w.agreed;
-  if (f.rank < 0) return 0;
+  if (f.rank < 0) return {0, ""};
   if (w.rank == f.rank && f.rank != 0) {
     Sends message;
     message.send(error, 0, kFailure);
     message.finish();
   }
-  if (w.rank == 0) {
-    const std::string said = from_rank(f.rank, f.rank == 0 ? error : awaited(f.rank, kFailure));
-    std::cout.flush();
-    if (!said.empty()) std::fprintf(stderr, "vornfit: %s\n", said.c_str());
-  }
-  return f.status;
+  if (w.rank != 0) return {f.status, ""};
+  return {f.status, from_rank(f.rank, f.rank == 0 ? error : awaited(f.rank, kFailure))};
 }
 
 bool gathering_rank() { return world().rank == 0; }

@@ -1,13 +1,82 @@
 #include "parallel_fit.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <thread>
 
+#include "control_file.h"
+#include "gradient_fit.h"
 #include "pattern_file.h"
 #include "ranks.h"
+#include "run/driver.h"
+#include "tool_error.h"
 #include "state/run_state.h"
 
 namespace vornfit {
+namespace {
+
+Fitted run_engine(const FitJob& job, const std::string& data, bool keep_files) {
+  if (data.empty()) {
+    Fitted f;
+    f.result.status = 1;
+    f.result.error = std::string(kPatternFile) + ": " + kEngineCannotFit;
+    return f;
+  }
+  auto st = std::make_unique<vorn::RunState>();
+  vorn::MemoryFiles files;
+  files.files["INPUT"] = job.input;
+  files.files["DATA"] = data;
+  const vorn::RunOutcome end = vorn::run_vorn(*st, files, nullptr);
+
+  Fitted f;
+  FitResult& r = f.result;
+  r.status = end.status;
+  r.error = end.error;
+  if (end.status == 0) {
+    r.converged = ended_converged(*st);
+    r.evaluations = st->NEVAL;
+    r.engine_G2 = st->GSQ;
+    r.parm.assign(st->PARM + 1, st->PARM + 1 + st->NPARM);
+    f.model = rating_model_of(*st);
+    if (keep_files) f.files = {job.input, files.files["OUTPUT"], files.files["START"], st->io.console.bytes()};
+  }
+  return f;
+}
+
+Fitted run_gradient(const FitJob& job, const RatingModel& cases) {
+  Fitted f;
+  FitResult& r = f.result;
+  r.method = Method::lbfgs;
+  ControlFile c;
+  try {
+    c = read_control("INPUT", job.input);
+  } catch (const ToolError& e) {
+    r.status = 1;
+    r.error = e.what();
+    return f;
+  }
+  f.model = model_of(c, cases);
+  const GradientFit g = fit_by_gradient(f.model, c.start, c.MAXEV);
+  r.converged = g.converged;
+  r.evaluations = g.evaluations;
+  r.parm = g.parm;
+  return f;
+}
+
+}  // namespace
+
+Fitted fit_one(const FitJob& job, const FitData& data, const FitAllOptions& o) {
+  using clock = std::chrono::steady_clock;
+  const auto t0 = clock::now();
+  Fitted f = o.method == Method::lbfgs ? run_gradient(job, data.cases) : run_engine(job, data.bytes, o.keep_files);
+  FitResult& r = f.result;
+  r.group = job.group;
+  r.start = job.start;
+  if (r.status == 0) r.check = check_fit(f.model, r.parm, r.converged);
+  r.seconds = std::chrono::duration<double>(clock::now() - t0).count();
+  return f;
+}
 
 int thread_count(int requested, size_t jobs) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

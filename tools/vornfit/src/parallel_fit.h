@@ -110,6 +110,14 @@ struct FitAllOptions {
   GroupDone group_done = nullptr;
 };
 
+// One fit, with the files and model that a run keeps of a group's winner.
+struct Fitted {
+  FitResult result;
+  FitFiles files;     // empty unless the options keep files
+  RatingModel model;  // the design and data of its group; empty when the fit failed
+};
+Fitted fit_one(const FitJob& job, const FitData& data, const FitAllOptions& options);
+
 // Runs every job. groups: the number of models (jobs name groups
 // 0..groups-1). The gradient fitter stops at the control file's MAXEV
 // evaluations, as the engine does. Under mpirun every rank calls it with

@@ -31,10 +31,15 @@ class RankSession {
   // Ends the command on this rank, with its exit status and the message of
   // its failure ("" for none, or one already printed). Every rank calls it
   // once, last; a rank that has not failed may be in fit_all then, and
-  // learns there of the failure. The gathering rank prints the message of
-  // its own failure, or else of the first rank that failed, naming it.
-  // Returns the command's exit status: that of the first rank that failed.
-  int end(int status, const std::string& error);
+  // learns there of the failure. Returns the command's exit status, that of
+  // the first rank that failed, and what this rank is to print: on the
+  // gathering rank the message of its own failure, or else of the first
+  // rank that failed, naming it; nothing on the others.
+  struct Ending {
+    int status = 0;
+    std::string message;
+  };
+  Ending end(int status, const std::string& error);
 };
 
 // Whether this process writes the files and prints: rank 0, or the only one.

@@ -1,7 +1,4 @@
 // The build without MPI: the process is the only rank.
-#include <cstdio>
-#include <iostream>
-
 #include "fit_pool.h"
 #include "ranks.h"
 
@@ -10,13 +7,7 @@ namespace vornfit {
 RankSession::RankSession(int&, char**&) {}
 RankSession::~RankSession() = default;
 
-int RankSession::end(int status, const std::string& error) {
-  if (!error.empty()) {
-    std::cout.flush();
-    std::fprintf(stderr, "vornfit: %s\n", error.c_str());
-  }
-  return status;
-}
+RankSession::Ending RankSession::end(int status, const std::string& error) { return {status, error}; }
 
 bool gathering_rank() { return true; }
 

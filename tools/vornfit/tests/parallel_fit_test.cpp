@@ -56,10 +56,11 @@ TEST(ParallelFit, EveryGroupIsToldOnceWhenItsLastFitEnds) {
   o.group_done = [&](int g, const FitRun& run) {
     ++told[static_cast<size_t>(g)];
     winner[static_cast<size_t>(g)] = run.winner[static_cast<size_t>(g)];
-    for (size_t k = 0; k < jobs.size(); ++k)
+    for (size_t k = 0; k < jobs.size(); ++k) {
       if (jobs[k].group == g) {
         EXPECT_EQ(run.results[k].start, jobs[k].start) << "group " << g << " told early";
       }
+    }
   };
   const FitRun run = fit_all(jobs, {{c.data, {}}}, 2, o);
   EXPECT_EQ(told, (std::vector<int>{1, 1}));

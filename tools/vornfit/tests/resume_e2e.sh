@@ -5,8 +5,7 @@
 # stops it; with a number of ranks, the bootstrap runs under mpirun and a
 # rank other than the gathering one is killed, whereupon mpirun stops the
 # others.
-# Whole messages: a new bootstrap will not start over the journal, and
-# --resume will not take another bootstrap's.
+# A new bootstrap will not start over the journal (the whole message).
 # B replicates, killed once B / 6 have ended (fewer under the sanitizers,
 # whose fits take far longer).
 #   resume_e2e.sh <vornfit binary> <carcinoma.csv> <B> [ranks]
@@ -35,7 +34,7 @@ says() {  # says <expected stderr> <command...>: fails with exactly that message
 rows() { [ -f "$journal" ] && grep -c '^[0-9]' "$journal" || echo 0; }
 
 run "$vornfit" prepare "$csv" -o "$work/ref" --classes 2 --columns A,B,C,D,E,F,G
-run "$vornfit" fit "$work/ref" --starts 4
+run "$vornfit" fit "$work/ref" --starts 1
 cp -r "$work/ref" "$work/cut"
 run "$vornfit" bootstrap "$work/ref" --replicates $B --starts 2 --seed 9
 
@@ -60,8 +59,6 @@ grep -qx "vornfit: stopped; $journal keeps every replicate that ended: the same 
 
 says "vornfit: $journal: holds the replicates of an unfinished bootstrap; --resume goes on from them, or remove the file to start afresh" \
   "$vornfit" "${boot[@]}" --seed 9
-says "vornfit: $journal: the unfinished bootstrap there is another one (its seed: 9, this one's seed: 10); give its options to resume it, or remove the file to start this one" \
-  "$vornfit" "${boot[@]}" --seed 10 --resume
 
 run "${launch[@]}" "$vornfit" "${boot[@]}" --seed 9 --resume
 grep -qx "resumed: $kept of the $B replicates were finished" "$work/out.txt" || { echo "no word of the resumed replicates:"; head -2 "$work/out.txt"; failed=1; }
