@@ -2,11 +2,14 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "canonical.h"
 #include "identification.h"
 #include "likelihood.h"
+#include "worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -17,6 +20,9 @@ constexpr double kIdentifiedFraction = 1e-6;
 // The identified information must be positive definite with a condition
 // number below 1 / kLeastEigenvalue.
 constexpr double kLeastEigenvalue = 1e-12;
+// Columns of differences per thread: below this many parameters in all, the
+// differences are made on the calling thread alone.
+constexpr size_t kColumnsPerThread = 100;
 // A quantity whose gradient is smaller than this does not move with the
 // free parameters at all.
 constexpr double kConstant = 1e-12;
@@ -35,20 +41,29 @@ double step_for(const RatingModel& m, const std::vector<double>& parm, int K) {
 
 // Central differences of f (a vector function of PARM) along each parameter:
 // column q is d f / d PARM(parameters[q]).
+// The columns are independent, so a large design shares them out over
+// threads (each column is the same whichever thread makes it); a small one
+// keeps to the calling thread, which may itself be one of many fitting
+// models side by side.
 template <class F>
 Eigen::MatrixXd central_differences(const RatingModel& m, const std::vector<double>& parm,
                                     const std::vector<int>& parameters, F f) {
-  Eigen::MatrixXd D;
-  for (size_t q = 0; q < parameters.size(); ++q) {
-    const int K = parameters[q];
-    const double h = step_for(m, parm, K);
-    std::vector<double> up = parm, down = parm;
-    up[static_cast<size_t>(K - 1)] += h;
-    down[static_cast<size_t>(K - 1)] -= h;
-    const std::vector<double> a = f(up), b = f(down);
-    if (D.size() == 0) D.resize(static_cast<Eigen::Index>(a.size()), static_cast<Eigen::Index>(parameters.size()));
-    for (size_t k = 0; k < a.size(); ++k) D(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(q)) = (a[k] - b[k]) / (2 * h);
-  }
+  const size_t rows = f(parm).size();
+  Eigen::MatrixXd D(static_cast<Eigen::Index>(rows), static_cast<Eigen::Index>(parameters.size()));
+  std::atomic<size_t> next{0};
+  auto columns = [&] {
+    for (size_t q = next++; q < parameters.size(); q = next++) {
+      const int K = parameters[q];
+      const double h = step_for(m, parm, K);
+      std::vector<double> up = parm, down = parm;
+      up[static_cast<size_t>(K - 1)] += h;
+      down[static_cast<size_t>(K - 1)] -= h;
+      const std::vector<double> a = f(up), b = f(down);
+      for (size_t k = 0; k < rows; ++k) D(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(q)) = (a[k] - b[k]) / (2 * h);
+    }
+  };
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  run_on_threads(std::min(cores, static_cast<int>(parameters.size() / kColumnsPerThread) + 1), columns);
   return D;
 }
 
