@@ -64,7 +64,7 @@ std::vector<ResponseProbability> response_probabilities(const Information& info,
     return v;
   };
   const std::vector<double> value = probabilities(parm);
-  const QuantityErrors se = delta_method(info, m, parm, probabilities);
+  const QuantityErrors se = delta_method(info, m, parm, probabilities, false);
   std::vector<ResponseProbability> out;
   size_t k = 0;
   for (int i = 1; i <= m.NITEM; ++i)

@@ -103,7 +103,7 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
 }
 
 QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
-                            const Quantities& f) {
+                            const Quantities& f, bool with_covariance) {
   const size_t Q = f(parm).size();
   if (!info.unavailable.empty()) return none(Q, info.unavailable);
   const Eigen::MatrixXd D = central_differences(m, parm, info.free, f);
@@ -121,6 +121,7 @@ QuantityErrors delta_method(const Information& info, const RatingModel& m, const
       else e.note[k] = "negative variance";
     }
   }
+  if (!with_covariance) return e;
   e.covariance.assign(Q, std::vector<double>(Q, NAN));
   const Eigen::MatrixXd C = D * info.covariance * D.transpose();
   for (size_t k = 0; k < Q; ++k)
@@ -131,7 +132,8 @@ QuantityErrors delta_method(const Information& info, const RatingModel& m, const
 
 QuantityErrors standard_errors(const Information& info, const RatingModel& m, const std::vector<double>& parm,
                                const std::vector<int>& order) {
-  return delta_method(info, m, parm, [&](const std::vector<double>& p) { return canonical_values(m, unpack(m, p), order); });
+  return delta_method(info, m, parm, [&](const std::vector<double>& p) { return canonical_values(m, unpack(m, p), order); },
+                      true);
 }
 
 }  // namespace vornfit

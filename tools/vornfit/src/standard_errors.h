@@ -25,7 +25,8 @@ struct QuantityErrors {
   std::vector<std::optional<double>> se;  // per reported quantity (canonical.h)
   std::vector<std::string> note;          // per quantity: why it has none, "" when it has one
   // covariance[k][l] of quantities k and l by the same delta method, NaN
-  // where either has no standard error; empty when none has one.
+  // where either has no standard error; empty when none has one or when
+  // it was not asked for.
   std::vector<std::vector<double>> covariance;
 };
 
@@ -42,9 +43,11 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
 // Quantities of the fit as a function of the parameter vector.
 using Quantities = std::function<std::vector<double>(const std::vector<double>& parm)>;
 
-// The standard errors of f(parm) by the delta method.
+// The standard errors of f(parm) by the delta method, and with
+// `with_covariance` their covariance too (Q x Q: not for the rating
+// probabilities of a large design, which are raters x classes x categories).
 QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
-                            const Quantities& f);
+                            const Quantities& f, bool with_covariance);
 
 // The standard errors of the reported quantities (canonical.h), classes in
 // `order`.
