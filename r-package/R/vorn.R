@@ -18,7 +18,7 @@
 #'   rater. Ratings are integer codes 1, 2, ... or factors (ordered or not),
 #'   whose levels, the same in every column, give the categories in order.
 #'   `NA` is a missing rating.
-#' @param classes The number of latent classes, 1 to 9.
+#' @param classes The number of latent classes, 1 to 50.
 #' @param thresholds `"per-rater"`: every rater has thresholds of their
 #'   own; `"bias"`: one set of thresholds shifted by a bias per rater;
 #'   `"identical"`: one set for all raters.

@@ -29,5 +29,5 @@ test_that("vorn_compare says which models it fits once and gives the BLRT p-valu
 test_that("vorn_compare passes the engine's refusal of a grid on", {
   err <- tryCatch(vorn_compare(raters, classes = c(0, 2), starts = 1, threads = 1), error = function(e) e)
   expect_s3_class(err, "vorn_error")
-  expect_identical(conditionMessage(err), "--classes: 0 is not within 1 to 9")
+  expect_identical(conditionMessage(err), "--classes: 0 is not within 1 to 50")
 })

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "compare_plot.h"
+#include "design_limits.h"
 #include "files.h"
 #include "number_text.h"
 #include "prepare.h"
-#include "state/run_state.h"
 #include "tool_error.h"
 
 namespace vornfit {
@@ -38,8 +38,8 @@ std::vector<int> parse_classes(const std::string& text) {
     const size_t dash = part.find('-');
     const int lo = class_count(part.substr(0, dash));
     const int hi = dash == std::string::npos ? lo : class_count(part.substr(dash + 1));
-    if (lo < 1 || hi > vorn::MAXCLS || lo > hi)
-      throw ToolError("--classes: " + part + " is not within 1 to " + std::to_string(vorn::MAXCLS));
+    if (lo < 1 || hi > kMostClasses || lo > hi)
+      throw ToolError("--classes: " + part + " is not within 1 to " + std::to_string(kMostClasses));
     for (int c = lo; c <= hi; ++c) classes.push_back(c);
   }
   if (classes.empty()) throw ToolError("--classes: no number of classes given");
@@ -187,8 +187,8 @@ std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
   if (ranked_rows.size() < 2) return "";
   return "warning: the lowest BIC is at " + counted(best.classes, "class", "classes") + ", the most the grid has for " +
          model_name(best) +
-         (best.classes < vorn::MAXCLS ? "; extend --classes to see whether more classes fit better\n"
-                                      : ", the program's limit\n");
+         (best.classes < kMostClasses ? "; extend --classes to see whether more classes fit better\n"
+                                      : ", vornfit's limit\n");
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "control_file.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -11,6 +9,7 @@
 #include "model/parameters.h"
 #include "model_terms.h"
 #include "number_text.h"
+#include "pattern_table.h"
 #include "records/number_parse.h"
 #include "records/reader.h"
 #include "records/run_error.h"
@@ -71,18 +70,20 @@ void read_design_lines(vorn::InputFile& in, ControlFile& c, bool checked) {
   for (const vorn::TextCell& cell : cells) c.title.append(cell.c, 4);
   c.title.erase(c.title.find_last_not_of(' ') + 1);
   vorn::read_free(in, {vorn::Target(c.MAXEV)});
+  read_switch(in, c.KSTART);
   const struct {
     int32_t ControlFile::*v;
     const char* name;
-    int32_t lo, hi;  // lo > hi: no limit
-  } lines[] = {{&ControlFile::KSTART, "", 1, 0},        {&ControlFile::NCLASS, "NCLASS", 1, kMostClasses},
-               {&ControlFile::NCAT, "NCAT", 2, kMostCategories}, {&ControlFile::NITEM, "NITEM", 1, kMostRaters},
-               {&ControlFile::KDATA, "", 1, 0},         {&ControlFile::KEQERR, "", 1, 0},
-               {&ControlFile::KOGIVE, "", 1, 0},        {&ControlFile::KTHRES, "", 1, 0}};
-  for (const auto& line : lines) {
-    read_switch(in, c.*line.v);
-    if (checked && line.lo <= line.hi) require_within(in, line.name, c.*line.v, line.lo, line.hi);
+    int32_t lo, hi;
+  } sizes[] = {{&ControlFile::NCLASS, "NCLASS", 1, kMostClasses},
+               {&ControlFile::NCAT, "NCAT", 2, kMostCategories},
+               {&ControlFile::NITEM, "NITEM", 1, kMostRaters}};
+  for (const auto& size : sizes) {
+    read_switch(in, c.*size.v);
+    if (checked) require_within(in, size.name, c.*size.v, size.lo, size.hi);
   }
+  for (int32_t ControlFile::*v : {&ControlFile::KDATA, &ControlFile::KEQERR, &ControlFile::KOGIVE, &ControlFile::KTHRES})
+    read_switch(in, c.*v);
 }
 
 // The design lines alone, as far as they can be read; nullopt when they
@@ -143,9 +144,7 @@ ControlFile read_engine_control(const std::string& bytes) {
 }  // namespace
 
 bool engine_holds(const ControlFile& c) {
-  return c.NCLASS <= vorn::MAXCLS && c.NCAT <= vorn::MAXCAT && c.NITEM <= vorn::MAXITEM &&
-         std::pow(static_cast<long double>(std::max(c.NCAT, 0)), c.NITEM) <= std::numeric_limits<int32_t>::max() &&
-         c.blocks().total() <= vorn::MAXPARM;
+  return c.NCLASS <= vorn::MAXCLS && engine_holds_raters(c.NITEM, c.NCAT) && c.blocks().total() <= vorn::MAXPARM;
 }
 
 namespace {

@@ -67,10 +67,8 @@ Identification identify(const RatingModel& m, const std::vector<double>& parm, c
     std::fill(row.begin(), row.end(), 0.0);
     if (every_pattern) {
       r.add_pattern_gradient(x.data(), 1.0, row);
-    } else {
-      // A pattern the model rules out has no score to give.
-      if (!(r.log_pattern_probability(x.data()) > -std::numeric_limits<double>::infinity())) continue;
-      r.add_log_gradient(x.data(), 1.0, row);
+    } else if (!(r.add_log_gradient(x.data(), 1.0, row) > -std::numeric_limits<double>::infinity())) {
+      continue;  // a pattern the model rules out has no score to give
     }
     for (Eigen::Index q = 0; q < n; ++q) J(filled, q) = row[static_cast<size_t>(parameters[static_cast<size_t>(q)] - 1)];
     ++filled;

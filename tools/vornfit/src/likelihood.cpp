@@ -64,14 +64,12 @@ double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double
   gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
   double LL = 0;
   for (size_t k = 0; k < m.patterns.size(); ++k) {
-    const int* x = m.patterns[k].data();
-    const double logP = r.log_pattern_probability(x);
+    const double logP = r.add_log_gradient(m.patterns[k].data(), m.freq[k], gradient);
     if (!(logP > -std::numeric_limits<double>::infinity())) {
       gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
       return -std::numeric_limits<double>::infinity();
     }
     LL += m.freq[k] * logP;
-    r.add_log_gradient(x, m.freq[k], gradient);
   }
   return LL;
 }

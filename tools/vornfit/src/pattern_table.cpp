@@ -29,9 +29,10 @@ std::string pattern_list(const PatternTable& t) {
   return s;
 }
 
-long double possible_patterns(const PatternTable& t) { return std::pow(static_cast<long double>(t.NCAT), t.NITEM); }
+// NCAT^NITEM, of any size.
+long double possible_patterns(int NITEM, int NCAT) { return std::pow(static_cast<long double>(std::max(NCAT, 0)), NITEM); }
 
-bool full_table_fits(const PatternTable& t) { return possible_patterns(t) <= vorn::MAXCELL; }
+bool full_table_fits(const PatternTable& t) { return possible_patterns(t.NITEM, t.NCAT) <= vorn::MAXCELL; }
 
 std::string full_table(const PatternTable& t) {
   const long cells = vorn::truncated_power(t.NCAT, t.NITEM);
@@ -85,9 +86,13 @@ PatternTable PatternCounter::table(int NITEM, int NCAT) && {
   return std::move(table_);
 }
 
+bool engine_holds_raters(int NITEM, int NCAT) {
+  return NITEM <= vorn::MAXITEM && NCAT <= vorn::MAXCAT &&
+         possible_patterns(NITEM, NCAT) <= std::numeric_limits<int32_t>::max();
+}
+
 bool engine_holds(const PatternTable& t) {
-  return !t.has_missing() && t.NITEM <= vorn::MAXITEM && t.NCAT <= vorn::MAXCAT &&
-         possible_patterns(t) <= std::numeric_limits<int32_t>::max() &&
+  return !t.has_missing() && engine_holds_raters(t.NITEM, t.NCAT) &&
          t.patterns.size() <= static_cast<size_t>(vorn::MAXCELL);
 }
 

@@ -36,6 +36,10 @@ class PatternCounter {
   std::unordered_map<std::vector<int>, size_t, Hash> index_;  // of each pattern in table_
 };
 
+// Whether the engine's tables hold NITEM raters of NCAT categories (30 and
+// 9), with NCAT^NITEM countable in 32 bits, as its degrees of freedom are.
+bool engine_holds_raters(int NITEM, int NCAT);
+
 // Whether vorn's data file and the engine's tables hold the data: no rating
 // is missing, and the raters, categories, possible patterns and distinct
 // patterns are within the engine's capacities (30, 9, 2147483647, 1000

@@ -259,26 +259,32 @@ void RatingProbabilities::add_pattern_gradient(const int* pattern, double scale,
   add_gradient<double>(pattern, scale, row);
 }
 
+long double RatingProbabilities::wide_probability(const int* pattern) const {
+  long double P = 0;
+  for (int c = 1; c <= m_.NCLASS; ++c) P += class_product<long double>(pattern, c);
+  return P;
+}
+
 namespace {
 
-using LD = long double;
+double log_of(long double P) { return P > 0 ? static_cast<double>(std::log(P)) : -std::numeric_limits<double>::infinity(); }
 
 }  // namespace
 
 double RatingProbabilities::log_pattern_probability(const int* pattern) const {
   const double P = pattern_probability(pattern);
-  if (P >= kLeastDirect) return std::log(P);
-  LD wide = 0;
-  for (int c = 1; c <= m_.NCLASS; ++c) wide += class_product<LD>(pattern, c);
-  return wide > 0 ? static_cast<double>(std::log(wide)) : -std::numeric_limits<double>::infinity();
+  return P >= kLeastDirect ? std::log(P) : log_of(wide_probability(pattern));
 }
 
-void RatingProbabilities::add_log_gradient(const int* pattern, double weight, std::vector<double>& row) const {
+double RatingProbabilities::add_log_gradient(const int* pattern, double weight, std::vector<double>& row) const {
   const double P = pattern_probability(pattern);
-  if (P >= kLeastDirect) return add_gradient<double>(pattern, weight / P, row);
-  LD wide = 0;
-  for (int c = 1; c <= m_.NCLASS; ++c) wide += class_product<LD>(pattern, c);
-  add_gradient<LD>(pattern, weight / wide, row);
+  if (P >= kLeastDirect) {
+    add_gradient<double>(pattern, weight / P, row);
+    return std::log(P);
+  }
+  const long double wide = wide_probability(pattern);
+  if (wide > 0) add_gradient<long double>(pattern, weight / wide, row);
+  return log_of(wide);
 }
 
 std::vector<double> RatingProbabilities::posterior(const int* pattern, const std::vector<int>& order) const {
@@ -289,9 +295,9 @@ std::vector<double> RatingProbabilities::posterior(const int* pattern, const std
     for (double& v : q) v /= P;
     return q;
   }
-  std::vector<LD> wide;
-  LD W = 0;
-  for (int c : order) W += wide.emplace_back(class_product<LD>(pattern, c));
+  std::vector<long double> wide;
+  long double W = 0;
+  for (int c : order) W += wide.emplace_back(class_product<long double>(pattern, c));
   for (size_t k = 0; k < q.size(); ++k) q[k] = W > 0 ? static_cast<double>(wide[k] / W) : 0.0;
   return q;
 }

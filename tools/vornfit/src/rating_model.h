@@ -118,9 +118,10 @@ class RatingProbabilities {
   // ones, bit for bit.
   // ln P(pattern); minus infinity when the model rules the pattern out.
   double log_pattern_probability(const int* pattern) const;
-  // Adds weight * d ln P(pattern) / d PARM(K) to row[K - 1] for every K.
-  // REQUIRES: P(pattern) > 0.
-  void add_log_gradient(const int* pattern, double weight, std::vector<double>& row) const;
+  // Adds weight * d ln P(pattern) / d PARM(K) to row[K - 1] for every K and
+  // returns ln P(pattern); adds nothing and returns minus infinity when the
+  // model rules the pattern out.
+  double add_log_gradient(const int* pattern, double weight, std::vector<double>& row) const;
   // The posterior probability of each class of `order` given the pattern;
   // every one 0 when the model rules the pattern out.
   std::vector<double> posterior(const int* pattern, const std::vector<int>& order) const;
@@ -134,6 +135,7 @@ class RatingProbabilities {
   void fill_rater(int i, const ModelPoint& x, bool with_partials);
   template <class Real>
   Real class_product(const int* pattern, int c) const;
+  long double wide_probability(const int* pattern) const;
   template <class Real>
   void add_gradient(const int* pattern, Real scale, std::vector<double>& row) const;
 

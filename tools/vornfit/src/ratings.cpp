@@ -41,7 +41,7 @@ std::vector<size_t> rater_columns(const std::string& file, const CsvRow& header,
       throw input_error(file, header.line, "", "the header names " + quoted(names[k]) + " twice; each column needs a name of its own");
   if (chosen.size() > static_cast<size_t>(kMostRaters))
     throw input_error(file, header.line, names[chosen[kMostRaters]],
-                      std::to_string(chosen.size()) + " raters, more than the program's " + std::to_string(kMostRaters));
+                      std::to_string(chosen.size()) + " raters, more than vornfit's " + std::to_string(kMostRaters));
   return chosen;
 }
 
@@ -52,7 +52,7 @@ class Categories {
  public:
   explicit Categories(std::vector<std::string> labels) : labels_(std::move(labels)) {
     if (labels_.size() > static_cast<size_t>(kMostCategories))
-      throw ToolError("--levels: " + std::to_string(labels_.size()) + " levels, more than the program's " +
+      throw ToolError("--levels: " + std::to_string(labels_.size()) + " levels, more than vornfit's " +
                       std::to_string(kMostCategories) + " categories");
     for (const std::string& label : labels_)
       if (std::count(labels_.begin(), labels_.end(), label) > 1)
@@ -75,7 +75,7 @@ class Categories {
                         "rating " + quoted(field) + " is not a category 1, 2, ... (give the labels in order with --levels)");
     if (v > kMostCategories)
       throw input_error(file, line, column,
-                        "category " + field + " is more than the program's " + std::to_string(kMostCategories) +
+                        "category " + field + " is more than vornfit's " + std::to_string(kMostCategories) +
                             " categories");
     highest_ = std::max(highest_, static_cast<int>(v));
     return static_cast<int>(v);

@@ -25,7 +25,7 @@ TEST(Compare, TheGridCrossesEveryChoice) {
   EXPECT_TRUE(grid.back().logistic);
   EXPECT_TRUE(grid.back().equal_error);
 
-  EXPECT_EQ(testing::error_of([] { parse_grid("0-3", "all", "all", "all"); }), "--classes: 0-3 is not within 1 to 9");
+  EXPECT_EQ(testing::error_of([] { parse_grid("0-3", "all", "all", "all"); }), "--classes: 0-3 is not within 1 to 50");
   EXPECT_EQ(testing::error_of([] { parse_grid("2-x", "all", "all", "all"); }), "--classes: x is not a number of classes");
   EXPECT_EQ(testing::error_of([] { parse_grid("2", "flat", "all", "all"); }), "--thresholds: flat is not one of the choices (or all)");
   EXPECT_EQ(testing::error_of([] { parse_grid("2", "all", "all", "probit"); }), "--ogives: probit is not one of the choices (or all)");
