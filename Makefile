@@ -18,7 +18,7 @@ R_OUT = build/r-package
 R_VERSION = $(shell sed -n 's/^Version: //p' r-package/DESCRIPTION)
 R_TARBALL = $(R_OUT)/vorn_$(R_VERSION).tar.gz
 R_LIB = $(R_OUT)/lib
-R_SOURCES = $(shell find r-package src tools/vornfit/src examples/carcinoma examples/carcinoma.csv -type f)
+R_SOURCES = $(shell find r-package src tools/vornfit/src tools/vornfit/layers.txt tools/vornfit/core_sources.sh examples/carcinoma examples/carcinoma.csv -type f)
 
 all: build
 

@@ -11,12 +11,12 @@
 #include <cmath>
 
 #include "data/rater_panel.h"
-#include "fit_command.h"
-#include "gradient_fit.h"
-#include "likelihood.h"
-#include "model_fit.h"
-#include "prepare.h"
-#include "start_values.h"
+#include "commands/fit_command.h"
+#include "estimation/gradient_fit.h"
+#include "model/likelihood.h"
+#include "inference/model_fit.h"
+#include "commands/prepare.h"
+#include "estimation/start_values.h"
 
 namespace vornfit {
 namespace {

@@ -32,7 +32,7 @@ running=0
 core_objects=()
 for src in $(find "$root/src" -name '*.cpp' ! -path '*/run/main.cpp' | sort) \
            "$root"/fuzz/{layout_work,run_input,checked_run,design}.cpp \
-           $(find "$root/tools/vornfit/src" -name '*.cpp' ! -name main.cpp ! -name 'mpi_*' | sort); do
+           $("$root/tools/vornfit/core_sources.sh"); do
   obj=$out/obj/$(echo "${src#"$root"/}" | tr / _ | sed 's/\.cpp$/.o/')
   case $src in
     "$root"/tools/*) core_objects+=("$obj") ;;

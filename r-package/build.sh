@@ -14,20 +14,20 @@ rm -rf "$pkg"
 mkdir -p "$pkg"
 (cd "$here" && tar cf - --exclude=build.sh --exclude=Makevars.in .) | (cd "$pkg" && tar xf -)
 
-# The engine keeps its include layout ("state/run_state.h"); vornfit's
-# sources include each other by file name.
+# The engine and vornfit keep their include layouts ("state/run_state.h",
+# "model/rating_model.h"). Of vornfit, the core as one process: in R the
+# process is the only rank, and the command line is not the package's.
 for dir in records state model stepit report run; do
   mkdir -p "$pkg/src/vorn/$dir"
   cp "$root/src/$dir"/*.h "$pkg/src/vorn/$dir/"
   cp "$root/src/$dir"/*.cpp "$pkg/src/vorn/$dir/" 2>/dev/null || true
 done
 rm -f "$pkg/src/vorn/run/main.cpp"
-mkdir -p "$pkg/src/vornfit"
-cp "$root/tools/vornfit/src"/*.h "$root/tools/vornfit/src"/*.cpp "$pkg/src/vornfit/"
-# The command line's own files (its parsing and option checks over CLI11),
-# and the ranks under MPI: in R the process is the only one (single_rank.cpp).
-rm -f "$pkg/src/vornfit/main.cpp" "$pkg/src/vornfit"/{cli,option_checks}.{cpp,h} "$pkg/src/vornfit"/mpi_*.{cpp,h}
-
+for f in $("$root/tools/vornfit/core_sources.sh" h) $("$root/tools/vornfit/core_sources.sh" cpp); do
+  rel=${f#"$root/tools/vornfit/src/"}
+  mkdir -p "$pkg/src/vornfit/$(dirname "$rel")"
+  cp "$f" "$pkg/src/vornfit/$rel"
+done
 
 mkdir -p "$pkg/inst/extdata/carcinoma" "$pkg/data"
 cp "$root/examples/carcinoma/INPUT" "$root/examples/carcinoma/DATA" "$pkg/inst/extdata/carcinoma/"

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "pattern_table.h"
+#include "data/pattern_table.h"
 
 namespace vornfit::bench {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "parallel_fit.h"
+#include "parallel/parallel_fit.h"
 
 namespace vornr {
 

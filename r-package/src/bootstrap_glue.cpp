@@ -2,7 +2,7 @@
 #include <Rcpp.h>
 
 #include "background.h"
-#include "bootstrap.h"
+#include "inference/bootstrap.h"
 #include "r_data.h"
 
 // fit: the design, parm, G2 and X2 of the fit; replicates are drawn from it

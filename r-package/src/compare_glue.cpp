@@ -3,7 +3,7 @@
 #include <Rcpp.h>
 
 #include "background.h"
-#include "compare.h"
+#include "commands/compare.h"
 #include "r_data.h"
 
 namespace vornr {

@@ -3,7 +3,7 @@
 #include <Rcpp.h>
 
 #include "r_data.h"
-#include "rating_model.h"
+#include "model/rating_model.h"
 
 // P(category j | theta) of rater i at each engine-scale point theta, as an
 // array [point, rater, category]: the fitted parameters with one class at

@@ -3,10 +3,10 @@
 #include <Rcpp.h>
 
 #include "background.h"
-#include "fit_command.h"
-#include "pattern_class.h"
+#include "commands/fit_command.h"
+#include "model/pattern_class.h"
 #include "r_data.h"
-#include "standard_errors.h"
+#include "inference/standard_errors.h"
 
 namespace vornr {
 namespace {

@@ -1,7 +1,7 @@
 // The limits that R checks the ratings against: vornfit's own.
 #include <Rcpp.h>
 
-#include "design_limits.h"
+#include "base/design_limits.h"
 
 // The largest numbers of raters and categories.
 // [[Rcpp::export]]

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tool_error.h"
+#include "base/tool_error.h"
 
 namespace vornr {
 

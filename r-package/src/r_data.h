@@ -9,10 +9,10 @@
 
 #include <vector>
 
-#include "model.h"
-#include "parallel_fit.h"
-#include "prepare.h"
-#include "rating_model.h"
+#include "model/model.h"
+#include "parallel/parallel_fit.h"
+#include "commands/prepare.h"
+#include "model/rating_model.h"
 
 namespace vornr {
 

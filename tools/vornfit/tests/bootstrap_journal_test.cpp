@@ -1,10 +1,11 @@
-#include "bootstrap_journal.h"
+#include "inference/bootstrap_journal.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "files.h"
+#include "base/files.h"
+#include "store/directory_files.h"
 #include "test_files.h"
 
 namespace vornfit {

@@ -1,14 +1,14 @@
-#include "bootstrap.h"
+#include "commands/bootstrap_command.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "export_json.h"
-#include "fit_command.h"
-#include "local_fit.h"
-#include "prepare.h"
+#include "report/export_json.h"
+#include "commands/fit_command.h"
+#include "inference/local_fit.h"
+#include "commands/prepare.h"
 #include "test_files.h"
 
 namespace vornfit {

@@ -1,4 +1,4 @@
-#include "compare.h"
+#include "commands/compare.h"
 
 #include <algorithm>
 #include <map>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fit_command.h"
-#include "prepare.h"
+#include "commands/fit_command.h"
+#include "commands/prepare.h"
 #include "test_files.h"
 
 namespace vornfit {

@@ -1,8 +1,8 @@
-#include "control_file.h"
+#include "store/control_file.h"
 
 #include <gtest/gtest.h>
 
-#include "files.h"
+#include "base/files.h"
 #include "test_files.h"
 
 namespace vornfit {

@@ -1,4 +1,4 @@
-#include "csv_table.h"
+#include "base/csv_table.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "export_csv.h"
-#include "export_json.h"
-#include "fit_command.h"
-#include "prepare.h"
+#include "report/export_csv.h"
+#include "report/export_json.h"
+#include "commands/fit_command.h"
+#include "commands/prepare.h"
 #include "records/channels.h"
 #include "records/layout.h"
 #include "test_files.h"

@@ -2,7 +2,7 @@
 // written here: central differences of the likelihood, the likelihood of an
 // incomplete case as the sum over every way of completing it, and the
 // engine's own search on the same data.
-#include "gradient_fit.h"
+#include "estimation/gradient_fit.h"
 
 #include <cmath>
 #include <random>
@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fit_command.h"
-#include "fitted_model.h"
-#include "likelihood.h"
-#include "prepare.h"
+#include "commands/fit_command.h"
+#include "inference/fitted_model.h"
+#include "model/likelihood.h"
+#include "commands/prepare.h"
 #include "test_files.h"
 
 namespace vornfit {

@@ -1,4 +1,4 @@
-#include "labels.h"
+#include "store/labels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // vornfit's statistics of a fit held against computations written here:
 // closed forms, the unrestricted latent class model fitted by EM, the
 // invariances of the continuum, and the spread of refits of simulated data.
-#include "model_fit.h"
+#include "inference/model_fit.h"
 
 #include <Eigen/Dense>
 #include <cmath>
@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "canonical.h"
-#include "fit_command.h"
-#include "likelihood.h"
-#include "pattern_table.h"
-#include "prepare.h"
+#include "model/canonical.h"
+#include "commands/fit_command.h"
+#include "model/likelihood.h"
+#include "data/pattern_table.h"
+#include "commands/prepare.h"
 #include "test_files.h"
 
 namespace vornfit {

@@ -1,4 +1,4 @@
-#include "parallel_fit.h"
+#include "parallel/parallel_fit.h"
 
 #include <atomic>
 #include <memory>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fit_command.h"
+#include "commands/fit_command.h"
 #include "run/driver.h"
 #include "state/run_state.h"
 #include "test_files.h"

@@ -1,4 +1,4 @@
-#include "pattern_table.h"
+#include "data/pattern_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "perturbation.h"
+#include "estimation/perturbation.h"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include "files.h"
+#include "base/files.h"
 #include "test_files.h"
 
 namespace vornfit {

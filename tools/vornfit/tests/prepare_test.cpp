@@ -1,4 +1,4 @@
-#include "prepare.h"
+#include "commands/prepare.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "files.h"
-#include "tool_error.h"
+#include "base/files.h"
+#include "base/tool_error.h"
 
 namespace vornfit::testing {
 

@@ -1,4 +1,4 @@
-#include "worker_threads.h"
+#include "parallel/worker_threads.h"
 
 #include <gtest/gtest.h>
 

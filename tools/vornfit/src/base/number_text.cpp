@@ -1,0 +1,33 @@
+#include "base/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace vornfit {
+
+std::string fixed(double v, int decimals) {
+  char text[400];  // room for the widest double with many decimals
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+std::string count_text(double v) {
+  constexpr double kExactUpTo = 9007199254740992.0;  // 2^53
+  if (std::fabs(v) <= kExactUpTo) return fixed(v, 0);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6e", v);
+  return text;
+}
+
+std::string counted(long n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string shortest(double v) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace vornfit

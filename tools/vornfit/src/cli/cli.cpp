@@ -1,0 +1,238 @@
+#include "cli/cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <new>
+
+#include "base/csv_table.h"
+#include "base/files.h"
+#include "cli/option_checks.h"
+#include "cli/progress_bar.h"
+#include "commands/bootstrap_command.h"
+#include "commands/compare.h"
+#include "commands/export_command.h"
+#include "commands/fit_command.h"
+#include "commands/plot_command.h"
+#include "commands/prepare.h"
+#include "parallel/ranks.h"
+
+namespace vornfit {
+namespace {
+
+// What a command prints: under mpirun, once.
+void say(const std::string& text) {
+  if (gathering_rank()) std::cout << text;
+}
+
+// A list of names read as a CSV row, so that a name may hold a comma in
+// quotes; the option may also be given once per name.
+void add_name_list(CLI::App* cmd, const std::string& option, std::vector<std::string>& names, const std::string& help) {
+  cmd->add_option_function<std::vector<std::string>>(
+      option,
+      [&names, option](const std::vector<std::string>& texts) {
+        names.clear();
+        for (const std::string& t : texts)
+          for (std::string& n : csv_list(option, t)) names.push_back(std::move(n));
+      },
+      help);
+}
+
+void add_rating_options(CLI::App* cmd, RatingOptions& o) {
+  add_name_list(cmd, "--columns", o.columns, "rater columns by header name, separated by commas (default: every column)");
+  add_name_list(cmd, "--levels", o.levels, "category labels in order, separated by commas (default: categories 1, 2, ...)");
+  cmd->add_option("--sep", o.separator, "field separator of the CSV file: , ; or tab (default: found from the header)")
+      ->transform(CLI::Validator(
+          [](std::string& text) {
+            if (text == "tab") text = "\t";
+            return text == "," || text == ";" || text == "\t" ? std::string() : text + " is not one of , ; tab";
+          },
+          "SEP"));
+  cmd->add_flag("--drop-incomplete", o.drop_incomplete, "drop every case with a missing rating (default: keep it)");
+}
+
+void add_method_option(CLI::App* cmd, Method& method) {
+  cmd->add_option_function<std::string>(
+         "--method", [&method](const std::string& name) { method = *parse_method(name); },
+         "how each start is fitted: lbfgs (gradient) or stepit (the engine's search)")
+      ->check(CLI::IsMember({method_name(Method::lbfgs), method_name(Method::stepit)}))
+      ->default_str(method_name(Method::lbfgs));
+}
+
+void add_fit_options(CLI::App* cmd, FitOptions& o) {
+  cmd->add_option("--starts", o.starts, "fits per model: the prepared start and random restarts")
+      ->check(at_least(1))
+      ->capture_default_str();
+  cmd->add_option("--jobs,-j", o.jobs, "threads (default: one per core)")->check(at_least(0));
+  cmd->add_option("--seed", o.seed, "seed of the random restarts")->check(seed_number())->capture_default_str();
+  add_method_option(cmd, o.method);
+}
+
+const std::vector<std::string> kThresholdNames{"per-rater", "bias", "identical"};
+// Bounds of the resampling options, far beyond any use, that keep their
+// products of fits within a count the tables can hold.
+constexpr int kMostReplicates = 1000000, kMostStarts = 10000;
+
+struct Commands {
+  std::string csv, dir, out;
+  PrepareOptions prepare;
+  std::string thresholds = "per-rater";
+  FitOptions fit;
+  CompareOptions compare;
+  std::string classes = "1-4", compare_thresholds = "per-rater", errors = "free", ogives = "normal";
+  bool json = false, csv_tables = false;
+  BootstrapOptions bootstrap;
+};
+
+void define_prepare(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("prepare", "write DIR/INPUT and DIR/DATA from a ratings CSV");
+  cmd->add_option("ratings", c.csv, "CSV file: a header row, one row per case, one column per rater")->required();
+  cmd->add_option("-o,--output", c.dir, "directory to write")->required();
+  cmd->add_option("--classes", c.prepare.model.classes, "latent classes")->capture_default_str();
+  cmd->add_option("--thresholds", c.thresholds, "threshold model")->check(CLI::IsMember(kThresholdNames))->capture_default_str();
+  cmd->add_flag("--equal-error", c.prepare.model.equal_error, "one measurement-error parameter for all raters");
+  cmd->add_flag("--logistic", c.prepare.model.logistic, "logistic instead of normal ogive");
+  cmd->add_option("--title", c.prepare.title, "title of the run (default: the file and the model)");
+  cmd->add_flag("--force", c.prepare.force, "remove the results of an earlier fit in the directory");
+  add_rating_options(cmd, c.prepare.ratings);
+  cmd->callback([&c] {
+    if (!gathering_rank()) return;  // it shares no work
+    c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
+    std::cout << prepare(c.csv, c.dir, c.prepare);
+  });
+}
+
+void define_fit(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("fit", "fit the model of DIR from many starts and keep the best");
+  cmd->add_option("dir", c.dir, "directory made by prepare")->required();
+  add_fit_options(cmd, c.fit);
+  cmd->callback([&c] {
+    ProgressBar bar;
+    say(fit_directory(c.dir, c.fit, [&bar](int done, int total) { bar(done, total); }));
+  });
+}
+
+void define_compare(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("compare", "fit a grid of models to a ratings CSV and rank them");
+  cmd->add_option("ratings", c.csv, "CSV file of ratings")->required();
+  cmd->add_option("--classes", c.classes, "numbers of classes: a range 1-4 or a list 1,3")->capture_default_str();
+  cmd->add_option("--thresholds", c.compare_thresholds, "threshold models: a list of per-rater,bias,identical or all")
+      ->capture_default_str();
+  cmd->add_option("--errors", c.errors, "measurement error: free, equal or all")->capture_default_str();
+  cmd->add_option("--ogives", c.ogives, "ogives: normal, logistic or all")->capture_default_str();
+  cmd->add_option("-o,--output", c.compare.csv_path, "CSV file of the table")->capture_default_str();
+  cmd->add_option("--plot", c.compare.plot_path, "HTML page of BIC against the number of classes for each model");
+  cmd->add_option("--blrt", c.compare.blrt.replicates,
+                  "replicates of the bootstrap likelihood-ratio test of each step of classes (0: none)")
+      ->check(at_least(0))
+      ->capture_default_str();
+  cmd->add_option("--blrt-starts", c.compare.blrt.starts, "fits per hypothesis and replicate of the test")
+      ->check(at_least(1))
+      ->capture_default_str();
+  add_rating_options(cmd, c.compare.ratings);
+  add_fit_options(cmd, c.compare.fit);
+  cmd->callback([&c] {
+    c.compare.grid = parse_grid(c.classes, c.compare_thresholds, c.errors, c.ogives);
+    c.compare.blrt.jobs = c.compare.fit.jobs;
+    c.compare.blrt.seed = c.compare.fit.seed;
+    c.compare.blrt.method = c.compare.fit.method;
+    ProgressBar bar;
+    say(compare(c.csv, c.compare, [&bar](int done, int total) { bar(done, total); }));
+  });
+}
+
+void define_bootstrap(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("bootstrap", "parametric bootstrap of the fitted model of DIR");
+  cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
+  cmd->add_option("--replicates,-B", c.bootstrap.replicates, "data sets drawn from the fit")
+      ->check(at_least(1))
+      ->capture_default_str();
+  cmd->add_option("--starts", c.bootstrap.starts, "fits per replicate: the fitted estimate and random restarts")
+      ->check(at_least(1))
+      ->capture_default_str();
+  cmd->add_option("--jobs,-j", c.bootstrap.jobs, "threads (default: one per core)")->check(at_least(0));
+  cmd->add_option("--seed", c.bootstrap.seed, "seed of the draws and restarts")->check(seed_number())->capture_default_str();
+  add_method_option(cmd, c.bootstrap.method);
+  cmd->add_flag("--resume", c.bootstrap.resume,
+                "go on from the replicates that a stopped bootstrap of the same options finished");
+  cmd->callback([&c] {
+    ProgressBar bar;
+    say(bootstrap_directory(c.dir, c.bootstrap, [&bar](int done, int total) { bar(done, total); }));
+  });
+}
+
+void define_export(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("export", "the fitted model of DIR as JSON or CSV tables");
+  cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
+  auto* json = cmd->add_flag("--json", c.json, "one JSON document (standard output, or the file -o names)");
+  auto* csv = cmd->add_flag("--csv", c.csv_tables, "one CSV table per block, in the directory -o names (default DIR/tables)");
+  json->excludes(csv);
+  cmd->add_option("-o,--output", c.out, "where to write");
+  cmd->callback([&c] {
+    if (!gathering_rank()) return;  // it shares no work
+    if (!c.json && !c.csv_tables) throw CLI::RequiredError("--json or --csv");
+    std::cout << export_directory(c.dir, c.json ? ExportForm::json : ExportForm::csv, c.out);
+  });
+}
+
+void define_plot(CLI::App& app, Commands& c) {
+  CLI::App* cmd = app.add_subcommand("plot", "an HTML page of figures of the fitted model of DIR");
+  cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
+  cmd->add_option("-o,--output", c.out, "HTML file to write")->required();
+  cmd->callback([&c] {
+    if (!gathering_rank()) return;  // it shares no work
+    std::cout << plot_directory(c.dir, c.out);
+  });
+}
+
+// CLI11 takes an unknown command for a missing one.
+void refuse_unknown_command(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return;
+  std::string names;
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    if (sub->check_name(argv[1])) return;
+    names += (names.empty() ? "" : ", ") + sub->get_name();
+  }
+  throw CLI::ParseError(std::string(argv[1]) + " is not a command; the commands are " + names,
+                        CLI::ExitCodes::ExtrasError);
+}
+
+}  // namespace
+
+int run_cli(int argc, char** argv) {
+  RankSession ranks(argc, argv);
+  set_this_process_writes(gathering_rank());
+  CLI::App app{"vornfit: from a ratings spreadsheet to the best located latent class model"};
+  app.require_subcommand(1);
+  Commands c;
+  define_prepare(app, c);
+  define_fit(app, c);
+  define_compare(app, c);
+  define_bootstrap(app, c);
+  define_export(app, c);
+  define_plot(app, c);
+  int status = 0;
+  std::string error;
+  try {
+    refuse_unknown_command(app, argc, argv);
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Every rank parses alike; one says so.
+    status = (gathering_rank() ? app.exit(e) : e.get_exit_code()) == 0 ? 0 : 2;
+  } catch (const std::bad_alloc&) {
+    status = 1;
+    error = "out of memory; fewer threads (--jobs) need less";
+  } catch (const std::exception& e) {  // a ToolError, or a failure of the system (files)
+    status = 1;
+    error = e.what();
+  }
+  const RankSession::Ending ending = ranks.end(status, error);
+  if (!ending.message.empty()) {
+    std::cout.flush();
+    std::fprintf(stderr, "vornfit: %s\n", ending.message.c_str());
+  }
+  return ending.status;
+}
+
+}  // namespace vornfit

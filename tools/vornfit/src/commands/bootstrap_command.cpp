@@ -1,0 +1,84 @@
+#include "commands/bootstrap_command.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/files.h"
+#include "base/number_text.h"
+#include "inference/bootstrap.h"
+#include "inference/bootstrap_journal.h"
+#include "inference/fitted_model.h"
+#include "model/model_terms.h"
+#include "store/directory_files.h"
+#include "store/fit_record.h"
+
+namespace vornfit {
+namespace {
+
+// The lines that say which bootstrap a journal is of.
+std::string journal_identity(const std::string& dir, const std::string& best, const FittedModel& f,
+                             const BootstrapOptions& o) {
+  const std::string data_name = fitted_data_name(dir);
+  return "# fit: " + sha256_hex(best) + " INPUT.best\n# data: " + sha256_hex(read_file(path_in(dir, data_name))) +
+         " " + data_name + "\n# model: " + model_words(f.model) + "\n# seed: " + std::to_string(o.seed) +
+         "\n# replicates: " + std::to_string(o.replicates) + "\n# starts: " + std::to_string(o.starts) +
+         "\n# method: " + method_name(o.method) + "\n";
+}
+
+std::string summary_lines(const FittedModel& f, const BootstrapSummary& s, const std::vector<std::string>& names) {
+  char line[512];
+  std::string out;
+  std::snprintf(line, sizeof line, "G2 %.2f: bootstrap p = %.4f; X2 %.2f: bootstrap p = %.4f\n", f.fit.check.lik.G2,
+                s.p_G2, f.fit.check.lik.X2, s.p_X2);
+  out += line;
+  std::snprintf(line, sizeof line,
+                "replicates: %d proper, %d flagged, %d not converged, %d degenerate (all counted; a degenerate "
+                "replicate's G2 and X2 are infinite)\n",
+                s.proper, s.flagged, s.not_converged, s.degenerate);
+  out += line;
+  std::snprintf(line, sizeof line, "%-24s %12s %12s %12s %12s %12s\n", "estimate", "value", "se", "boot sd", "2.5%",
+                "97.5%");
+  out += line;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const ReportedEstimate& e = f.fit.estimates[k];
+    const Spread& b = s.estimates[k];
+    const std::string se = e.se ? fixed(*e.se, 4) : "-";
+    std::snprintf(line, sizeof line, "%-24s %12.4f %12s %12.4f %12.4f %12.4f\n", names[k].c_str(), e.estimate,
+                  se.c_str(), b.sd, b.lower, b.upper);
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
+  check_bootstrap_options(o);
+  check_writable(path_in(dir, kBootstrapTable));
+  const FittedModel f = load_fitted_model(dir);
+  const long cases = std::lround(f.model.N);  // as the replicates have them
+
+  const std::string best = read_file(path_in(dir, kBestControlFile));
+  const ControlFile fitted = read_control(path_in(dir, kBestControlFile), best);
+  const std::vector<std::string> names = f.estimate_names();
+  BootstrapJournal journal(dir, o.replicates, journal_identity(dir, best, f, o), names, o.resume);
+  const BootstrapRun b = run_bootstrap(fitted, f.model, f.parm, o, progress, dir, journal.finished(),
+                                       [&journal](const ReplicateRow& r) { journal.append(r); });
+  const std::vector<ReplicateRow>& rows = b.rows;
+  write_files(dir, {{kBootstrapTable, bootstrap_csv(rows, names)}});
+  journal.remove();
+
+  char line[256];
+  std::string out;
+  if (!journal.finished().empty()) {
+    std::snprintf(line, sizeof line, "resumed: %zu of the %d replicates were finished\n", journal.finished().size(),
+                  o.replicates);
+    out += line;
+  }
+  std::snprintf(line, sizeof line, "%d replicates of %ld cases, %d starts each: %zu fits on %d threads in %.2f s (%.1f fits/s)\n",
+                o.replicates, cases, o.starts, b.fits, b.threads, b.seconds, static_cast<double>(b.fits) / b.seconds);
+  return out + line + summary_lines(f, summarise(rows, f.fit.check.lik.G2, f.fit.check.lik.X2), names) + "wrote " +
+         path_in(dir, kBootstrapTable) + "\n";
+}
+
+}  // namespace vornfit

@@ -1,0 +1,248 @@
+#include "commands/compare.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <cstdio>
+#include <sstream>
+
+#include "report/compare_plot.h"
+#include "base/design_limits.h"
+#include "base/files.h"
+#include "base/number_text.h"
+#include "estimation/prepared_control.h"
+#include "base/tool_error.h"
+
+namespace vornfit {
+namespace {
+
+std::vector<std::string> split(const std::string& list) {
+  std::vector<std::string> parts;
+  std::stringstream in(list);
+  for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+  return parts;
+}
+
+int class_count(const std::string& text) {
+  try {
+    size_t used = 0;
+    const int n = std::stoi(text, &used);
+    if (used == text.size()) return n;
+  } catch (const std::exception&) {
+  }
+  throw ToolError("--classes: " + text + " is not a number of classes");
+}
+
+std::vector<int> parse_classes(const std::string& text) {
+  std::vector<int> classes;
+  for (const std::string& part : split(text)) {
+    const size_t dash = part.find('-');
+    const int lo = class_count(part.substr(0, dash));
+    const int hi = dash == std::string::npos ? lo : class_count(part.substr(dash + 1));
+    if (lo < 1 || hi > kMostClasses || lo > hi)
+      throw ToolError("--classes: " + part + " is not within 1 to " + std::to_string(kMostClasses));
+    for (int c = lo; c <= hi; ++c) classes.push_back(c);
+  }
+  if (classes.empty()) throw ToolError("--classes: no number of classes given");
+  return classes;
+}
+
+// The chosen values of one grid axis, from a list of names or "all".
+template <class T>
+std::vector<T> parse_axis(const std::string& option, const std::string& text,
+                          const std::vector<std::pair<std::string, T>>& names) {
+  std::vector<T> chosen;
+  for (const std::string& part : split(text)) {
+    if (part == "all") {
+      for (const auto& n : names) chosen.push_back(n.second);
+      continue;
+    }
+    auto it = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.first == part; });
+    if (it == names.end()) throw ToolError(option + ": " + part + " is not one of the choices (or all)");
+    chosen.push_back(it->second);
+  }
+  if (chosen.empty()) throw ToolError(option + ": nothing chosen");
+  return chosen;
+}
+
+std::vector<ComparedModel> ranked(std::vector<ComparedModel> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const ComparedModel& a, const ComparedModel& b) {
+    const int ta = a.fit.check.tier(), tb = b.fit.check.tier();
+    return ta != tb ? ta < tb : a.fit.ic.BIC < b.fit.ic.BIC;
+  });
+  return rows;
+}
+
+}  // namespace
+
+std::vector<Model> parse_grid(const std::string& classes, const std::string& thresholds, const std::string& errors,
+                              const std::string& ogives) {
+  const std::vector<int> C = parse_classes(classes);
+  const auto T = parse_axis<ThresholdModel>("--thresholds", thresholds,
+                                            {{"per-rater", ThresholdModel::per_rater},
+                                             {"bias", ThresholdModel::bias},
+                                             {"identical", ThresholdModel::identical}});
+  const auto E = parse_axis<bool>("--errors", errors, {{"free", false}, {"equal", true}});
+  const auto O = parse_axis<bool>("--ogives", ogives, {{"normal", false}, {"logistic", true}});
+  std::vector<Model> grid;
+  for (bool logistic : O)
+    for (bool equal : E)
+      for (ThresholdModel t : T)
+        for (int c : C) grid.push_back({c, t, equal, logistic});
+  return grid;
+}
+
+std::string blrt_text(const ComparedModel& r) { return r.blrt_p ? fixed(*r.blrt_p, 3) : "-"; }
+
+std::string comparison_table(const std::vector<ComparedModel>& rows) {
+  const bool blrt = std::any_of(rows.begin(), rows.end(), [](const ComparedModel& r) { return r.blrt_p.has_value(); });
+  char line[2048];  // room for the widest double in a %.2f field
+  std::snprintf(line, sizeof line, "%-32s %7s %12s %10s %10s %12s %12s %12s %12s %12s %12s%s  %s\n", "model", "classes",
+                "LL", "parameters", "DF", "G2", "X2", "AIC", "BIC", "aBIC", "CAIC", blrt ? "   BLRT p" : "", "flags");
+  std::string s = line;
+  for (const ComparedModel& r : ranked(rows)) {
+    const ModelFit& f = r.fit;
+    char p[32] = "";
+    if (blrt) std::snprintf(p, sizeof p, " %8s", blrt_text(r).c_str());
+    std::snprintf(line, sizeof line, "%-32s %7d %12.2f %10d %10s %12.2f %12.2f %12.2f %12.2f %12.2f %12.2f%s  %s\n",
+                  model_name(r.model).c_str(), r.model.classes, f.check.lik.LL, f.ic.parameters, count_text(f.ic.df).c_str(),
+                  f.check.lik.G2, f.check.lik.X2, f.ic.AIC, f.ic.BIC, f.ic.aBIC, f.ic.CAIC, p,
+                  flag_text(f.check.flags).c_str());
+    s += line;
+  }
+  return s;
+}
+
+std::string comparison_csv(const std::vector<ComparedModel>& rows) {
+  std::string s =
+      "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,BLRT_p,flags,converged,"
+      "best_start\n";
+  for (const ComparedModel& r : ranked(rows)) {
+    const ModelFit& f = r.fit;
+    s += model_name(r.model) + "," + threshold_name(r.model.thresholds) + "," + (r.model.equal_error ? "yes" : "no") +
+         "," + (r.model.logistic ? "logistic" : "normal") + "," + std::to_string(r.model.classes) + "," +
+         shortest(f.check.lik.LL) + "," + std::to_string(f.ic.parameters) + "," + count_text(f.ic.df) + "," +
+         shortest(f.check.lik.G2) + "," + shortest(f.check.lik.X2) + "," + shortest(f.ic.AIC) + "," +
+         shortest(f.ic.BIC) + "," + shortest(f.ic.aBIC) + "," + shortest(f.ic.CAIC) + "," +
+         (r.blrt_p ? shortest(*r.blrt_p) : "") + "," + flag_text(f.check.flags, ";") + "," + (r.best.converged ? "yes" : "no") + "," + std::to_string(r.best.start) +
+         "\n";
+  }
+  return s;
+}
+
+Model equivalent_model(const Model& m, int NCAT) {
+  Model e = m;
+  if (NCAT == 2 && e.thresholds == ThresholdModel::bias) e.thresholds = ThresholdModel::per_rater;
+  if (e.classes == 1 && e.thresholds == ThresholdModel::per_rater) e.equal_error = e.logistic = false;
+  return e;
+}
+
+namespace {
+
+bool same_model(const Model& a, const Model& b) {
+  return a.classes == b.classes && a.thresholds == b.thresholds && a.equal_error == b.equal_error &&
+         a.logistic == b.logistic;
+}
+
+bool same_kind(const Model& a, const Model& b) {
+  return a.thresholds == b.thresholds && a.equal_error == b.equal_error && a.logistic == b.logistic;
+}
+
+std::string described(const Model& m) { return model_name(m) + " with " + counted(m.classes, "class", "classes"); }
+
+// The grid without the models that are the same as one before them for the
+// data, each said in `notes`.
+std::vector<Model> distinct_models(const std::vector<Model>& grid, int NCAT, std::string& notes) {
+  std::vector<Model> kept;
+  for (const Model& m : grid) {
+    const auto same = std::find_if(kept.begin(), kept.end(), [&](const Model& k) {
+      return same_model(equivalent_model(k, NCAT), equivalent_model(m, NCAT));
+    });
+    if (same == kept.end()) kept.push_back(m);
+    else notes += "same model: " + described(m) + " is " + described(*same) + " for these data, shown once\n";
+  }
+  return kept;
+}
+
+// The BLRT of every row whose model has a row of one class fewer.
+void add_blrt(std::vector<ComparedModel>& rows, const FitRun& run, const std::vector<ControlFile>& prepared,
+              const BlrtOptions& options, const Progress& progress) {
+  std::vector<BlrtStep> steps;
+  std::vector<size_t> tested;
+  for (size_t a = 0; a < rows.size(); ++a)
+    for (size_t n = 0; n < rows.size(); ++n)
+      if (same_kind(rows[a].model, rows[n].model) && rows[n].model.classes == rows[a].model.classes - 1) {
+        steps.push_back({run.models[n], rows[n].best.parm, rows[n].fit.check.lik.LL, rows[a].fit.check.lik.LL,
+                         prepared[n], prepared[a]});
+        tested.push_back(a);
+      }
+  if (steps.empty()) return;
+  const std::vector<BlrtResult> results = blrt(steps, options, progress);
+  for (size_t k = 0; k < steps.size(); ++k) rows[tested[k]].blrt_p = results[k].p;
+}
+
+std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
+  const Model& best = ranked_rows.front().model;
+  for (const ComparedModel& r : ranked_rows)
+    if (same_kind(r.model, best) && r.model.classes > best.classes) return "";
+  if (ranked_rows.size() < 2) return "";
+  return "warning: the lowest BIC is at " + counted(best.classes, "class", "classes") + ", the most the grid has for " +
+         model_name(best) +
+         (best.classes < kMostClasses ? "; extend --classes to see whether more classes fit better\n"
+                                      : ", vornfit's limit\n");
+}
+
+}  // namespace
+
+Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress) {
+  const std::string& csv_path = d.ratings.file;
+  std::vector<Model> fitted;
+  std::vector<ControlFile> prepared;
+  std::vector<FitJob> jobs;
+  std::string notes;
+  for (const Model& m : distinct_models(options.grid, d.table.NCAT, notes)) {
+    ControlFile c;
+    try {
+      c = prepared_control(m, d.table, d.data.KDATA, csv_path, "");
+    } catch (const ToolError& e) {
+      notes += std::string("left out: ") + e.what() + "\n";
+      continue;
+    }
+    // The starts are made from the control file as fit reads it, so that
+    // each row is the fit that prepare and fit give for its model.
+    const std::string input = control_text(c);
+    const std::vector<FitJob> starts =
+        start_jobs(input, read_control("INPUT", input), static_cast<int>(fitted.size()), options.fit);
+    jobs.insert(jobs.end(), starts.begin(), starts.end());
+    fitted.push_back(m);
+    prepared.push_back(c);
+  }
+  if (fitted.empty()) throw ToolError("no model of the grid can be fitted:\n" + notes);
+
+  const FitRun run = fit_all(jobs, {fit_data(d.table, d.data.KDATA)}, static_cast<int>(fitted.size()),
+                             {options.fit.jobs, options.fit.method, false}, progress);
+  refuse_failed_fits(run, "");
+  const std::vector<ModelFit> analysed = analyse_winners(run, options.fit.jobs);
+  std::vector<ComparedModel> rows;
+  for (size_t g = 0; g < fitted.size(); ++g)
+    rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt});
+  if (options.blrt.replicates > 0) add_blrt(rows, run, prepared, options.blrt, progress);
+  return {ranked(rows), notes};
+}
+
+std::string compare(const std::string& csv_path, const CompareOptions& options, const Progress& progress) {
+  // The outputs are checked before the grid is fitted, which may take long.
+  check_writable(options.csv_path);
+  if (!options.plot_path.empty()) check_writable(options.plot_path);
+  const auto [rows, notes] = compare_models(read_rating_data(csv_path, options.ratings), options, progress);
+  write_file(options.csv_path, comparison_csv(rows));
+  std::string wrote = "wrote " + options.csv_path + "\n";
+  if (!options.plot_path.empty()) {
+    write_file(options.plot_path, comparison_page(rows, std::filesystem::path(csv_path).filename().string()));
+    wrote += "wrote " + options.plot_path + "\n";
+  }
+  const std::vector<ComparedModel> order = ranked(rows);
+  const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);
+  return comparison_table(rows) + notes + warning + edge_warning(order) + wrote;
+}
+
+}  // namespace vornfit

@@ -1,0 +1,122 @@
+#include "commands/fit_command.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "base/files.h"
+#include "store/directory_files.h"
+#include "store/fit_record.h"
+#include "store/labels.h"
+#include "base/number_text.h"
+#include "store/pattern_file.h"
+#include "base/tool_error.h"
+
+namespace vornfit {
+namespace {
+
+// "LL -1234.57" with its sign, or "LL -inf" for a degenerate fit.
+std::string ll_text(double LL) { return std::isfinite(LL) ? fixed(LL, 2) : "-inf"; }
+
+std::string summary(const StartsFit& f, const Labels& labels) {
+  const FitRun& run = f.run;
+  const ModelFit& chosen = f.fit;
+  const int threads = f.threads;
+  const double seconds = f.seconds;
+  const FitResult& best = run.results[static_cast<size_t>(run.winner[0])];
+  double lo = chosen.check.lik.LL, hi = chosen.check.lik.LL;
+  int converged = 0, proper = 0;
+  for (const FitResult& r : run.results) {
+    if (std::isfinite(r.check.lik.LL)) lo = std::fmin(lo, r.check.lik.LL), hi = std::fmax(hi, r.check.lik.LL);
+    converged += r.converged ? 1 : 0;
+    proper += r.check.tier() == 0 ? 1 : 0;
+  }
+  const double n = static_cast<double>(run.results.size());
+  const InformationCriteria& ic = chosen.ic;
+  return std::to_string(run.results.size()) + " fits on " + std::to_string(threads) + " threads in " +
+         fixed(seconds, 2) + " s (" + fixed(n / seconds, 1) + " fits/s), " + std::to_string(converged) +
+         " converged, " + std::to_string(proper) + " proper; LL from " + ll_text(lo) + " to " + ll_text(hi) +
+         "\nbest: start " + std::to_string(best.start) + ", LL " + ll_text(chosen.check.lik.LL) + ", G2 " +
+         fixed(chosen.check.lik.G2, 6) + ", " + std::to_string(ic.parameters) + " parameters, df " + count_text(ic.df) +
+         ", BIC " + fixed(ic.BIC, 2) + "\n" + local_fit_lines(chosen, labels.raters) + boundary_note(chosen) +
+         flag_warning(chosen.check);
+}
+
+// The cases of a data file as the engine reads it: one evaluation of the
+// control file's model, whose run state then holds the cells.
+RatingModel cases_as_read(const std::string& dir, const std::string& input, const std::string& data) {
+  ControlFile c = read_control(path_in(dir, kControlFile), input);
+  c.MAXEV = 1;
+  const FitRun run = fit_all({{0, 1, control_text(c), 0}}, {{data, {}}}, 1, {1, Method::stepit, false});
+  refuse_failed_fits(run, dir);
+  return run.models[0];
+}
+
+}  // namespace
+
+std::string starts_csv(const std::vector<FitResult>& results) {
+  std::string s = "start,LL,G2,engine_G2,method,evaluations,converged,flags,seconds\n";
+  for (const FitResult& r : results)
+    s += std::to_string(r.start) + "," + shortest(r.check.lik.LL) + "," + shortest(r.check.lik.G2) + "," +
+         (r.method == Method::stepit ? fixed(r.engine_G2, 6) : "") + "," + method_name(r.method) + "," +
+         std::to_string(r.evaluations) + "," + (r.converged ? "yes" : "no") + "," +
+         flag_text(r.check.flags, ";") + "," + fixed(r.seconds, 3) + "\n";
+  return s;
+}
+
+namespace {
+
+// The data of DIR: vorn's data file, or the patterns with missing ratings
+// that only the gradient fitter takes.
+FitData directory_data(const std::string& dir, const std::string& data_name, const std::string& bytes,
+                       const std::string& input, const ControlFile& prepared, Method method) {
+  if (data_name == kDataFile) return {bytes, method == Method::lbfgs ? cases_as_read(dir, input, bytes) : RatingModel{}};
+  const std::string path = path_in(dir, kPatternFile);
+  if (method == Method::stepit)
+    throw ToolError(path + ": " + kEngineCannotFit);
+  return {"", cases_of(read_pattern_file(path, bytes, prepared.NCAT))};
+}
+
+}  // namespace
+
+std::string estimate_text(const FitResult& r) {
+  const nlohmann::ordered_json j = {{"method", method_name(r.method)},
+                                    {"start", r.start},
+                                    {"converged", r.converged},
+                                    {"evaluations", r.evaluations},
+                                    {"parameters", r.parm}};
+  return j.dump(2) + "\n";
+}
+
+std::string fit_directory(const std::string& dir, const FitOptions& options, const Progress& progress) {
+  if (options.starts < 1) throw ToolError("--starts: at least 1 start is needed");
+  const std::string input_path = path_in(dir, kControlFile);
+  const std::string input = read_file(input_path);
+  const std::string data_name = fitted_data_name(dir);
+  const std::string data = read_file(path_in(dir, data_name));
+  check_writable(path_in(dir, kBestControlFile));
+  const ControlFile prepared = read_control(input_path, input);
+  const StartsFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
+                                 options, progress, dir);
+
+  if (!f.files) {
+    ControlFile best = prepared;
+    best.start = f.chosen.parm;
+    write_files(dir, {{kBestControlFile, control_text(best)},
+                      {kEstimateFile, estimate_text(f.chosen)},
+                      {kStartsTable, starts_csv(f.run.results)},
+                      {kFitRecord, fit_record_text(input, data_name, data)}});
+    return summary(f, read_labels(dir, prepared.NITEM, prepared.NCAT));
+  }
+  const FitFiles& best = *f.files;
+  write_files(dir, {{kBestControlFile, best.input},
+                    {kReportFile, best.output},
+                    {kStartFile, best.start},
+                    {kConsoleFile, best.console},
+                    {kStartsTable, starts_csv(f.run.results)},
+                    {kFitRecord, fit_record_text(input, data_name, data)}});
+  const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
+  return summary(f, labels);
+}
+
+}  // namespace vornfit

@@ -1,0 +1,52 @@
+// What a statistician would question in a fit, and the order in which fits
+// are preferred: proper converged fits first, by their likelihood, then
+// fits with a flag, then those that did not converge, and degenerate fits
+// last of all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/likelihood.h"
+#include "model/rating_model.h"
+
+namespace vornfit {
+
+// A class probability below this makes the class empty.
+inline constexpr double kEmptyClass = 1e-6;
+// A rating probability below this is a boundary estimate, where the data
+// may no longer identify the parameters that move it. A note, not a flag:
+// the maximum of the likelihood is often on such a boundary.
+inline constexpr double kBoundaryProbability = 1e-8;
+
+// The flags, as written in every output.
+inline constexpr const char* kNotConverged = "not-converged";
+inline constexpr const char* kDegenerate = "degenerate";
+inline constexpr const char* kDisordered = "disordered-thresholds";
+inline constexpr const char* kOnLimit = "on-search-limit";
+inline constexpr const char* kEmptyClassFlag = "empty-class";
+inline constexpr const char* kCoincide = "classes-coincide";
+
+struct FitCheck {
+  Likelihood lik;
+  bool converged = false;
+  std::vector<std::string> flags;
+  std::vector<int> on_limit;  // parameter numbers (from 1) on a search limit
+  int boundary_probabilities = 0;  // rating probabilities p(i, c, j) from 0 to kBoundaryProbability
+
+  bool proper() const { return flags.empty(); }
+  bool has(const char* flag) const;
+  // 0 proper, 1 flagged, 2 not converged, 3 degenerate.
+  int tier() const;
+};
+
+FitCheck check_fit(const RatingModel& m, const std::vector<double>& parm, bool converged);
+
+// Whether fit a is preferred to fit b: the lower tier, then the higher LL.
+// Ties are left to the caller.
+bool preferred(const FitCheck& a, const FitCheck& b);
+
+// "a, b" (or "" for none).
+std::string flag_text(const std::vector<std::string>& flags, const char* separator = ", ");
+
+}  // namespace vornfit

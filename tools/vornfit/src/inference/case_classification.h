@@ -1,0 +1,22 @@
+// Every case of DIR/cases.csv classified by the fitted model's own
+// probabilities, in the CSV file's order: its modal class, the posterior of
+// every class (canonical order) and its score.
+#pragma once
+
+#include <vector>
+
+#include "store/case_table.h"
+#include "inference/fitted_model.h"
+#include "model/pattern_class.h"
+
+namespace vornfit {
+
+struct CaseClass {
+  CaseRow row;
+  PatternClass pc;
+};
+
+// None for a directory without cases.csv.
+std::vector<CaseClass> classify_cases(const FittedModel& m);
+
+}  // namespace vornfit

@@ -1,0 +1,21 @@
+// One model of a comparison of models fitted to the same ratings: the
+// model, its best fit and what vornfit makes of it, as compare ranks them
+// and its page draws them.
+#pragma once
+
+#include <optional>
+
+#include "inference/model_fit.h"
+#include "model/model.h"
+#include "parallel/parallel_fit.h"
+
+namespace vornfit {
+
+struct ComparedModel {
+  Model model;
+  FitResult best;
+  ModelFit fit;
+  std::optional<double> blrt_p;  // of classes - 1 against this model's classes
+};
+
+}  // namespace vornfit

@@ -1,0 +1,145 @@
+#include "inference/fitted_model.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "model/category_curves.h"
+#include "base/files.h"
+#include "store/directory_files.h"
+#include "store/fit_record.h"
+#include "parallel/parallel_fit.h"
+#include "store/pattern_file.h"
+#include "run/driver.h"
+#include "state/run_state.h"
+#include "base/tool_error.h"
+
+namespace vornfit {
+
+std::vector<const ReportedEstimate*> FittedModel::block(const std::string& name) const {
+  std::vector<const ReportedEstimate*> b;
+  for (const ReportedEstimate& e : fit.estimates)
+    if (e.quantity.block == name) b.push_back(&e);
+  return b;
+}
+
+std::vector<std::string> FittedModel::estimate_names() const {
+  std::vector<std::string> names;
+  for (const ReportedEstimate& e : fit.estimates) names.push_back(quantity_name(e.quantity, labels.raters));
+  return names;
+}
+
+double FittedModel::threshold(int i, int j) const { return threshold_position(model, canonical, i, j); }
+
+bool FittedModel::location_on_limit(int c) const {
+  const std::vector<int>& on = fit.check.on_limit;
+  return std::find(on.begin(), on.end(), model.locations() + fit.order[static_cast<size_t>(c - 1)]) != on.end();
+}
+
+std::string FittedModel::set_name(const Quantity& q) const {
+  if (q.block == "locations" || q.block == "class_probabilities") return "";
+  return q.set > 0 ? labels.raters[static_cast<size_t>(q.set - 1)] : "all";
+}
+
+namespace {
+
+void classify_cells(FittedModel& m) {
+  const RatingProbabilities r(m.model, m.parm, false);
+  std::vector<double> locations;
+  for (const ReportedEstimate* e : m.block("locations")) locations.push_back(e->estimate);
+  const std::vector<double> sharing = m.model.missingness_totals(m.cells);
+  for (size_t k = 0; k < m.cells.size(); ++k) {
+    const int* pattern = m.cells[k].data();
+    m.expected.push_back(r.pattern_probability(pattern) * sharing[k]);
+    m.classes.push_back(classify_pattern(r, pattern, m.fit.order, locations));
+  }
+}
+
+// The canonical estimates as a parameter vector of the engine's layout,
+// classes in canonical order: the last bias, which the others fix, left out.
+std::vector<double> canonical_parameters(const FittedModel& m) {
+  std::vector<double> parm;
+  for (const ReportedEstimate& e : m.fit.estimates)
+    if (e.quantity.block != "biases" || e.quantity.set < m.model.NITEM) parm.push_back(e.estimate);
+  return parm;
+}
+
+// What vornfit makes of the fit, the classification and the bootstrap.
+void finish_loading(FittedModel& m) {
+  const std::string& dir = m.dir;
+  m.labels = read_labels(dir, m.model.NITEM, m.model.NCAT);
+  m.fit = analyse_fit(m.model, m.parm, m.converged);
+  classify_cells(m);
+  m.canonical = unpack(m.model, canonical_parameters(m));
+  const std::string bootstrap_path = path_in(dir, kBootstrapTable);
+  if (const std::optional<std::string> b = read_file_if_present(bootstrap_path))
+    m.bootstrap = summarise(read_bootstrap_csv(bootstrap_path, *b, m.estimate_names()), m.fit.check.lik.G2,
+                            m.fit.check.lik.X2);
+}
+
+// A fit of the gradient fitter alone, on DIR/patterns.csv: from INPUT.best,
+// the estimate and the patterns.
+void load_gradient_fit(FittedModel& m, const std::string& dir) {
+  const std::string estimate_path = path_in(dir, kEstimateFile);
+  nlohmann::json e;
+  try {
+    e = nlohmann::json::parse(read_file(estimate_path));
+    m.parm = e.at("parameters").get<std::vector<double>>();
+    m.converged = e.at("converged").get<bool>();
+    m.evaluations = e.value("evaluations", 0);
+  } catch (const nlohmann::json::exception&) {
+    throw ToolError(estimate_path + ": not an estimate that vornfit fit wrote; run vornfit fit " + dir + " again");
+  }
+  const std::string patterns = path_in(dir, kPatternFile);
+  m.model = model_of(m.control, cases_of(read_pattern_file(patterns, read_file(patterns), m.control.NCAT)));
+  if (m.parm.size() != static_cast<size_t>(m.model.NPARM))
+    throw ToolError(estimate_path + ": not the estimate of INPUT.best; run vornfit fit " + dir + " again");
+  m.cells = m.model.patterns;
+  m.observed = m.model.freq;
+}
+
+// A fit the engine made: its run once more, and its report checked against
+// DIR/OUTPUT.
+void load_engine_fit(FittedModel& m, const std::string& dir, const std::string& input) {
+  vorn::MemoryFiles files;
+  files.files["INPUT"] = input;
+  files.files["DATA"] = read_file(path_in(dir, kDataFile));
+  auto st = std::make_unique<vorn::RunState>();
+  const vorn::RunOutcome end = vorn::run_vorn(*st, files, nullptr);
+  if (end.status != 0) throw ToolError(path_in(dir, end.error));
+  if (read_file_if_present(path_in(dir, kReportFile)) != files.files["OUTPUT"])
+    throw ToolError(path_in(dir, kReportFile) + ": not the report of INPUT.best and DATA; run vornfit fit " + dir + " again");
+
+  m.converged = ended_converged(*st);
+  m.evaluations = st->NEVAL;
+  m.model = rating_model_of(*st);
+  m.parm.assign(st->PARM + 1, st->PARM + 1 + st->NPARM);
+  EngineReport report{vorn::fit_statistics(*st), st->GSQ, st->XSQ, st->NEST, {}};
+  for (int cell = 1; cell <= st->NCELL; ++cell) {
+    m.cells.emplace_back(st->PATT[cell] + 1, st->PATT[cell] + 1 + st->NITEM);
+    m.observed.push_back(st->FREQ[cell]);
+    report.expected.push_back(st->EXPFRQ[cell]);
+  }
+  m.engine = std::move(report);
+}
+
+}  // namespace
+
+FittedModel load_fitted_model(const std::string& dir) {
+  const std::string input_path = path_in(dir, kBestControlFile);
+  const std::optional<std::string> input = read_file_if_present(input_path);
+  if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
+  check_fit_record(dir);
+  FittedModel m;
+  m.dir = dir;
+  m.control = read_control(input_path, *input);
+  if (fitted_data_name(dir) == kPatternFile)
+    load_gradient_fit(m, dir);
+  else
+    load_engine_fit(m, dir, *input);
+  finish_loading(m);
+  return m;
+}
+
+}  // namespace vornfit

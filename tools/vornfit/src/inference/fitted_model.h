@@ -1,0 +1,79 @@
+// The fitted model of a directory, for export and plot, from INPUT.best and
+// the data beside it. A fit the engine made (DIR/DATA) is made once more in
+// memory (the engine is deterministic, so this is the very run whose report
+// is DIR/OUTPUT) and its run state read at full precision; a fit of the
+// gradient fitter alone (DIR/patterns.csv) is read from its estimate.
+// vornfit's own statistics are computed from the parameter vector, and
+// nothing here is bounded by the engine's capacities.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "inference/bootstrap.h"
+#include "store/control_file.h"
+#include "store/labels.h"
+#include "inference/model_fit.h"
+#include "model/pattern_class.h"
+#include "model/rating_model.h"
+#include "report/fit_statistics.h"
+
+namespace vornfit {
+
+// The engine's own figures of its run, as OUTPUT prints them.
+struct EngineReport {
+  vorn::FitStatistics statistics{};
+  double G2 = 0, X2 = 0;  // the objective's, expected frequencies floored
+  int parameters = 0;     // the engine's count of estimated parameters
+  std::vector<double> expected;  // per stored cell, floored
+};
+
+struct FittedModel {
+  std::string dir;
+  Labels labels;
+  ControlFile control;  // INPUT.best
+  int evaluations = 0;
+  bool converged = false;
+  std::optional<EngineReport> engine;  // when the engine made the fit
+  RatingModel model;
+  std::vector<double> parm;  // the final parameter vector, PARM(K) at index K - 1
+  ModelFit fit;
+  // The canonical estimates, classes in canonical order, for the figures.
+  ModelPoint canonical;
+  // The stored cells: the engine's (a full table keeps its empty cells), or
+  // the observed patterns (0 for a missing rating). Per cell, its observed
+  // and its expected frequency (of the cases that share its missingness
+  // pattern) and the classification of its pattern.
+  std::vector<std::vector<int>> cells;
+  std::vector<double> observed;
+  std::vector<double> expected;
+  std::vector<PatternClass> classes;
+  // The summary of DIR/bootstrap.csv, when vornfit bootstrap has written it.
+  std::optional<BootstrapSummary> bootstrap;
+
+  int NCELL() const { return static_cast<int>(cells.size()); }
+  // The data form of the fitted file: the engine's KDATA, or the pattern list.
+  int32_t KDATA() const { return engine ? control.KDATA : 1; }
+  // The canonical estimates of one block, in their order.
+  std::vector<const ReportedEstimate*> block(const std::string& name) const;
+  // The column names of the estimates (canonical.h), in their order.
+  std::vector<std::string> estimate_names() const;
+  // Canonical class c's location and probability.
+  double location(int c) const { return canonical.location[static_cast<size_t>(c - 1)]; }
+  double probability(int c) const { return canonical.prob[static_cast<size_t>(c - 1)]; }
+  // Rater i's threshold to category j with its bias, on the canonical scale.
+  double threshold(int i, int j) const;
+  // Whether canonical class c's location is on the search's limit.
+  bool location_on_limit(int c) const;
+  // The rater a set number stands for, or "all" for a common value.
+  std::string set_name(const Quantity& q) const;
+};
+
+// Throws ToolError when DIR has no fit (INPUT.best), when the fit was not of
+// the INPUT and data beside it (fit_record.h), when its OUTPUT is not
+// the report of INPUT.best and DATA (files changed since vornfit fit), or
+// when its bootstrap.csv is not a bootstrap of this model.
+FittedModel load_fitted_model(const std::string& dir);
+
+}  // namespace vornfit

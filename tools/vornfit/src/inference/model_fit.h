@@ -1,0 +1,78 @@
+// A fit as vornfit reports it: the model's own likelihood, the identified
+// parameter count with the degrees of freedom and information criteria
+// that follow from it, the flags, and every quantity on the canonical scale
+// with its standard error beside the engine's raw value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/canonical.h"
+#include "estimation/fit_check.h"
+#include "inference/local_fit.h"
+#include "model/rating_model.h"
+
+namespace vornfit {
+
+struct ReportedEstimate {
+  Quantity quantity;
+  int parameter = 0;  // the engine's parameter number; 0 for the last bias, which the others fix
+  double estimate = 0;         // canonical
+  double engine_estimate = 0;  // as OUTPUT and START show it
+  std::optional<double> se;
+  std::string se_note;  // why there is no standard error
+};
+
+struct InformationCriteria {
+  int parameters = 0;   // identified: the rank of the Jacobian of the cell probabilities
+  double df = 0;        // NCAT^NITEM - 1 - parameters (with missing ratings: RatingModel::saturated_parameters - parameters)
+  double AIC = 0, BIC = 0, aBIC = 0, CAIC = 0;
+};
+
+// -2 LL + penalty: AIC 2p, BIC p ln N, the sample-size adjusted BIC
+// p ln((N + 2) / 24), CAIC p (ln N + 1).
+InformationCriteria information_criteria(const RatingModel& m, double LL, int parameters);
+
+// The probability that a rater gives a category to a case of a class
+// (canonical number), with its standard error by the delta method.
+struct ResponseProbability {
+  int rater = 0, cls = 0, category = 0;
+  double probability = 0;
+  std::optional<double> se;
+  std::string se_note;
+};
+
+struct ModelFit {
+  FitCheck check;
+  InformationCriteria ic;
+  std::vector<int> order;  // engine class of each canonical class
+  std::vector<ReportedEstimate> estimates;
+  // covariance[k][l] of estimates k and l; NaN where either has no standard
+  // error, empty when none has one.
+  std::vector<std::vector<double>> covariance;
+  std::vector<ResponseProbability> responses;  // by rater, class, category
+  std::vector<PairResidual> residuals;
+  ClassificationQuality quality;
+};
+
+// The note on estimates that the data do not identify at this fit, where
+// rating probabilities are at the boundary; "" when there are none.
+std::string boundary_note(const ModelFit& f);
+
+// Lines on the classification quality and the largest bivariate residuals
+// (rater names from `raters`).
+std::string local_fit_lines(const ModelFit& f, const std::vector<std::string>& raters);
+
+ModelFit analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged);
+
+// The rating probabilities of every rater, class (canonical order) and
+// category, with their standard errors from `info`.
+struct Information;
+std::vector<ResponseProbability> response_probabilities(const Information& info, const RatingModel& m,
+                                                        const std::vector<double>& parm, const std::vector<int>& order);
+
+// The parameter number of a reported quantity in the engine's vector.
+int engine_parameter(const RatingModel& m, const Quantity& q, const std::vector<int>& order);
+
+}  // namespace vornfit

@@ -1,0 +1,92 @@
+#include "inference/multi_start.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "base/files.h"
+#include "base/tool_error.h"
+#include "estimation/perturbation.h"
+#include "estimation/prepared_control.h"
+#include "parallel/worker_threads.h"
+
+namespace vornfit {
+namespace {
+
+// The engine's own run from the estimate of the winning gradient fit, so
+// that the directory's files are vorn's.
+FitRun finish_by_engine(const ControlFile& prepared, const FitResult& winner, const FitData& data) {
+  ControlFile c = prepared;
+  c.start = winner.parm;
+  return fit_all({{0, winner.start, control_text(c), 0}}, {data}, 1, {1, Method::stepit, true});
+}
+
+}  // namespace
+
+std::vector<FitJob> start_jobs(const std::string& prepared_input, const ControlFile& prepared, int group,
+                               const FitOptions& options) {
+  std::vector<FitJob> jobs{{group, 1, prepared_input}};
+  for (int k = 2; k <= options.starts; ++k) {
+    ControlFile c = prepared;
+    c.start = perturbed_start(prepared, options.seed, k);
+    jobs.push_back({group, k, control_text(c)});
+  }
+  return jobs;
+}
+
+void refuse_failed_fits(const FitRun& run, const std::string& dir) {
+  for (const FitResult& r : run.results)
+    if (r.status != 0) throw ToolError(path_in(dir, r.error));
+}
+
+std::vector<ModelFit> analyse_winners(const FitRun& run, int threads) {
+  std::vector<ModelFit> fits(run.winner.size());
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t g = next++; g < fits.size(); g = next++) {
+      const FitResult& w = run.results[static_cast<size_t>(run.winner[g])];
+      fits[g] = analyse_fit(run.models[g], w.parm, w.converged);
+    }
+  };
+  run_on_threads(thread_count(threads, fits.size()), worker);
+  return fits;
+}
+
+std::string flag_warning(const FitCheck& check) {
+  if (check.proper()) return "";
+  return "warning: the chosen fit is flagged: " + flag_text(check.flags) + "\n";
+}
+
+StartsFit fit_starts(const ControlFile& prepared, const std::string& input, const FitData& data,
+                     const FitOptions& options, const Progress& progress, const std::string& dir) {
+  if (options.starts < 1) throw ToolError("--starts: at least 1 start is needed");
+  StartsFit f;
+  const std::vector<FitJob> jobs = start_jobs(input, prepared, 0, options);
+  const auto t0 = std::chrono::steady_clock::now();
+  f.run = fit_all(jobs, {data}, 1, {options.jobs, options.method, true}, progress);
+  refuse_failed_fits(f.run, dir);
+  const FitResult& winner = f.run.results[static_cast<size_t>(f.run.winner[0])];
+  f.chosen = winner;
+  f.model = f.run.models[0];
+  if (options.method == Method::stepit) {
+    f.files = f.run.winner_files[0];
+  } else if (!data.bytes.empty() && engine_holds(prepared)) {
+    const FitRun engine = finish_by_engine(prepared, winner, data);
+    refuse_failed_fits(engine, dir);
+    f.chosen = engine.results[0];
+    f.model = engine.models[0];
+    f.files = engine.winner_files[0];
+  }
+  f.fit = analyse_fit(f.model, f.chosen.parm, f.chosen.converged);
+  f.threads = f.run.threads;
+  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return f;
+}
+
+StartsFit fit_patterns(const Model& model, const PatternTable& t, const FitOptions& options, const Progress& progress) {
+  const int32_t KDATA = data_file(t).KDATA;
+  const FitData data = fit_data(t, KDATA);
+  const ControlFile c = prepared_control(model, t, KDATA, "data", "");
+  return fit_starts(c, control_text(c), data, options, progress);
+}
+
+}  // namespace vornfit

@@ -1,0 +1,64 @@
+#include "inference/simulation.h"
+
+#include <cmath>
+#include <map>
+#include <random>
+
+#include "base/tool_error.h"
+
+namespace vornfit {
+namespace {
+
+// The index of the interval of u in the running sums of p (the last one for
+// a u beyond the sum's rounding).
+int draw(const std::vector<double>& p, double u) {
+  double sum = 0;
+  for (size_t k = 0; k + 1 < p.size(); ++k) {
+    sum += p[k];
+    if (u < sum) return static_cast<int>(k);
+  }
+  return static_cast<int>(p.size()) - 1;
+}
+
+}  // namespace
+
+PatternTable simulate_table(const RatingModel& m, const std::vector<double>& parm, uint64_t seed, uint64_t index) {
+  const RatingProbabilities r(m, parm, false);
+  std::vector<double> prob;
+  for (int c = 1; c <= m.NCLASS; ++c) prob.push_back(r.prob(c));
+  // rating[i][c]: the category probabilities of rater i + 1 in class c + 1.
+  std::vector<std::vector<std::vector<double>>> rating(static_cast<size_t>(m.NITEM));
+  for (int i = 1; i <= m.NITEM; ++i)
+    for (int c = 1; c <= m.NCLASS; ++c) {
+      std::vector<double> p;
+      for (int j = 1; j <= m.NCAT; ++j) {
+        if (!(r.p(i, c, j) >= 0)) throw ToolError("the fit has a negative rating probability; no data can be drawn from it");
+        p.push_back(r.p(i, c, j));
+      }
+      rating[static_cast<size_t>(i - 1)].push_back(std::move(p));
+    }
+
+  std::seed_seq seq{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32), static_cast<uint32_t>(index),
+                    static_cast<uint32_t>(index >> 32)};
+  std::mt19937_64 gen(seq);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::map<std::vector<int>, long> count;
+  std::vector<int> x(static_cast<size_t>(m.NITEM));
+  for (size_t k = 0; k < m.patterns.size(); ++k) {
+    const std::vector<int>& own = m.patterns[k];
+    for (long n = 0; n < std::lround(m.freq[k]); ++n) {
+      const int c = draw(prob, u(gen));
+      for (size_t i = 0; i < own.size(); ++i)
+        x[i] = own[i] == 0 ? 0 : 1 + draw(rating[i][static_cast<size_t>(c)], u(gen));
+      ++count[x];
+    }
+  }
+  PatternTable t{m.NITEM, m.NCAT, {}, {}};
+  for (const auto& [pattern, n] : count) {
+    t.patterns.push_back(pattern);
+    t.freq.push_back(n);
+  }
+  return t;
+}
+
+}  // namespace vornfit

@@ -1,0 +1,139 @@
+#include "inference/standard_errors.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "model/canonical.h"
+#include "model/identification.h"
+#include "model/likelihood.h"
+#include "parallel/worker_threads.h"
+
+namespace vornfit {
+namespace {
+
+// A variance direction counts as seen by the data when less than this
+// fraction of it lies in the unidentified directions.
+constexpr double kIdentifiedFraction = 1e-6;
+// The identified information must be positive definite with a condition
+// number below 1 / kLeastEigenvalue.
+constexpr double kLeastEigenvalue = 1e-12;
+// Columns of differences per thread: below this many parameters in all, the
+// differences are made on the calling thread alone.
+constexpr size_t kColumnsPerThread = 100;
+// A quantity whose gradient is smaller than this does not move with the
+// free parameters at all.
+constexpr double kConstant = 1e-12;
+
+// A step for parameter K: relative to its size, and for a class weight to
+// the weights' sum, never crossing 0.
+double step_for(const RatingModel& m, const std::vector<double>& parm, int K) {
+  const double v = parm[static_cast<size_t>(K - 1)];
+  if (K > m.weights() && K <= m.errors()) {
+    double S = 0;
+    for (int c = 1; c <= m.NCLASS; ++c) S += parm[static_cast<size_t>(m.weights() + c - 1)];
+    return std::fmin(kRelativeStep * S, v / 2);
+  }
+  return kRelativeStep * std::fmax(1.0, std::fabs(v));
+}
+
+// Central differences of f (a vector function of PARM) along each parameter:
+// column q is d f / d PARM(parameters[q]).
+// The columns are independent, so a large design shares them out over
+// threads (each column is the same whichever thread makes it); a small one
+// keeps to the calling thread, which may itself be one of many fitting
+// models side by side.
+template <class F>
+Eigen::MatrixXd central_differences(const RatingModel& m, const std::vector<double>& parm,
+                                    const std::vector<int>& parameters, F f) {
+  const size_t rows = f(parm).size();
+  Eigen::MatrixXd D(static_cast<Eigen::Index>(rows), static_cast<Eigen::Index>(parameters.size()));
+  std::atomic<size_t> next{0};
+  auto columns = [&] {
+    for (size_t q = next++; q < parameters.size(); q = next++) {
+      const int K = parameters[q];
+      const double h = step_for(m, parm, K);
+      std::vector<double> up = parm, down = parm;
+      up[static_cast<size_t>(K - 1)] += h;
+      down[static_cast<size_t>(K - 1)] -= h;
+      const std::vector<double> a = f(up), b = f(down);
+      for (size_t k = 0; k < rows; ++k) D(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(q)) = (a[k] - b[k]) / (2 * h);
+    }
+  };
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  run_on_threads(std::min(cores, static_cast<int>(parameters.size() / kColumnsPerThread) + 1), columns);
+  return D;
+}
+
+QuantityErrors none(size_t n, const std::string& why) {
+  return {std::vector<std::optional<double>>(n), std::vector<std::string>(n, why), {}};
+}
+
+}  // namespace
+
+Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check) {
+  Information info;
+  if (check.has(kDegenerate)) return info.unavailable = "degenerate fit", info;
+  if (!check.converged) return info.unavailable = "the search did not converge", info;
+  for (int K : m.free_parameters())
+    if (std::find(check.on_limit.begin(), check.on_limit.end(), K) == check.on_limit.end()) info.free.push_back(K);
+  if (info.free.empty()) return info.unavailable = "no free parameter", info;
+
+  const Identification id = identify(m, parm, info.free);
+  // -d2 LL: differences of the gradient, restricted to the free parameters.
+  const Eigen::MatrixXd dg = central_differences(m, parm, info.free, [&](const std::vector<double>& p) {
+    const std::vector<double> g = loglikelihood_gradient(m, p);
+    std::vector<double> out;
+    for (int K : info.free) out.push_back(g[static_cast<size_t>(K - 1)]);
+    return out;
+  });
+  const Eigen::MatrixXd H = -(dg + dg.transpose()) / 2;
+  const Eigen::MatrixXd B = id.identified;
+  const Eigen::MatrixXd Hr = B.transpose() * H * B;
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(Hr);
+  const Eigen::VectorXd& ev = eig.eigenvalues();
+  if (ev.size() == 0 || ev(0) <= kLeastEigenvalue * ev(ev.size() - 1))
+    return info.unavailable = "the information matrix is singular (the likelihood is flat in some direction)", info;
+  info.covariance = B * eig.eigenvectors() * ev.cwiseInverse().asDiagonal() * eig.eigenvectors().transpose() *
+                    B.transpose();
+  info.null_space = id.null_space;
+  return info;
+}
+
+QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
+                            const Quantities& f, bool with_covariance) {
+  const size_t Q = f(parm).size();
+  if (!info.unavailable.empty()) return none(Q, info.unavailable);
+  const Eigen::MatrixXd D = central_differences(m, parm, info.free, f);
+  QuantityErrors e = none(Q, "");
+  for (size_t k = 0; k < Q; ++k) {
+    const Eigen::VectorXd d = D.row(static_cast<Eigen::Index>(k)).transpose();
+    const double size = d.norm();
+    if (size <= kConstant) {
+      e.note[k] = "fixed by the canonical scale or by parameters held fixed or on a search limit";
+    } else if ((info.null_space.transpose() * d).norm() > kIdentifiedFraction * size) {
+      e.note[k] = kNotIdentified;
+    } else {
+      const double var = d.dot(info.covariance * d);
+      if (var >= 0) e.se[k] = std::sqrt(var);
+      else e.note[k] = "negative variance";
+    }
+  }
+  if (!with_covariance) return e;
+  e.covariance.assign(Q, std::vector<double>(Q, NAN));
+  const Eigen::MatrixXd C = D * info.covariance * D.transpose();
+  for (size_t k = 0; k < Q; ++k)
+    for (size_t l = 0; l < Q; ++l)
+      if (e.se[k] && e.se[l]) e.covariance[k][l] = C(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(l));
+  return e;
+}
+
+QuantityErrors standard_errors(const Information& info, const RatingModel& m, const std::vector<double>& parm,
+                               const std::vector<int>& order) {
+  return delta_method(info, m, parm, [&](const std::vector<double>& p) { return canonical_values(m, unpack(m, p), order); },
+                      true);
+}
+
+}  // namespace vornfit

@@ -1,0 +1,63 @@
+// Standard errors of the reported quantities from the observed information:
+// the Hessian of -LL with respect to the free parameters (central
+// differences of the analytic gradient, steps scaled to each parameter),
+// taken on the identified directions only (those that move some cell
+// probability), inverted there, and carried to every canonical quantity by
+// the delta method. The canonical quantities do not change along the
+// directions the data cannot see, so this is the information of an
+// identified parametrisation; a quantity that does change along them is
+// not identified and gets no standard error. Parameters held fixed or on a
+// search limit are treated as known.
+#pragma once
+
+#include <Eigen/Dense>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "estimation/fit_check.h"
+#include "model/rating_model.h"
+
+namespace vornfit {
+
+struct QuantityErrors {
+  std::vector<std::optional<double>> se;  // per reported quantity (canonical.h)
+  std::vector<std::string> note;          // per quantity: why it has none, "" when it has one
+  // covariance[k][l] of quantities k and l by the same delta method, NaN
+  // where either has no standard error; empty when none has one or when
+  // it was not asked for.
+  std::vector<std::vector<double>> covariance;
+};
+
+// The observed information of a fit on its identified directions, inverted:
+// what every standard error of the fit is computed from.
+struct Information {
+  std::string unavailable;    // why there is none ("" when there is)
+  std::vector<int> free;      // the parameters it is over (not held fixed, not on a limit)
+  Eigen::MatrixXd covariance;  // over `free`, in their order
+  Eigen::MatrixXd null_space;  // the directions the data cannot see, over `free`
+};
+Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check);
+
+// Quantities of the fit as a function of the parameter vector.
+using Quantities = std::function<std::vector<double>(const std::vector<double>& parm)>;
+
+// The standard errors of f(parm) by the delta method, and with
+// `with_covariance` their covariance too (Q x Q: not for the rating
+// probabilities of a large design, which are raters x classes x categories).
+QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
+                            const Quantities& f, bool with_covariance);
+
+// The standard errors of the reported quantities (canonical.h), classes in
+// `order`.
+QuantityErrors standard_errors(const Information& info, const RatingModel& m, const std::vector<double>& parm,
+                               const std::vector<int>& order);
+
+// The se_note of a quantity that changes along directions the data cannot see.
+inline constexpr const char* kNotIdentified = "not identified";
+
+// The relative step of the central differences for a parameter of size 1.
+inline constexpr double kRelativeStep = 1e-5;
+
+}  // namespace vornfit

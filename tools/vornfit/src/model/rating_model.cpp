@@ -1,0 +1,305 @@
+#include "model/rating_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "model/model.h"
+#include "model/ogive.h"
+#include "data/pattern_table.h"
+#include "state/run_state.h"
+
+namespace vornfit {
+namespace {
+
+using vorn::LD;
+
+// The cumulative probability G of a rater at one threshold and its slopes
+// with respect to the distance u = tau + b - lambda and to alpha.
+struct Cumulative {
+  double G, per_u, per_alpha;
+};
+
+Cumulative cumulative(bool logistic, double tau, double b, double lambda, double alpha) {
+  const double u = static_cast<double>((static_cast<LD>(tau) + b) - lambda);
+  if (logistic) {
+    const double G = static_cast<double>(vorn::logistic_ogive(tau, b, lambda, alpha));
+    const double g = G * (1 - G) * vorn::KLOGIS;
+    return {G, g * alpha, g * u};
+  }
+  // As the objective forms it: the distance over the error scale 1 / alpha.
+  const double sigma = static_cast<double>(1.0L / alpha);
+  const double z = static_cast<double>(((static_cast<LD>(tau) + b) - lambda) / sigma);
+  const double g = vorn::normal_ogive_slope(z);
+  return {vorn::PHI1(z), g * alpha, g * u};
+}
+
+void add_partial(std::vector<Partial>& list, int K, double d) {
+  for (Partial& p : list)
+    if (p.K == K) {
+      p.d += d;
+      return;
+    }
+  list.push_back({K, d});
+}
+
+}  // namespace
+
+double RatingModel::possible_patterns() const { return std::pow(static_cast<double>(NCAT), NITEM); }
+
+bool RatingModel::has_missing() const {
+  for (const std::vector<int>& x : patterns)
+    for (int v : x)
+      if (v == 0) return true;
+  return false;
+}
+
+namespace {
+
+std::vector<bool> given(const std::vector<int>& x) {
+  std::vector<bool> g;
+  for (int v : x) g.push_back(v != 0);
+  return g;
+}
+
+}  // namespace
+
+double RatingModel::saturated_parameters() const {
+  std::set<std::vector<bool>> masks;
+  for (const std::vector<int>& x : patterns) masks.insert(given(x));
+  double n = 0;
+  for (const std::vector<bool>& g : masks)
+    n += std::pow(static_cast<double>(NCAT), static_cast<double>(std::count(g.begin(), g.end(), true))) - 1;
+  return n;
+}
+
+std::vector<double> RatingModel::missingness_totals() const { return missingness_totals(patterns); }
+
+std::vector<double> RatingModel::missingness_totals(const std::vector<std::vector<int>>& of) const {
+  std::map<std::vector<bool>, double> total;
+  for (size_t k = 0; k < patterns.size(); ++k) total[given(patterns[k])] += freq[k];
+  std::vector<double> t;
+  for (const std::vector<int>& x : of) t.push_back(total[given(x)]);
+  return t;
+}
+
+std::vector<int> RatingModel::free_parameters() const {
+  std::vector<int> free;
+  for (int K = 1; K <= NPARM; ++K) {
+    bool fixed = false;
+    for (int f : held_fixed) fixed = fixed || f == K;
+    if (!fixed) free.push_back(K);
+  }
+  return free;
+}
+
+RatingModel rating_model_of(const vorn::RunState& st) {
+  RatingModel m;
+  m.NCLASS = st.NCLASS;
+  m.NITEM = st.NITEM;
+  m.NCAT = st.NCAT;
+  m.KEQERR = st.KEQERR;
+  m.KTHRES = st.KTHRES;
+  m.KOGIVE = st.KOGIVE;
+  m.NALPHA = st.NALPHA;
+  m.NBIAS = st.KTHRES == 1 ? st.NITEM - 1 : 0;
+  m.NTSET = st.NTSET;
+  m.NPARM = st.NPARM;
+  for (int k = 1; k <= vorn::MAXFIX; ++k)
+    if (st.FIXLST[k] >= 1 && st.FIXLST[k] <= st.NPARM) m.held_fixed.push_back(st.FIXLST[k]);
+  for (int p = 1; p <= st.NCELL; ++p) {
+    if (st.FREQ[p] <= 0) continue;
+    m.patterns.emplace_back(st.PATT[p] + 1, st.PATT[p] + 1 + st.NITEM);
+    m.freq.push_back(st.FREQ[p]);
+    m.N += st.FREQ[p];
+  }
+  return m;
+}
+
+RatingModel cases_of(const PatternTable& t) {
+  RatingModel m;
+  m.NITEM = t.NITEM;
+  m.NCAT = t.NCAT;
+  m.patterns = t.patterns;
+  for (long f : t.freq) {
+    m.freq.push_back(static_cast<double>(f));
+    m.N += static_cast<double>(f);
+  }
+  return m;
+}
+
+RatingModel with_design(RatingModel m, int NCLASS, int KEQERR, int KTHRES, int KOGIVE, std::vector<int> held_fixed) {
+  m.NCLASS = NCLASS;
+  m.KEQERR = KEQERR;
+  m.KTHRES = KTHRES;
+  m.KOGIVE = KOGIVE;
+  const ParameterBlocks b = parameter_blocks(NCLASS, m.NITEM, m.NCAT, KEQERR, KTHRES);
+  m.NALPHA = b.NALPHA;
+  m.NBIAS = b.NBIAS;
+  m.NTSET = b.NTSET;
+  m.NPARM = b.total();
+  m.held_fixed = std::move(held_fixed);
+  return m;
+}
+
+ModelPoint unpack(const RatingModel& m, const std::vector<double>& parm) {
+  ModelPoint x;
+  auto at = [&](int K) { return parm[static_cast<size_t>(K - 1)]; };
+  double S = 0;
+  for (int c = 1; c <= m.NCLASS; ++c) S += at(m.weights() + c);
+  for (int c = 1; c <= m.NCLASS; ++c) {
+    x.location.push_back(at(m.locations() + c));
+    x.prob.push_back(at(m.weights() + c) / S);
+  }
+  for (int a = 1; a <= m.NALPHA; ++a) x.alpha.push_back(at(m.errors() + a));
+  x.bias.assign(static_cast<size_t>(m.NITEM), 0.0);
+  if (m.has_bias()) {
+    double B = 0;
+    for (int i = 1; i < m.NITEM; ++i) B += x.bias[static_cast<size_t>(i - 1)] = at(m.biases() + i);
+    x.bias.back() = -B;
+  }
+  for (int t = 1; t <= m.NTSET; ++t) {
+    std::vector<double> tau(static_cast<size_t>(m.NCAT) + 1, 0.0);
+    for (int j = 2; j <= m.NCAT; ++j) tau[static_cast<size_t>(j)] = at(m.thresholds() + (t - 1) * (m.NCAT - 1) + j - 1);
+    x.thresh.push_back(std::move(tau));
+  }
+  return x;
+}
+
+RatingProbabilities::RatingProbabilities(const RatingModel& m, const std::vector<double>& parm, bool with_partials)
+    : m_(m) {
+  const ModelPoint x = unpack(m, parm);
+  for (int c = 1; c <= m.NCLASS; ++c) weight_sum_ += parm[static_cast<size_t>(m.weights() + c - 1)];
+  prob_ = x.prob;
+  const size_t n = static_cast<size_t>(m.NITEM) * static_cast<size_t>(m.NCLASS) * static_cast<size_t>(m.NCAT);
+  p_.assign(n, 0.0);
+  if (with_partials) partials_.assign(n, {});
+  for (int i = 1; i <= m.NITEM; ++i) fill_rater(i, x, with_partials);
+}
+
+void RatingProbabilities::fill_rater(int i, const ModelPoint& x, bool with_partials) {
+  const int a = m_.alpha_of(i), t = m_.set_of(i);
+  const double alpha = x.alpha[static_cast<size_t>(a - 1)];
+  const double b = x.bias[static_cast<size_t>(i - 1)];
+  const std::vector<double>& tau = x.thresh[static_cast<size_t>(t - 1)];
+  for (int c = 1; c <= m_.NCLASS; ++c) {
+    const double lambda = x.location[static_cast<size_t>(c - 1)];
+    double below = 0;
+    Cumulative lower{0, 0, 0};
+    for (int j = 1; j <= m_.NCAT; ++j) {
+      const Cumulative upper =
+          j < m_.NCAT ? cumulative(m_.logistic(), tau[static_cast<size_t>(j + 1)], b, lambda, alpha) : Cumulative{1, 0, 0};
+      const size_t k = index(i, c, j);
+      p_[k] = upper.G - below;
+      below = upper.G;
+      if (with_partials) {
+        std::vector<Partial>& d = partials_[k];
+        // p(j) = G(tau(j+1)) - G(tau(j)); each G moves with lambda, alpha,
+        // its own threshold and the rater's bias.
+        for (const auto& [G, sign, j_tau] : {std::tuple{upper, 1.0, j + 1}, std::tuple{lower, -1.0, j}}) {
+          if (G.per_u == 0 && G.per_alpha == 0) continue;
+          add_partial(d, m_.locations() + c, -sign * G.per_u);
+          add_partial(d, m_.errors() + a, sign * G.per_alpha);
+          add_partial(d, m_.thresholds() + (t - 1) * (m_.NCAT - 1) + j_tau - 1, sign * G.per_u);
+          if (!m_.has_bias()) continue;
+          if (i < m_.NITEM) add_partial(d, m_.biases() + i, sign * G.per_u);
+          else
+            for (int k2 = 1; k2 < m_.NITEM; ++k2) add_partial(d, m_.biases() + k2, -sign * G.per_u);
+        }
+      }
+      lower = upper;
+    }
+  }
+}
+
+double RatingProbabilities::prob_partial(int c, int k) const {
+  return ((c == k ? 1.0 : 0.0) - prob(c)) / weight_sum_;
+}
+
+template <class Real>
+Real RatingProbabilities::class_product(const int* pattern, int c) const {
+  Real Q = prob(c);
+  for (int i = 1; i <= m_.NITEM; ++i) Q *= factor(i, c, pattern[i - 1]);
+  return Q;
+}
+
+double RatingProbabilities::pattern_probability(const int* pattern) const {
+  double P = 0;
+  for (int c = 1; c <= m_.NCLASS; ++c) P += class_product<double>(pattern, c);
+  return P;
+}
+
+template <class Real>
+void RatingProbabilities::add_gradient(const int* pattern, Real scale, std::vector<double>& row) const {
+  const int I = m_.NITEM;
+  std::vector<Real> before(static_cast<size_t>(I) + 1), after(static_cast<size_t>(I) + 2);
+  for (int c = 1; c <= m_.NCLASS; ++c) {
+    // Products of the raters before and after each rater, so that no
+    // probability is divided out (it may be 0).
+    before[0] = 1;
+    for (int i = 1; i <= I; ++i) before[static_cast<size_t>(i)] = before[static_cast<size_t>(i - 1)] * factor(i, c, pattern[i - 1]);
+    after[static_cast<size_t>(I) + 1] = 1;
+    for (int i = I; i >= 1; --i) after[static_cast<size_t>(i)] = after[static_cast<size_t>(i + 1)] * factor(i, c, pattern[i - 1]);
+    const Real product = before[static_cast<size_t>(I)];
+    for (int k = 1; k <= m_.NCLASS; ++k)
+      row[static_cast<size_t>(m_.weights() + k - 1)] += static_cast<double>(scale * product * prob_partial(c, k));
+    for (int i = 1; i <= I; ++i) {
+      const Real coefficient = scale * prob(c) * before[static_cast<size_t>(i - 1)] * after[static_cast<size_t>(i + 1)];
+      if (coefficient == 0 || pattern[i - 1] == 0) continue;
+      for (const Partial& d : partials(i, c, pattern[i - 1]))
+        row[static_cast<size_t>(d.K - 1)] += static_cast<double>(coefficient * d.d);
+    }
+  }
+}
+
+void RatingProbabilities::add_pattern_gradient(const int* pattern, double scale, std::vector<double>& row) const {
+  add_gradient<double>(pattern, scale, row);
+}
+
+long double RatingProbabilities::wide_probability(const int* pattern) const {
+  long double P = 0;
+  for (int c = 1; c <= m_.NCLASS; ++c) P += class_product<long double>(pattern, c);
+  return P;
+}
+
+namespace {
+
+double log_of(long double P) { return P > 0 ? static_cast<double>(std::log(P)) : -std::numeric_limits<double>::infinity(); }
+
+}  // namespace
+
+double RatingProbabilities::log_pattern_probability(const int* pattern) const {
+  const double P = pattern_probability(pattern);
+  return P >= kLeastDirect ? std::log(P) : log_of(wide_probability(pattern));
+}
+
+double RatingProbabilities::add_log_gradient(const int* pattern, double weight, std::vector<double>& row) const {
+  const double P = pattern_probability(pattern);
+  if (P >= kLeastDirect) {
+    add_gradient<double>(pattern, weight / P, row);
+    return std::log(P);
+  }
+  const long double wide = wide_probability(pattern);
+  if (wide > 0) add_gradient<long double>(pattern, weight / wide, row);
+  return log_of(wide);
+}
+
+std::vector<double> RatingProbabilities::posterior(const int* pattern, const std::vector<int>& order) const {
+  std::vector<double> q;
+  double P = 0;
+  for (int c : order) P += q.emplace_back(class_product<double>(pattern, c));
+  if (P >= kLeastDirect) {
+    for (double& v : q) v /= P;
+    return q;
+  }
+  std::vector<long double> wide;
+  long double W = 0;
+  for (int c : order) W += wide.emplace_back(class_product<long double>(pattern, c));
+  for (size_t k = 0; k < q.size(); ++k) q[k] = W > 0 ? static_cast<double>(wide[k] / W) : 0.0;
+  return q;
+}
+
+}  // namespace vornfit

@@ -1,0 +1,80 @@
+#include "parallel/fit_pool.h"
+
+#include <atomic>
+
+#include "parallel/worker_threads.h"
+
+namespace vornfit {
+
+bool improves(const FitResult& r, const FitResult* best) { return r.status == 0 && (!best || better(r, *best)); }
+
+Gathering::Gathering(const std::vector<FitJob>& jobs, int groups, const FitAllOptions& options,
+                     const Progress& progress)
+    : left_(static_cast<size_t>(groups), 0), keep_files_(options.keep_files), progress_(progress),
+      group_done_(options.group_done) {
+  run_.results.resize(jobs.size());
+  run_.winner.assign(static_cast<size_t>(groups), -1);
+  if (keep_files_) run_.winner_files.resize(static_cast<size_t>(groups));
+  run_.models.resize(static_cast<size_t>(groups));
+  for (const FitJob& j : jobs) ++left_[static_cast<size_t>(j.group)];
+}
+
+void Gathering::add(size_t k, Fitted f) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const size_t g = static_cast<size_t>(f.result.group);
+  run_.results[k] = f.result;
+  int& w = run_.winner[g];
+  if (improves(f.result, w < 0 ? nullptr : &run_.results[static_cast<size_t>(w)])) {
+    w = static_cast<int>(k);
+    if (keep_files_) run_.winner_files[g] = std::move(f.files);
+    run_.models[g] = std::move(f.model);
+  }
+  ++done_;
+  if (progress_) progress_(static_cast<int>(done_), static_cast<int>(run_.results.size()));
+  if (--left_[g] == 0 && group_done_) group_done_(static_cast<int>(g), run_);
+}
+
+bool Gathering::complete() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return done_ == run_.results.size();
+}
+
+FitRun Gathering::take(int threads) {
+  std::lock_guard<std::mutex> lock(mu_);
+  run_.threads = threads;
+  return std::move(run_);
+}
+
+int fit_on_threads(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, const FitAllOptions& options,
+                   int threads, const std::function<std::optional<size_t>()>& next,
+                   const std::function<void(size_t, Fitted)>& fitted) {
+  std::atomic<bool> stopped{false};
+  // An exception on a pool thread (a progress callback may throw to stop
+  // the run) leaves the remaining jobs unstarted; run_on_threads throws it
+  // here.
+  auto worker = [&] {
+    try {
+      for (std::optional<size_t> k; !stopped && (k = next());)
+        fitted(*k, fit_one(jobs[*k], data[static_cast<size_t>(jobs[*k].data)], options));
+    } catch (...) {
+      stopped = true;
+      throw;
+    }
+  };
+  return run_on_threads(threads, worker);
+}
+
+FitRun fit_here(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+                const FitAllOptions& options, const Progress& progress) {
+  Gathering gathering(jobs, groups, options, progress);
+  std::atomic<size_t> counter{0};
+  auto next = [&]() -> std::optional<size_t> {
+    const size_t k = counter++;
+    return k < jobs.size() ? std::optional<size_t>(k) : std::nullopt;
+  };
+  const int threads = fit_on_threads(jobs, data, options, thread_count(options.threads, jobs.size()), next,
+                                     [&](size_t k, Fitted f) { gathering.add(k, std::move(f)); });
+  return gathering.take(threads);
+}
+
+}  // namespace vornfit

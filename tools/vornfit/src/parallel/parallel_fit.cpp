@@ -1,0 +1,126 @@
+#include "parallel/parallel_fit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "store/control_file.h"
+#include "estimation/gradient_fit.h"
+#include "store/pattern_file.h"
+#include "parallel/ranks.h"
+#include "run/driver.h"
+#include "base/tool_error.h"
+#include "state/run_state.h"
+
+namespace vornfit {
+namespace {
+
+Fitted run_engine(const FitJob& job, const std::string& data, bool keep_files) {
+  if (data.empty()) {
+    Fitted f;
+    f.result.status = 1;
+    f.result.error = std::string(kPatternFile) + ": " + kEngineCannotFit;
+    return f;
+  }
+  auto st = std::make_unique<vorn::RunState>();
+  vorn::MemoryFiles files;
+  files.files["INPUT"] = job.input;
+  files.files["DATA"] = data;
+  const vorn::RunOutcome end = vorn::run_vorn(*st, files, nullptr);
+
+  Fitted f;
+  FitResult& r = f.result;
+  r.status = end.status;
+  r.error = end.error;
+  if (end.status == 0) {
+    r.converged = ended_converged(*st);
+    r.evaluations = st->NEVAL;
+    r.engine_G2 = st->GSQ;
+    r.parm.assign(st->PARM + 1, st->PARM + 1 + st->NPARM);
+    f.model = rating_model_of(*st);
+    if (keep_files) f.files = {job.input, files.files["OUTPUT"], files.files["START"], st->io.console.bytes()};
+  }
+  return f;
+}
+
+Fitted run_gradient(const FitJob& job, const RatingModel& cases) {
+  Fitted f;
+  FitResult& r = f.result;
+  r.method = Method::lbfgs;
+  ControlFile c;
+  try {
+    c = read_control("INPUT", job.input);
+  } catch (const ToolError& e) {
+    r.status = 1;
+    r.error = e.what();
+    return f;
+  }
+  f.model = model_of(c, cases);
+  const GradientFit g = fit_by_gradient(f.model, c.start, c.MAXEV);
+  r.converged = g.converged;
+  r.evaluations = g.evaluations;
+  r.parm = g.parm;
+  return f;
+}
+
+}  // namespace
+
+Fitted fit_one(const FitJob& job, const FitData& data, const FitAllOptions& o) {
+  using clock = std::chrono::steady_clock;
+  const auto t0 = clock::now();
+  Fitted f = o.method == Method::lbfgs ? run_gradient(job, data.cases) : run_engine(job, data.bytes, o.keep_files);
+  FitResult& r = f.result;
+  r.group = job.group;
+  r.start = job.start;
+  if (r.status == 0) r.check = check_fit(f.model, r.parm, r.converged);
+  r.seconds = std::chrono::duration<double>(clock::now() - t0).count();
+  return f;
+}
+
+int thread_count(int requested, size_t jobs) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::min(requested > 0 ? requested : cores, static_cast<int>(std::max<size_t>(jobs, 1)));
+}
+
+bool ended_converged(const vorn::RunState& st) { return st.NEVAL < st.MAXEV; }
+
+bool better(const FitResult& a, const FitResult& b) {
+  if (preferred(a.check, b.check)) return true;
+  if (preferred(b.check, a.check)) return false;
+  return a.start < b.start;
+}
+
+const char* method_name(Method m) { return m == Method::lbfgs ? "lbfgs" : "stepit"; }
+
+std::optional<Method> parse_method(const std::string& name) {
+  for (Method m : {Method::lbfgs, Method::stepit})
+    if (name == method_name(m)) return m;
+  return std::nullopt;
+}
+
+FitData fit_data(const PatternTable& t, int32_t KDATA) {
+  // The patterns in the order the engine reads them from the data file (the
+  // full table's order is the patterns' own), so that both methods sum the
+  // likelihood alike.
+  PatternTable ordered = t;
+  if (KDATA != 1) {
+    std::vector<size_t> order(t.patterns.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return t.patterns[a] < t.patterns[b]; });
+    for (size_t k = 0; k < order.size(); ++k) {
+      ordered.patterns[k] = t.patterns[order[k]];
+      ordered.freq[k] = t.freq[order[k]];
+    }
+  }
+  RatingModel cases = cases_of(ordered);
+  std::string bytes = engine_holds(t) ? data_file(t, KDATA).bytes : std::string();
+  return {std::move(bytes), std::move(cases)};
+}
+
+FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+               const FitAllOptions& options, const Progress& progress) {
+  return fit_on_ranks(jobs, data, groups, options, progress);
+}
+
+}  // namespace vornfit

@@ -1,0 +1,61 @@
+#include "parallel/worker_threads.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace vornfit {
+
+int run_on_threads(int threads, const std::function<void()>& work) {
+  std::mutex mu;
+  std::condition_variable start;
+  bool started = false;
+  int working = threads;
+  // An exception may not leave a thread (that would end the process), so the
+  // first one is carried to the calling thread and thrown there.
+  std::exception_ptr failure;
+  auto guarded = [&] {
+    try {
+      work();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  // Thread t works only when t < working, known once every thread is made.
+  auto body = [&](int t) {
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      start.wait(lock, [&] { return started; });
+      if (t >= working) return;
+    }
+    guarded();
+  };
+
+  std::vector<std::thread> pool;
+  try {
+    for (int t = 1; t < threads; ++t) pool.emplace_back(body, t);
+  } catch (const std::system_error& e) {
+    // The system ran out of threads or of memory for their stacks: half of
+    // those made are sent away, so that the rest have room for their work.
+    working = static_cast<int>(pool.size() + 1 + 1) / 2;
+    std::fprintf(stderr, "vornfit: warning: the system started %zu of the %d threads asked for (%s); going on with %d\n",
+                 pool.size() + 1, threads, e.code().message().c_str(), working);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    started = true;
+  }
+  start.notify_all();
+  for (size_t t = static_cast<size_t>(working) - 1; t < pool.size(); ++t) pool[t].join();
+  guarded();
+  for (size_t t = 0; t + 1 < static_cast<size_t>(working) && t < pool.size(); ++t) pool[t].join();
+  if (failure) std::rethrow_exception(failure);
+  return working;
+}
+
+}  // namespace vornfit

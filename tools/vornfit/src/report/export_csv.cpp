@@ -1,0 +1,113 @@
+#include "report/export_csv.h"
+
+#include <map>
+
+#include "report/export_json.h"
+#include "base/csv_table.h"
+#include "base/files.h"
+#include "base/number_text.h"
+
+namespace vornfit {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// One value; the tables spread lists before they come here.
+std::string cell_text(const json& v) {
+  if (v.is_null()) return "";
+  if (v.is_boolean()) return v.get<bool>() ? "yes" : "no";
+  if (v.is_number_float()) return shortest(v.get<double>());
+  if (v.is_number()) return v.dump();
+  if (v.is_string()) return csv_field(v.get<std::string>());
+  return csv_field(v.dump());
+}
+
+// Spreads the array members into columns: "pattern" into one column per
+// rater, "posterior" into one per class.
+json flattened(const json& row, const std::vector<std::string>& raters) {
+  json flat = json::object();
+  for (const auto& [key, value] : row.items()) {
+    if (!value.is_array()) {
+      flat[key] = value;
+      continue;
+    }
+    for (size_t k = 0; k < value.size(); ++k)
+      flat[key == "pattern" ? raters[k] : key + "_" + std::to_string(k + 1)] = value[k];
+  }
+  return flat;
+}
+
+std::string csv_line(const std::vector<std::string>& cells) {
+  std::string s;
+  for (size_t k = 0; k < cells.size(); ++k) s += (k ? "," : "") + cells[k];
+  return s + "\n";
+}
+
+// A table of rows that share their keys.
+std::string table_of_rows(const json& rows, const std::vector<std::string>& raters) {
+  std::string s;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::vector<std::string> head, cells;
+    const json flat = flattened(rows[r], raters);
+    for (const auto& [key, value] : flat.items()) {
+      head.push_back(csv_field(key));
+      cells.push_back(cell_text(value));
+    }
+    if (r == 0) s += csv_line(head);
+    s += csv_line(cells);
+  }
+  return s;
+}
+
+// The rows of a table of name, value pairs; a nested object's members are
+// named "object.member", a list's elements "list.1", "list.2", ... (an empty
+// list is one row with no value).
+std::string value_rows(const json& object, const std::string& prefix) {
+  std::string s;
+  for (const auto& [key, value] : object.items()) {
+    const std::string name = prefix + key;
+    if (value.is_object()) {
+      s += value_rows(value, name + ".");
+    } else if (value.is_array() && !value.empty()) {
+      for (size_t k = 0; k < value.size(); ++k) s += csv_field(name + "." + std::to_string(k + 1)) + "," + cell_text(value[k]) + "\n";
+    } else {
+      s += csv_field(name) + "," + (value.is_array() ? std::string() : cell_text(value)) + "\n";
+    }
+  }
+  return s;
+}
+
+std::string table_of_values(const json& object) { return "name,value\n" + value_rows(object, ""); }
+
+}  // namespace
+
+std::string export_csv(const FittedModel& m, const std::string& dir) {
+  const json j = model_json(m);
+  std::map<std::string, std::string> tables;
+  tables["design.csv"] = table_of_values(j["design"]);
+  tables["fit.csv"] = table_of_values(j["fit"]);
+  tables["classification_quality.csv"] = table_of_values(j["classification_quality"]);
+  if (!j["bivariate_residuals"].empty()) tables["bivariate_residuals.csv"] = table_of_rows(j["bivariate_residuals"], m.labels.raters);
+  for (const auto& [block, rows] : j["estimates"].items())
+    if (!rows.empty()) tables[block + ".csv"] = table_of_rows(rows, m.labels.raters);
+  if (j.contains("bootstrap")) {
+    json summary = j["bootstrap"];
+    summary.erase("estimates");
+    tables["bootstrap_summary.csv"] = table_of_values(summary);
+    tables["bootstrap_estimates.csv"] = table_of_rows(j["bootstrap"]["estimates"], m.labels.raters);
+  }
+  tables["frequencies.csv"] = table_of_rows(j["frequencies"], m.labels.raters);
+  tables["classification.csv"] = table_of_rows(j["classification"], m.labels.raters);
+  tables["response_probabilities.csv"] = table_of_rows(j["response_probabilities"], m.labels.raters);
+  if (!j["cases"].empty()) tables["cases.csv"] = table_of_rows(j["cases"], m.labels.raters);
+
+  make_directory(dir);
+  std::string said;
+  for (const auto& [name, text] : tables) {
+    write_file(path_in(dir, name), text);
+    said += "wrote " + path_in(dir, name) + "\n";
+  }
+  return said;
+}
+
+}  // namespace vornfit

@@ -1,0 +1,20 @@
+// export --csv: the fitted model as tidy tables, one CSV file per block, in
+// one directory: design.csv and fit.csv (name, value), locations.csv,
+// class_probabilities.csv, measurement_error.csv, biases.csv (simple bias
+// model only), thresholds.csv, frequencies.csv and classification.csv (one
+// row per stored cell, one column per rater), response_probabilities.csv and
+// cases.csv (one row per case). One value per cell: a list becomes columns
+// (one per rater or class) or rows "name.1", "name.2", .... Numbers are
+// written with the fewest digits that read back as the same double.
+#pragma once
+
+#include <string>
+
+#include "inference/fitted_model.h"
+
+namespace vornfit {
+
+// Writes the tables and returns the lines that list them.
+std::string export_csv(const FittedModel& m, const std::string& dir);
+
+}  // namespace vornfit

@@ -1,0 +1,204 @@
+#include "report/export_json.h"
+
+#include <cmath>
+
+#include "inference/case_classification.h"
+#include "model/model_terms.h"
+
+namespace vornfit {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json design(const FittedModel& m) {
+  const RatingModel& d = m.model;
+  return {{"title", m.control.title},
+          {"source", m.labels.source},
+          {"raters", m.labels.raters},
+          {"levels", m.labels.levels},
+          {"classes", d.NCLASS},
+          {"categories", d.NCAT},
+          {"thresholds", threshold_model_of(d.KTHRES)},
+          {"equal_error", d.KEQERR == 1},
+          {"ogive", ogive_of(d.KOGIVE)},
+          {"cases", d.N},
+          {"cells", m.NCELL()},
+          {"data", data_form_of(m.KDATA())}};
+}
+
+// The engine's own report of its run, or null for a fit it did not make.
+json engine_report(const FittedModel& m) {
+  if (!m.engine) return nullptr;
+  const EngineReport& e = *m.engine;
+  return {{"G2", e.G2},
+          {"X2", e.X2},
+          {"parameters", e.parameters},
+          {"df", e.statistics.df},
+          {"loglikelihood", e.statistics.lnl},
+          {"AIC", e.statistics.aic},
+          {"Schwarz", e.statistics.schwarz}};
+}
+
+json fit(const FittedModel& m) {
+  const ModelFit& f = m.fit;
+  return {{"loglikelihood", f.check.lik.LL},
+          {"G2", f.check.lik.G2},
+          {"X2", f.check.lik.X2},
+          {"parameters", f.ic.parameters},
+          {"df", f.ic.df},
+          {"AIC", f.ic.AIC},
+          {"BIC", f.ic.BIC},
+          {"aBIC", f.ic.aBIC},
+          {"CAIC", f.ic.CAIC},
+          {"flags", f.check.flags},
+          {"boundary_probabilities", f.check.boundary_probabilities},
+          {"evaluations", m.evaluations},
+          {"converged", m.converged},
+          {"class_order", f.order},
+          {"engine_report", engine_report(m)}};
+}
+
+json estimates(const FittedModel& m) {
+  json blocks = json::object();
+  for (const char* b : {"locations", "class_probabilities", "measurement_error", "biases", "thresholds"})
+    blocks[b] = json::array();
+  for (const ReportedEstimate& e : m.fit.estimates) {
+    const Quantity& q = e.quantity;
+    json row = json::object();
+    if (q.cls > 0) row["class"] = q.cls;
+    const std::string rater = m.set_name(q);
+    if (!rater.empty()) row["rater"] = rater;
+    if (q.category > 0) {
+      row["category"] = q.category;
+      row["level"] = m.labels.levels[static_cast<size_t>(q.category - 1)];
+    }
+    row["parameter"] = e.parameter > 0 ? json(e.parameter) : json(nullptr);
+    row["estimate"] = e.estimate;
+    row["se"] = e.se ? json(*e.se) : json(nullptr);
+    row["se_note"] = e.se_note.empty() ? json(nullptr) : json(e.se_note);
+    row["engine_estimate"] = e.engine_estimate;
+    blocks[q.block].push_back(std::move(row));
+  }
+  return blocks;
+}
+
+json number_or_null(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+
+json local_fit(const FittedModel& m) {
+  const ClassificationQuality& q = m.fit.quality;
+  json average = json::array(), assigned = json::array();
+  for (size_t c = 0; c < q.average_posterior.size(); ++c) {
+    average.push_back(number_or_null(q.average_posterior[c]));
+    assigned.push_back(q.assigned[c]);
+  }
+  json sizes = json::array();
+  for (const ReportedEstimate* e : m.block("class_probabilities")) sizes.push_back(e->estimate);
+  return {{"entropy_R2", q.entropy_R2},
+          {"misclassified", q.misclassified},
+          {"correctly_classified", 1 - q.misclassified},
+          {"class_sizes", sizes},
+          {"average_posterior", average},
+          {"assigned", assigned}};
+}
+
+json residuals(const FittedModel& m) {
+  json rows = json::array();
+  for (const PairResidual& r : m.fit.residuals)
+    rows.push_back({{"rater_a", m.labels.raters[static_cast<size_t>(r.a - 1)]},
+                    {"rater_b", m.labels.raters[static_cast<size_t>(r.b - 1)]},
+                    {"X2", r.X2},
+                    {"df", r.df},
+                    {"X2_per_df", r.ratio()}});
+  return rows;
+}
+
+json bootstrap(const FittedModel& m) {
+  const BootstrapSummary& b = *m.bootstrap;
+  json estimates = json::array();
+  const std::vector<std::string> names = m.estimate_names();
+  for (size_t k = 0; k < b.estimates.size(); ++k) {
+    const Spread& s = b.estimates[k];
+    estimates.push_back({{"name", names[k]},
+                         {"estimate", m.fit.estimates[k].estimate},
+                         {"se", m.fit.estimates[k].se ? json(*m.fit.estimates[k].se) : json(nullptr)},
+                         {"bootstrap_sd", number_or_null(s.sd)},
+                         {"lower_2.5", number_or_null(s.lower)},
+                         {"upper_97.5", number_or_null(s.upper)},
+                         {"finite_replicates", s.n}});
+  }
+  return {{"replicates", b.replicates}, {"p_G2", b.p_G2},           {"p_X2", b.p_X2},
+          {"proper", b.proper},         {"flagged", b.flagged},     {"not_converged", b.not_converged},
+          {"degenerate", b.degenerate}, {"estimates", estimates}};
+}
+
+// The labels of a pattern's categories; null for a missing rating.
+json pattern_labels(const FittedModel& m, const std::vector<int>& pattern) {
+  json labels = json::array();
+  for (int j : pattern) labels.push_back(j > 0 ? json(m.labels.levels[static_cast<size_t>(j - 1)]) : json(nullptr));
+  return labels;
+}
+
+void add_classification(json& row, const PatternClass& pc) {
+  row["class"] = pc.cls;
+  row["probability"] = pc.probability;
+  row["score"] = pc.score;
+  row["posterior"] = pc.posterior;
+}
+
+json cells(const FittedModel& m, bool classification) {
+  json rows = json::array();
+  for (size_t k = 0; k < m.cells.size(); ++k) {
+    json row = {{"cell", k + 1}, {"pattern", pattern_labels(m, m.cells[k])}, {"observed", m.observed[k]}};
+    if (classification) {
+      add_classification(row, m.classes[k]);
+    } else {
+      row["expected"] = m.expected[k];
+      row["engine_expected"] = m.engine ? json(m.engine->expected[k]) : json(nullptr);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+json cases(const FittedModel& m) {
+  json rows = json::array();
+  for (const CaseClass& c : classify_cases(m)) {
+    json row = {{"line", c.row.line}, {"pattern", pattern_labels(m, c.row.pattern)}};
+    add_classification(row, c.pc);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// p(rater, class, category) of every rater, canonical class and category.
+json response_probabilities(const FittedModel& m) {
+  json rows = json::array();
+  for (const ResponseProbability& p : m.fit.responses)
+    rows.push_back({{"rater", m.labels.raters[static_cast<size_t>(p.rater - 1)]},
+                    {"class", p.cls},
+                    {"level", m.labels.levels[static_cast<size_t>(p.category - 1)]},
+                    {"probability", p.probability},
+                    {"se", p.se ? json(*p.se) : json(nullptr)},
+                    {"se_note", p.se_note.empty() ? json(nullptr) : json(p.se_note)}});
+  return rows;
+}
+
+}  // namespace
+
+nlohmann::ordered_json model_json(const FittedModel& m) {
+  json j = {{"design", design(m)},
+          {"fit", fit(m)},
+          {"estimates", estimates(m)},
+          {"classification_quality", local_fit(m)},
+          {"bivariate_residuals", residuals(m)},
+          {"frequencies", cells(m, false)},
+          {"classification", cells(m, true)},
+          {"response_probabilities", response_probabilities(m)},
+          {"cases", cases(m)}};
+  if (m.bootstrap) j["bootstrap"] = bootstrap(m);
+  return j;
+}
+
+std::string export_json(const FittedModel& m) { return model_json(m).dump(2) + "\n"; }
+
+}  // namespace vornfit

@@ -1,0 +1,28 @@
+// The files of a vornfit directory, by name: what prepare writes, what fit
+// adds beside them, and what the commands that read a fit write there.
+#pragma once
+
+namespace vornfit {
+
+// prepare
+inline constexpr const char* kControlFile = "INPUT";
+inline constexpr const char* kDataFile = "DATA";
+inline constexpr const char* kPatternFile = "patterns.csv";  // the data when vorn's DATA cannot hold them
+inline constexpr const char* kCaseFile = "cases.csv";
+inline constexpr const char* kLabelsFile = "labels.json";
+
+// fit
+inline constexpr const char* kBestControlFile = "INPUT.best";
+inline constexpr const char* kReportFile = "OUTPUT";
+inline constexpr const char* kStartFile = "START";
+inline constexpr const char* kConsoleFile = "console";
+inline constexpr const char* kStartsTable = "starts.csv";
+inline constexpr const char* kEstimateFile = "estimate.json";  // beside a fit of patterns.csv
+inline constexpr const char* kFitRecord = "fit.sha256";
+
+// bootstrap and export
+inline constexpr const char* kBootstrapTable = "bootstrap.csv";
+inline constexpr const char* kBootstrapJournal = "bootstrap.partial.csv";
+inline constexpr const char* kTablesDirectory = "tables";
+
+}  // namespace vornfit

@@ -1,0 +1,81 @@
+#include "store/fit_record.h"
+
+#include <openssl/evp.h>
+
+#include <filesystem>
+
+#include "base/files.h"
+#include "store/directory_files.h"
+#include "base/tool_error.h"
+
+namespace vornfit {
+namespace {
+
+std::string record_line(const std::string& name, const std::string& bytes) { return sha256_hex(bytes) + "  " + name + "\n"; }
+
+std::string joined(const std::vector<std::string>& names, const std::string& separator) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : separator) + n;
+  return s;
+}
+
+}  // namespace
+
+std::string sha256_hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+    throw ToolError("cannot compute a SHA-256 digest");
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int k = 0; k < size; ++k) hex += {kHex[digest[k] >> 4], kHex[digest[k] & 15]};
+  return hex;
+}
+
+const std::vector<std::string>& fit_result_files() {
+  static const std::vector<std::string> files{kBestControlFile, kReportFile,   kStartFile,      kConsoleFile,
+                                              kStartsTable,     kEstimateFile, kFitRecord,      kBootstrapTable,
+                                              kBootstrapJournal, kTablesDirectory};
+  return files;
+}
+
+void clear_fit_results(const std::string& dir, bool force) {
+  std::vector<std::string> present;
+  for (const std::string& name : fit_result_files())
+    if (std::filesystem::exists(path_in(dir, name))) present.push_back(name);
+  if (present.empty()) return;
+  if (!force)
+    throw ToolError(dir + ": holds the results of a fit (" + joined(present, ", ") +
+                    "); give --force to remove them, or prepare into another directory");
+  for (const std::string& name : present) {
+    std::error_code ec;
+    std::filesystem::remove_all(path_in(dir, name), ec);
+    if (ec) throw ToolError(path_in(dir, name) + ": cannot be removed: " + ec.message());
+  }
+}
+
+std::string fitted_data_name(const std::string& dir) {
+  const bool patterns = !read_file_if_present(path_in(dir, kDataFile)) && read_file_if_present(path_in(dir, kPatternFile));
+  return patterns ? kPatternFile : kDataFile;
+}
+
+std::string fit_record_text(const std::string& input, const std::string& data_name, const std::string& data) {
+  return record_line(kControlFile, input) + record_line(data_name, data);
+}
+
+void check_fit_record(const std::string& dir) {
+  const std::optional<std::string> record = read_file_if_present(path_in(dir, kFitRecord));
+  if (!record)
+    throw ToolError(dir + ": no record of what was fitted (" + kFitRecord + " is missing); run vornfit fit " + dir +
+                    " again");
+  std::vector<std::string> changed;
+  for (const std::string& name : {std::string(kControlFile), fitted_data_name(dir)}) {
+    const std::optional<std::string> bytes = read_file_if_present(path_in(dir, name));
+    if (!bytes || record->find(record_line(name, *bytes)) == std::string::npos) changed.push_back(name);
+  }
+  if (!changed.empty())
+    throw ToolError(dir + ": the results of the fit are not of the " + joined(changed, " and ") +
+                    " beside them, which changed after vornfit fit; run vornfit fit " + dir + " again");
+}
+
+}  // namespace vornfit

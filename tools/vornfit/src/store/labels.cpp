@@ -1,0 +1,48 @@
+#include "store/labels.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/files.h"
+#include "store/directory_files.h"
+#include "base/tool_error.h"
+
+namespace vornfit {
+namespace {
+
+std::vector<std::string> numbers(int n) {
+  std::vector<std::string> v;
+  for (int k = 1; k <= n; ++k) v.push_back(std::to_string(k));
+  return v;
+}
+
+}  // namespace
+
+std::string labels_text(const Labels& l) {
+  nlohmann::ordered_json j;
+  j["source"] = l.source;
+  j["raters"] = l.raters;
+  j["levels"] = l.levels;
+  return j.dump(2) + "\n";
+}
+
+Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
+  Labels l{numbers(NITEM), numbers(NCAT), ""};
+  const std::string path = path_in(dir, kLabelsFile);
+  const std::optional<std::string> bytes = read_file_if_present(path);
+  if (!bytes) return l;
+  try {
+    const nlohmann::json j = nlohmann::json::parse(*bytes);
+    auto raters = j.at("raters").get<std::vector<std::string>>();
+    auto levels = j.at("levels").get<std::vector<std::string>>();
+    if (raters.size() == static_cast<size_t>(NITEM)) l.raters = std::move(raters);
+    if (levels.size() == static_cast<size_t>(NCAT)) l.levels = std::move(levels);
+    l.source = j.value("source", "");
+  } catch (const nlohmann::json::parse_error& e) {
+    throw ToolError(path + ": not JSON (at byte " + std::to_string(e.byte) + "); run vornfit prepare again, or remove the file");
+  } catch (const nlohmann::json::exception&) {
+    throw ToolError(path + ": needs \"raters\" and \"levels\", lists of names; run vornfit prepare again, or remove the file");
+  }
+  return l;
+}
+
+}  // namespace vornfit
