@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/fit_command.h"
-#include "run/driver.h"
-#include "state/run_state.h"
+#include "run/engine.h"
 #include "test_files.h"
 
 namespace vornfit {
@@ -93,14 +92,11 @@ TEST(ParallelFit, TheWinnerIsTheBestFitAndItsFilesAreThoseOfAVornRun) {
   const FitResult& w = run.results[static_cast<size_t>(run.winner[0])];
   for (const FitResult& r : run.results) EXPECT_FALSE(better(r, w)) << r.start;
 
-  auto st = std::make_unique<vorn::RunState>();
-  vorn::MemoryFiles files;
-  files.files["INPUT"] = run.winner_files[0].input;
-  files.files["DATA"] = c.data;
-  ASSERT_EQ(vorn::run_vorn(*st, files, nullptr).status, 0);
-  EXPECT_EQ(files.files["OUTPUT"], run.winner_files[0].output);
-  EXPECT_EQ(files.files["START"], run.winner_files[0].start);
-  EXPECT_EQ(st->io.console.bytes(), run.winner_files[0].console);
+  vorn::EngineRun vorn_run = vorn::run_engine({{"INPUT", run.winner_files[0].input}, {"DATA", c.data}});
+  ASSERT_EQ(vorn_run.status, 0);
+  EXPECT_EQ(vorn_run.files["OUTPUT"], run.winner_files[0].output);
+  EXPECT_EQ(vorn_run.files["START"], run.winner_files[0].start);
+  EXPECT_EQ(vorn_run.console, run.winner_files[0].console);
 }
 
 TEST(ParallelFit, StartOneIsThePreparedControlFileItself) {

@@ -5,8 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#include "run/data_file.h"
-#include "state/run_state.h"
+#include "run/engine.h"
 
 namespace vornfit {
 namespace {
@@ -32,10 +31,10 @@ std::string pattern_list(const PatternTable& t) {
 // NCAT^NITEM, of any size.
 long double possible_patterns(int NITEM, int NCAT) { return std::pow(static_cast<long double>(std::max(NCAT, 0)), NITEM); }
 
-bool full_table_fits(const PatternTable& t) { return possible_patterns(t.NITEM, t.NCAT) <= vorn::MAXCELL; }
+bool full_table_fits(const PatternTable& t) { return possible_patterns(t.NITEM, t.NCAT) <= vorn::kEngineCapacities.cells; }
 
 std::string full_table(const PatternTable& t) {
-  const long cells = vorn::truncated_power(t.NCAT, t.NITEM);
+  const long cells = static_cast<long>(possible_patterns(t.NITEM, t.NCAT));
   std::vector<long> freq(static_cast<size_t>(cells), 0);
   for (size_t p = 0; p < t.patterns.size(); ++p) freq[static_cast<size_t>(table_index(t.patterns[p], t.NCAT))] += t.freq[p];
   std::string s;
@@ -87,13 +86,13 @@ PatternTable PatternCounter::table(int NITEM, int NCAT) && {
 }
 
 bool engine_holds_raters(int NITEM, int NCAT) {
-  return NITEM <= vorn::MAXITEM && NCAT <= vorn::MAXCAT &&
+  return NITEM <= vorn::kEngineCapacities.raters && NCAT <= vorn::kEngineCapacities.categories &&
          possible_patterns(NITEM, NCAT) <= std::numeric_limits<int32_t>::max();
 }
 
 bool engine_holds(const PatternTable& t) {
   return !t.has_missing() && engine_holds_raters(t.NITEM, t.NCAT) &&
-         t.patterns.size() <= static_cast<size_t>(vorn::MAXCELL);
+         t.patterns.size() <= static_cast<size_t>(vorn::kEngineCapacities.cells);
 }
 
 DataFile data_file(const PatternTable& t) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "model/canonical.h"
-#include "run/search_limits.h"
+#include "run/engine.h"
 
 namespace vornfit {
 namespace {
@@ -18,9 +18,9 @@ std::vector<int> parameters_on_limit(const RatingModel& m, const std::vector<dou
   std::vector<int> on;
   for (int K : m.free_parameters()) {
     const double v = parm[static_cast<size_t>(K - 1)];
-    const bool at = K <= m.weights()  ? near(std::fabs(v), vorn::kLocationLimit)
+    const bool at = K <= m.weights()  ? near(std::fabs(v), vorn::kSearchBounds.location)
                     : K <= m.errors() ? v <= 0
-                    : K <= m.biases() ? near(v, vorn::kLeastError) || near(v, vorn::kErrorLimit)
+                    : K <= m.biases() ? near(v, vorn::kSearchBounds.least_error) || near(v, vorn::kSearchBounds.error)
                                       : false;
     if (at) on.push_back(K);
   }

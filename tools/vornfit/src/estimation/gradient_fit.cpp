@@ -4,7 +4,7 @@
 #include <nlopt.hpp>
 
 #include "model/likelihood.h"
-#include "run/search_limits.h"
+#include "run/engine.h"
 
 namespace vornfit {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 constexpr double kValueTolerance = 1e-12, kParameterTolerance = 1e-10;
 // The value of a point where an observed pattern has no probability: far
 // above any likelihood, finite so that the line search backs off from it.
-constexpr double kRuledOut = 1e300;
+constexpr double kRuledOutValue = 1e300;
 
 struct Problem {
   const RatingModel& m;
@@ -30,16 +30,17 @@ double objective(const std::vector<double>& x, std::vector<double>& grad, void* 
   const double LL = loglikelihood_and_gradient(p.m, p.parm, p.gradient);
   if (!std::isfinite(LL)) {
     std::fill(grad.begin(), grad.end(), 0.0);
-    return kRuledOut;
+    return kRuledOutValue;
   }
   for (size_t q = 0; q < grad.size(); ++q) grad[q] = -p.gradient[static_cast<size_t>(p.free[q] - 1)] / p.m.N;
   return -LL / p.m.N;
 }
 
 std::pair<double, double> limits_of(const RatingModel& m, int K) {
-  if (K <= m.weights()) return {-vorn::kLocationLimit, vorn::kLocationLimit};
-  if (K <= m.errors()) return {0, vorn::kWeightLimit};
-  if (K <= m.biases()) return {vorn::kLeastError, vorn::kErrorLimit};
+  const vorn::SearchBounds& b = vorn::kSearchBounds;
+  if (K <= m.weights()) return {-b.location, b.location};
+  if (K <= m.errors()) return {0, b.weight};
+  if (K <= m.biases()) return {b.least_error, b.error};
   return {-HUGE_VAL, HUGE_VAL};
 }
 

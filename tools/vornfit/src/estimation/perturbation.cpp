@@ -8,7 +8,6 @@ namespace vornfit {
 namespace {
 
 constexpr double kLocationShift = 1.0;
-constexpr double kLocationLimit = 14.0;
 constexpr double kWeightLogFactor = 1.0;
 constexpr double kErrorLog2Factor = 1.0;
 constexpr double kErrorLow = 0.05, kErrorHigh = 9.0;
@@ -42,7 +41,7 @@ std::vector<double> perturbed_start(const ControlFile& c, uint64_t seed, int sta
   std::vector<double> v = c.start;
   Uniform u(seed, start);
   move_block(c, v, b.locations(), b.NCLASS, [&](double x) {
-    return std::clamp(x + u.within(kLocationShift), -kLocationLimit, kLocationLimit);
+    return std::clamp(x + u.within(kLocationShift), -kStartLocationLimit, kStartLocationLimit);
   });
   move_block(c, v, b.weights(), b.NCLASS, [&](double x) { return x * std::exp(u.within(kWeightLogFactor)); });
   move_block(c, v, b.errors(), b.NALPHA, [&](double x) {

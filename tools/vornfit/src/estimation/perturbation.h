@@ -14,9 +14,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "run/engine.h"
 #include "store/control_file.h"
 
 namespace vornfit {
+
+// Start values keep the class locations within this, a unit inside the
+// search's limit, so that no start begins on it.
+inline constexpr double kStartLocationLimit = vorn::kSearchBounds.location - 1;
 
 // The start values of start number `start` (2, 3, ...; start 1 is the
 // prepared start itself).

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "state/run_state.h"
+#include "run/engine.h"
 
 namespace vornfit {
 namespace {
@@ -25,7 +25,7 @@ double two_decimals(LD v) {
 // for 9, as classes far outside the thresholds would have every rating in
 // an extreme category, where the ogives' differences lose their digits.
 std::vector<LD> class_locations(int C) {
-  const LD half = std::min(C, vorn::MAXCLS) / 2.0L;
+  const LD half = std::min(C, vorn::kEngineCapacities.classes) / 2.0L;
   std::vector<LD> loc;
   for (int c = 0; c < C; ++c) loc.push_back(C == 1 ? 0 : -half + c * (2 * half / (C - 1.0L)));
   return loc;

@@ -6,7 +6,7 @@
 #include "inference/bootstrap.h"
 #include "model/canonical.h"
 #include "inference/multi_start.h"
-#include "run/search_limits.h"
+#include "estimation/perturbation.h"
 #include "inference/simulation.h"
 #include "base/tool_error.h"
 
@@ -14,7 +14,6 @@ namespace vornfit {
 namespace {
 
 constexpr double kSplit = 0.5;
-constexpr double kLocationLimit = vorn::kLocationLimit - 1;  // inside the search's limit
 constexpr uint64_t kSeedStride = 0x9E3779B97F4A7C15ull;
 
 // A control file of `c`'s design with start values `start`.
@@ -40,8 +39,8 @@ std::vector<double> split_class_start(const RatingModel& m, const std::vector<do
   const size_t k = static_cast<size_t>(std::max_element(x.prob.begin(), x.prob.end()) - x.prob.begin());
   const double d = kSplit * (m.NCLASS > 1 ? location_spread(x) : error_unit(x));
   std::vector<double> location = x.location, prob = x.prob;
-  location[k] = std::clamp(x.location[k] - d, -kLocationLimit, kLocationLimit);
-  location.insert(location.begin() + static_cast<long>(k) + 1, std::clamp(x.location[k] + d, -kLocationLimit, kLocationLimit));
+  location[k] = std::clamp(x.location[k] - d, -kStartLocationLimit, kStartLocationLimit);
+  location.insert(location.begin() + static_cast<long>(k) + 1, std::clamp(x.location[k] + d, -kStartLocationLimit, kStartLocationLimit));
   prob[k] /= 2;
   prob.insert(prob.begin() + static_cast<long>(k) + 1, prob[k]);
   std::vector<double> start = location;

@@ -11,8 +11,7 @@
 #include "store/fit_record.h"
 #include "parallel/parallel_fit.h"
 #include "store/pattern_file.h"
-#include "run/driver.h"
-#include "state/run_state.h"
+#include "run/engine.h"
 #include "base/tool_error.h"
 
 namespace vornfit {
@@ -102,26 +101,18 @@ void load_gradient_fit(FittedModel& m, const std::string& dir) {
 // A fit the engine made: its run once more, and its report checked against
 // DIR/OUTPUT.
 void load_engine_fit(FittedModel& m, const std::string& dir, const std::string& input) {
-  vorn::MemoryFiles files;
-  files.files["INPUT"] = input;
-  files.files["DATA"] = read_file(path_in(dir, kDataFile));
-  auto st = std::make_unique<vorn::RunState>();
-  const vorn::RunOutcome end = vorn::run_vorn(*st, files, nullptr);
+  vorn::EngineRun end = vorn::run_engine({{kControlFile, input}, {kDataFile, read_file(path_in(dir, kDataFile))}});
   if (end.status != 0) throw ToolError(path_in(dir, end.error));
-  if (read_file_if_present(path_in(dir, kReportFile)) != files.files["OUTPUT"])
+  if (read_file_if_present(path_in(dir, kReportFile)) != end.files[kReportFile])
     throw ToolError(path_in(dir, kReportFile) + ": not the report of INPUT.best and DATA; run vornfit fit " + dir + " again");
 
-  m.converged = ended_converged(*st);
-  m.evaluations = st->NEVAL;
-  m.model = rating_model_of(*st);
-  m.parm.assign(st->PARM + 1, st->PARM + 1 + st->NPARM);
-  EngineReport report{vorn::fit_statistics(*st), st->GSQ, st->XSQ, st->NEST, {}};
-  for (int cell = 1; cell <= st->NCELL; ++cell) {
-    m.cells.emplace_back(st->PATT[cell] + 1, st->PATT[cell] + 1 + st->NITEM);
-    m.observed.push_back(st->FREQ[cell]);
-    report.expected.push_back(st->EXPFRQ[cell]);
-  }
-  m.engine = std::move(report);
+  m.converged = end.converged;
+  m.evaluations = end.evaluations;
+  m.model = rating_model_of(end);
+  m.parm = end.parm;
+  m.cells.assign(end.cells.begin(), end.cells.end());
+  m.observed = end.observed;
+  m.engine = EngineReport{end.lnl, end.aic, end.schwarz, end.df, end.G2, end.X2, end.NEST, end.expected};
 }
 
 }  // namespace

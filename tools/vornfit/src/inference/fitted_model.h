@@ -17,13 +17,13 @@
 #include "inference/model_fit.h"
 #include "model/pattern_class.h"
 #include "model/rating_model.h"
-#include "report/fit_statistics.h"
 
 namespace vornfit {
 
 // The engine's own figures of its run, as OUTPUT prints them.
 struct EngineReport {
-  vorn::FitStatistics statistics{};
+  double lnl = 0, aic = 0, schwarz = 0;  // the log-likelihood without its constant, AIC, the Schwarz criterion
+  int32_t df = 0;                        // possible patterns - parameters - 1, in 32-bit arithmetic
   double G2 = 0, X2 = 0;  // the objective's, expected frequencies floored
   int parameters = 0;     // the engine's count of estimated parameters
   std::vector<double> expected;  // per stored cell, floored

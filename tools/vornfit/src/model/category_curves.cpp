@@ -1,11 +1,11 @@
 #include "model/category_curves.h"
 
-#include "model/ogive.h"
+#include "run/engine.h"
 
 namespace vornfit {
 namespace {
 
-using vorn::LD;
+using LD = long double;
 
 double bias_of(const ModelPoint& x, int i) { return x.bias[static_cast<size_t>(i - 1)]; }
 const std::vector<double>& thresholds_of(const RatingModel& m, const ModelPoint& x, int i) {
@@ -17,7 +17,7 @@ LD cumulative(const RatingModel& m, const ModelPoint& x, int i, double theta, do
   const double alpha = x.alpha[static_cast<size_t>(m.alpha_of(i) - 1)];
   const double b = bias_of(x, i);
   if (m.logistic()) return vorn::logistic_ogive(tau, b, theta, alpha);
-  return vorn::PHI1(static_cast<double>(((static_cast<LD>(tau) + b) - theta) * alpha));
+  return vorn::normal_ogive(static_cast<double>(((static_cast<LD>(tau) + b) - theta) * alpha));
 }
 
 }  // namespace

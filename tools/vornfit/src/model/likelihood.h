@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "model/objective.h"
+#include "run/engine.h"
 #include "model/rating_model.h"
 
 namespace vornfit {
@@ -17,7 +17,7 @@ namespace vornfit {
 // fraction is the objective's floor. Measured against independence, not
 // against 1, so that a pattern of many raters, whose probability is small
 // under any model, is not taken for one ruled out.
-inline constexpr double kRuledOut = vorn::EXPMIN;
+inline constexpr double kRuledOut = vorn::kExpectedFloor;
 
 struct Likelihood {
   // LL = sum F ln P over the observed patterns (P = E / N); minus infinity

@@ -5,12 +5,6 @@
 
 namespace vornfit {
 
-std::string title_of(const vorn::RunState& st) {
-  std::string title;
-  for (int k = 1; k <= vorn::TITLECELLS; ++k) title.append(st.TITLE[k].c, 4);
-  return title.substr(0, title.find_last_not_of(' ') + 1);
-}
-
 // The report's reading of the switches: KTHRES 1 and 2 name their models,
 // other values keep thresholds per rater; only KOGIVE = 1 is named logistic.
 std::string threshold_model_of(int32_t KTHRES) {

@@ -5,11 +5,9 @@
 #include <string>
 
 #include "model/rating_model.h"
-#include "state/run_state.h"
 
 namespace vornfit {
 
-std::string title_of(const vorn::RunState& st);  // without its trailing blanks
 std::string threshold_model_of(int32_t KTHRES);  // per-rater, bias, identical
 std::string ogive_of(int32_t KOGIVE);            // normal, logistic
 std::string data_form_of(int32_t KDATA);         // pattern list, full table

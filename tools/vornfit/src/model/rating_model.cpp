@@ -7,15 +7,14 @@
 #include <set>
 #include <tuple>
 
-#include "model/model.h"
-#include "model/ogive.h"
 #include "data/pattern_table.h"
-#include "state/run_state.h"
+#include "model/model.h"
+#include "run/engine.h"
 
 namespace vornfit {
 namespace {
 
-using vorn::LD;
+using LD = long double;
 
 // The cumulative probability G of a rater at one threshold and its slopes
 // with respect to the distance u = tau + b - lambda and to alpha.
@@ -27,14 +26,14 @@ Cumulative cumulative(bool logistic, double tau, double b, double lambda, double
   const double u = static_cast<double>((static_cast<LD>(tau) + b) - lambda);
   if (logistic) {
     const double G = static_cast<double>(vorn::logistic_ogive(tau, b, lambda, alpha));
-    const double g = G * (1 - G) * vorn::KLOGIS;
+    const double g = G * (1 - G) * vorn::kLogisticScale;
     return {G, g * alpha, g * u};
   }
   // As the objective forms it: the distance over the error scale 1 / alpha.
   const double sigma = static_cast<double>(1.0L / alpha);
   const double z = static_cast<double>(((static_cast<LD>(tau) + b) - lambda) / sigma);
   const double g = vorn::normal_ogive_slope(z);
-  return {vorn::PHI1(z), g * alpha, g * u};
+  return {vorn::normal_ogive(z), g * alpha, g * u};
 }
 
 void add_partial(std::vector<Partial>& list, int K, double d) {
@@ -96,25 +95,24 @@ std::vector<int> RatingModel::free_parameters() const {
   return free;
 }
 
-RatingModel rating_model_of(const vorn::RunState& st) {
+RatingModel rating_model_of(const vorn::EngineRun& run) {
   RatingModel m;
-  m.NCLASS = st.NCLASS;
-  m.NITEM = st.NITEM;
-  m.NCAT = st.NCAT;
-  m.KEQERR = st.KEQERR;
-  m.KTHRES = st.KTHRES;
-  m.KOGIVE = st.KOGIVE;
-  m.NALPHA = st.NALPHA;
-  m.NBIAS = st.KTHRES == 1 ? st.NITEM - 1 : 0;
-  m.NTSET = st.NTSET;
-  m.NPARM = st.NPARM;
-  for (int k = 1; k <= vorn::MAXFIX; ++k)
-    if (st.FIXLST[k] >= 1 && st.FIXLST[k] <= st.NPARM) m.held_fixed.push_back(st.FIXLST[k]);
-  for (int p = 1; p <= st.NCELL; ++p) {
-    if (st.FREQ[p] <= 0) continue;
-    m.patterns.emplace_back(st.PATT[p] + 1, st.PATT[p] + 1 + st.NITEM);
-    m.freq.push_back(st.FREQ[p]);
-    m.N += st.FREQ[p];
+  m.NCLASS = run.NCLASS;
+  m.NITEM = run.NITEM;
+  m.NCAT = run.NCAT;
+  m.KEQERR = run.KEQERR;
+  m.KTHRES = run.KTHRES;
+  m.KOGIVE = run.KOGIVE;
+  m.NALPHA = run.NALPHA;
+  m.NBIAS = run.KTHRES == 1 ? run.NITEM - 1 : 0;
+  m.NTSET = run.NTSET;
+  m.NPARM = run.NPARM;
+  m.held_fixed.assign(run.fixed.begin(), run.fixed.end());
+  for (size_t p = 0; p < run.cells.size(); ++p) {
+    if (run.observed[p] <= 0) continue;
+    m.patterns.emplace_back(run.cells[p].begin(), run.cells[p].end());
+    m.freq.push_back(run.observed[p]);
+    m.N += run.observed[p];
   }
   return m;
 }

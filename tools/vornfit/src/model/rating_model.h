@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace vorn {
-struct RunState;
+struct EngineRun;
 }
 
 namespace vornfit {
@@ -59,7 +59,7 @@ struct RatingModel {
 };
 
 // The design, the held-fixed list and the observed patterns of a run.
-RatingModel rating_model_of(const vorn::RunState& st);
+RatingModel rating_model_of(const vorn::EngineRun& run);
 
 // The observed patterns of a table (0 for a missing rating), with no design.
 struct PatternTable;

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <thread>
 
 #include "store/control_file.h"
 #include "estimation/gradient_fit.h"
+#include "store/directory_files.h"
 #include "store/pattern_file.h"
 #include "parallel/ranks.h"
-#include "run/driver.h"
+#include "run/engine.h"
 #include "base/tool_error.h"
-#include "state/run_state.h"
 
 namespace vornfit {
 namespace {
@@ -23,23 +22,20 @@ Fitted run_engine(const FitJob& job, const std::string& data, bool keep_files) {
     f.result.error = std::string(kPatternFile) + ": " + kEngineCannotFit;
     return f;
   }
-  auto st = std::make_unique<vorn::RunState>();
-  vorn::MemoryFiles files;
-  files.files["INPUT"] = job.input;
-  files.files["DATA"] = data;
-  const vorn::RunOutcome end = vorn::run_vorn(*st, files, nullptr);
+  vorn::EngineRun end = vorn::run_engine({{kControlFile, job.input}, {kDataFile, data}});
 
   Fitted f;
   FitResult& r = f.result;
   r.status = end.status;
   r.error = end.error;
   if (end.status == 0) {
-    r.converged = ended_converged(*st);
-    r.evaluations = st->NEVAL;
-    r.engine_G2 = st->GSQ;
-    r.parm.assign(st->PARM + 1, st->PARM + 1 + st->NPARM);
-    f.model = rating_model_of(*st);
-    if (keep_files) f.files = {job.input, files.files["OUTPUT"], files.files["START"], st->io.console.bytes()};
+    r.converged = end.converged;
+    r.evaluations = end.evaluations;
+    r.engine_G2 = end.G2;
+    r.parm = end.parm;
+    f.model = rating_model_of(end);
+    if (keep_files)
+      f.files = {job.input, std::move(end.files[kReportFile]), std::move(end.files[kStartFile]), std::move(end.console)};
   }
   return f;
 }
@@ -82,8 +78,6 @@ int thread_count(int requested, size_t jobs) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return std::min(requested > 0 ? requested : cores, static_cast<int>(std::max<size_t>(jobs, 1)));
 }
-
-bool ended_converged(const vorn::RunState& st) { return st.NEVAL < st.MAXEV; }
 
 bool better(const FitResult& a, const FitResult& b) {
   if (preferred(a.check, b.check)) return true;

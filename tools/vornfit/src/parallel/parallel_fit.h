@@ -16,15 +16,7 @@
 #include "data/pattern_table.h"
 #include "model/rating_model.h"
 
-namespace vorn {
-struct RunState;
-}
-
 namespace vornfit {
-
-// A run ended converged exactly when it did not reach the evaluation limit:
-// the objective ends the run at the evaluation that reaches it.
-bool ended_converged(const vorn::RunState& st);
 
 // How a start is fitted: by the gradient fitter (gradient_fit.h) or by a
 // whole run of the engine, whose search is the STEPIT direct search.

@@ -33,10 +33,10 @@ json engine_report(const FittedModel& m) {
   return {{"G2", e.G2},
           {"X2", e.X2},
           {"parameters", e.parameters},
-          {"df", e.statistics.df},
-          {"loglikelihood", e.statistics.lnl},
-          {"AIC", e.statistics.aic},
-          {"Schwarz", e.statistics.schwarz}};
+          {"df", e.df},
+          {"loglikelihood", e.lnl},
+          {"AIC", e.aic},
+          {"Schwarz", e.schwarz}};
 }
 
 json fit(const FittedModel& m) {

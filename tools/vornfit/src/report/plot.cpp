@@ -8,7 +8,6 @@
 #include "model/model_terms.h"
 #include "base/number_text.h"
 #include "report/response_chart.h"
-#include "run/search_limits.h"
 #include "report/svg.h"
 #include "report/threshold_map.h"
 

@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <optional>
 
 #include "base/design_limits.h"
-#include "model/parameters.h"
-#include "model/model_terms.h"
 #include "base/number_text.h"
 #include "data/pattern_table.h"
 #include "records/number_parse.h"
 #include "records/reader.h"
 #include "records/run_error.h"
-#include "run/control_file.h"
-#include "state/run_state.h"
+#include "run/engine.h"
 #include "base/tool_error.h"
 
 namespace vornfit {
@@ -22,21 +18,22 @@ namespace {
 
 constexpr int kFieldWidth = 10;
 constexpr int kFewestDecimals = 2;
-constexpr size_t kTitleWidth = 4 * vorn::TITLECELLS;
+constexpr size_t kTitleWidth = vorn::kEngineCapacities.title_width;
+constexpr int kTitleCells = vorn::kEngineCapacities.title_width / 4;  // of 4 characters each
 
 // Lines 3 to 13, in their order: the same value in the control file and in
-// the run state that vorn reads it into.
+// the engine's reading of it.
 struct SwitchLine {
   int32_t ControlFile::*control;
-  int32_t vorn::RunState::*state;
+  int32_t vorn::ControlValues::*engine;
 };
 constexpr SwitchLine kSwitchLines[] = {
-    {&ControlFile::KSTART, &vorn::RunState::KSTART}, {&ControlFile::NCLASS, &vorn::RunState::NCLASS},
-    {&ControlFile::NCAT, &vorn::RunState::NCAT},     {&ControlFile::NITEM, &vorn::RunState::NITEM},
-    {&ControlFile::KDATA, &vorn::RunState::KDATA},   {&ControlFile::KEQERR, &vorn::RunState::KEQERR},
-    {&ControlFile::KOGIVE, &vorn::RunState::KOGIVE}, {&ControlFile::KTHRES, &vorn::RunState::KTHRES},
-    {&ControlFile::KPRFRQ, &vorn::RunState::KPRFRQ}, {&ControlFile::KPRCND, &vorn::RunState::KPRCND},
-    {&ControlFile::KPRCLS, &vorn::RunState::KPRCLS},
+    {&ControlFile::KSTART, &vorn::ControlValues::KSTART}, {&ControlFile::NCLASS, &vorn::ControlValues::NCLASS},
+    {&ControlFile::NCAT, &vorn::ControlValues::NCAT},     {&ControlFile::NITEM, &vorn::ControlValues::NITEM},
+    {&ControlFile::KDATA, &vorn::ControlValues::KDATA},   {&ControlFile::KEQERR, &vorn::ControlValues::KEQERR},
+    {&ControlFile::KOGIVE, &vorn::ControlValues::KOGIVE}, {&ControlFile::KTHRES, &vorn::ControlValues::KTHRES},
+    {&ControlFile::KPRFRQ, &vorn::ControlValues::KPRFRQ}, {&ControlFile::KPRCND, &vorn::ControlValues::KPRCND},
+    {&ControlFile::KPRCLS, &vorn::ControlValues::KPRCLS},
 };
 
 std::string switch_line(int32_t v) {
@@ -62,7 +59,7 @@ void require_within(const vorn::InputFile& in, const char* name, int32_t v, int3
 // `checked`: each size within vornfit's limits as soon as it is read.
 void read_design_lines(vorn::InputFile& in, ControlFile& c, bool checked) {
   static const vorn::Layout kTitle("(20A4)");
-  vorn::TextCell cells[vorn::TITLECELLS];
+  vorn::TextCell cells[kTitleCells];
   std::vector<vorn::Target> title;
   for (vorn::TextCell& cell : cells) title.emplace_back(cell);
   vorn::read_fixed(in, kTitle, title);
@@ -118,33 +115,32 @@ ControlFile read_wide_control(const std::string& bytes) {
   c.start.assign(static_cast<size_t>(NPARM), 0.0);
   for (double& v : c.start) vorn::read_fixed(in, kStart, {vorn::Target(v)});
   double S = 0;
-  for (int k = 0; k < c.NCLASS; ++k) S = static_cast<double>(static_cast<vorn::LD>(S) + c.start[static_cast<size_t>(c.NCLASS + k)]);
+  for (int k = 0; k < c.NCLASS; ++k) S = static_cast<double>(static_cast<long double>(S) + c.start[static_cast<size_t>(c.NCLASS + k)]);
   if (S == 0) in.fail("the class weights sum to 0");
   for (int k = 0; k < c.NCLASS; ++k) {
     double& w = c.start[static_cast<size_t>(c.NCLASS + k)];
-    w = static_cast<double>(static_cast<vorn::LD>(w) / S);
+    w = static_cast<double>(static_cast<long double>(w) / S);
   }
   return c;
 }
 
 // The engine's reading of a file its tables hold.
 ControlFile read_engine_control(const std::string& bytes) {
-  auto st = std::make_unique<vorn::RunState>();
-  st->io.input = vorn::InputFile("INPUT", 5, bytes);
-  vorn::read_control_file(*st);
+  vorn::ControlValues v = vorn::read_control_values(bytes);
   ControlFile c;
-  c.title = title_of(*st);
-  c.MAXEV = st->MAXEV;
-  for (const SwitchLine& line : kSwitchLines) c.*line.control = (*st).*line.state;
-  std::copy(st->FIXLST + 1, st->FIXLST + 1 + vorn::MAXFIX, c.FIXLST.begin());
-  if (st->KSTART != 1) c.start.assign(st->PARM + 1, st->PARM + 1 + vorn::parameter_count(*st));
+  c.title = std::move(v.title);
+  c.MAXEV = v.MAXEV;
+  for (const SwitchLine& line : kSwitchLines) c.*line.control = v.*line.engine;
+  std::copy(v.FIXLST.begin(), v.FIXLST.end(), c.FIXLST.begin());
+  c.start = std::move(v.start);
   return c;
 }
 
 }  // namespace
 
 bool engine_holds(const ControlFile& c) {
-  return c.NCLASS <= vorn::MAXCLS && engine_holds_raters(c.NITEM, c.NCAT) && c.blocks().total() <= vorn::MAXPARM;
+  return c.NCLASS <= vorn::kEngineCapacities.classes && engine_holds_raters(c.NITEM, c.NCAT) &&
+         c.blocks().total() <= vorn::kEngineCapacities.parameters;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "model/model.h"
 #include "model/rating_model.h"
+#include "run/engine.h"
 
 namespace vornfit {
 
@@ -22,7 +23,7 @@ struct ControlFile {
   int32_t KDATA = 1;
   int32_t KEQERR = 0, KOGIVE = 0, KTHRES = 0;
   int32_t KPRFRQ = 1, KPRCND = 1, KPRCLS = 1;
-  std::array<int32_t, 10> FIXLST{};  // parameters held fixed; 0 = empty slot
+  std::array<int32_t, vorn::kEngineCapacities.fixed> FIXLST{};  // parameters held fixed; 0 = empty slot
   std::vector<double> start;         // PARM(1..NPARM)
 
   ParameterBlocks blocks() const { return parameter_blocks(NCLASS, NITEM, NCAT, KEQERR, KTHRES); }
