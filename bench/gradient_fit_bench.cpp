@@ -37,7 +37,7 @@ PatternTable carcinoma() {
 // Fits of a model with thresholds per rater from the start prepare writes;
 // the last one's figures go to the counters.
 RatingModel fit_from_data_start(benchmark::State& state, const Model& model, const PatternTable& t, GradientFit& f) {
-  const RatingModel m = with_design(cases_of(t), model.classes, 0, 0, 0, {});
+  const RatingModel m = with_design(cases_of(t), {model.classes, 0, 0, 0});
   const std::vector<double> start = data_start(model, t);
   for (auto _ : state) f = fit_by_gradient(m, start, 100000);
   state.counters["LL"] = likelihood(m, f.parm).LL;
@@ -79,7 +79,7 @@ BENCHMARK(BM_PanelByGradient)->Unit(benchmark::kSecond)->Iterations(1);
 // the standard errors of every canonical quantity and the local fit.
 void BM_PanelAnalysis(benchmark::State& state) {
   const PatternTable t = bench::rater_panel(100, 2000, 5, 3, 0.3, 7);
-  const RatingModel m = with_design(cases_of(t), kCarcinoma.classes, 0, 0, 0, {});
+  const RatingModel m = with_design(cases_of(t), {kCarcinoma.classes, 0, 0, 0});
   const GradientFit f = fit_by_gradient(m, data_start(kCarcinoma, t), 100000);
   ModelFit a;
   for (auto _ : state) a = analyse_fit(m, f.parm, f.converged);
@@ -95,7 +95,7 @@ void BM_LargeDesign(benchmark::State& state) {
   const int raters = static_cast<int>(state.range(0)), categories = static_cast<int>(state.range(2));
   const Model model{static_cast<int32_t>(state.range(3)), static_cast<ThresholdModel>(state.range(4)), false, false};
   const PatternTable t = bench::rater_panel(raters, state.range(1), categories, model.classes, 0.2, 11);
-  const RatingModel m = with_design(cases_of(t), model.classes, 0, static_cast<int>(model.thresholds), 0, {});
+  const RatingModel m = with_design(cases_of(t), {model.classes, 0, static_cast<int>(model.thresholds), 0});
   GradientFit f;
   ModelFit a;
   for (auto _ : state) {

@@ -15,8 +15,9 @@ Rcpp::NumericVector vorn_curves_cpp(int NITEM, int NCAT, Rcpp::List design, Rcpp
   const vornfit::Model m = vornr::model_of(design);
   const int points = static_cast<int>(theta.size());
   const vornfit::PatternTable none{NITEM, NCAT, {}, {}};
-  const vornfit::RatingModel model = vornfit::with_design(vornfit::cases_of(none), points, m.equal_error ? 1 : 0,
-                                                          static_cast<int>(m.thresholds), m.logistic ? 1 : 0, {});
+  vornfit::ModelSwitches at_points = vornfit::switches_of(m);
+  at_points.NCLASS = points;
+  const vornfit::RatingModel model = vornfit::with_design(vornfit::cases_of(none), at_points);
   std::vector<double> at(theta.begin(), theta.end());
   at.insert(at.end(), static_cast<size_t>(points), 1.0);
   at.insert(at.end(), parm.begin() + 2 * m.classes, parm.end());

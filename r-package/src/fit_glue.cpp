@@ -170,8 +170,7 @@ Rcpp::List vorn_classify_cpp(Rcpp::IntegerMatrix codes, int NCAT, Rcpp::List des
                              Rcpp::IntegerVector order, Rcpp::NumericVector locations) {
   const vornfit::Model m = vornr::model_of(design);
   vornfit::PatternTable none{codes.ncol(), NCAT, {}, {}};
-  const vornfit::RatingModel model = vornfit::with_design(vornfit::cases_of(none), m.classes, m.equal_error ? 1 : 0,
-                                                          static_cast<int>(m.thresholds), m.logistic ? 1 : 0, {});
+  const vornfit::RatingModel model = vornfit::with_design(vornfit::cases_of(none), vornfit::switches_of(m));
   const vornfit::RatingProbabilities r(model, vornr::doubles(parm), false);
   const std::vector<int> canonical(order.begin(), order.end());
   const std::vector<double> where = vornr::doubles(locations);

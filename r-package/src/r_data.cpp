@@ -34,8 +34,7 @@ vornfit::Model model_of(const Rcpp::List& design) {
 }
 
 vornfit::RatingModel fitted_model(const vornfit::RatingData& d, const vornfit::Model& m) {
-  return vornfit::with_design(vornfit::fit_data(d.table, d.data.KDATA).cases, m.classes, m.equal_error ? 1 : 0,
-                              static_cast<int>(m.thresholds), m.logistic ? 1 : 0, {});
+  return vornfit::with_design(vornfit::fit_data(d.table, d.data.KDATA).cases, vornfit::switches_of(m));
 }
 
 RunOptions run_options(const Rcpp::List& options) {

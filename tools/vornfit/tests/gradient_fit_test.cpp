@@ -26,7 +26,7 @@ RatingModel design(int KEQERR, int KTHRES, int KOGIVE, std::vector<int> fixed) {
   cases.patterns = {{1, 1, 1, 2}, {2, 0, 1, 2}, {3, 2, 3, 3}, {0, 2, 2, 1}, {3, 3, 0, 0}, {2, 2, 2, 2}};
   cases.freq = {4, 7, 3, 1, 5, 2};
   cases.N = 22;
-  return with_design(cases, 2, KEQERR, KTHRES, KOGIVE, std::move(fixed));
+  return with_design(cases, {2, KEQERR, KTHRES, KOGIVE}, std::move(fixed));
 }
 
 // Locations, weights, alphas, biases, thresholds, in the vector's order.
@@ -75,7 +75,7 @@ TEST(GradientFit, ManyRatersNeitherUnderflowNorLoseTheSlope) {
     for (int k = 0; k < 250; ++k) tiled.insert(tiled.end(), x.begin(), x.end());
     x = tiled;
   }
-  const RatingModel m = with_design(cases, 2, 1, 2, 0, {});
+  const RatingModel m = with_design(cases, {2, 1, 2, 0});
   const std::vector<double> x = point(m);
   const RatingProbabilities r(m, x, false);
   double LL = 0;

@@ -18,10 +18,12 @@ std::vector<int> parameters_on_limit(const RatingModel& m, const std::vector<dou
   std::vector<int> on;
   for (int K : m.free_parameters()) {
     const double v = parm[static_cast<size_t>(K - 1)];
-    const bool at = K <= m.weights()  ? near(std::fabs(v), vorn::kSearchBounds.location)
-                    : K <= m.errors() ? v <= 0
-                    : K <= m.biases() ? near(v, vorn::kSearchBounds.least_error) || near(v, vorn::kSearchBounds.error)
-                                      : false;
+    const vorn::SearchBounds& b = vorn::kSearchBounds;
+    const Block block = m.block_of(K);
+    const bool at = block == Block::location ? near(std::fabs(v), b.location)
+                    : block == Block::weight ? v <= 0
+                    : block == Block::error  ? near(v, b.least_error) || near(v, b.error)
+                                             : false;
     if (at) on.push_back(K);
   }
   return on;

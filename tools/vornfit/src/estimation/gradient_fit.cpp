@@ -38,10 +38,12 @@ double objective(const std::vector<double>& x, std::vector<double>& grad, void* 
 
 std::pair<double, double> limits_of(const RatingModel& m, int K) {
   const vorn::SearchBounds& b = vorn::kSearchBounds;
-  if (K <= m.weights()) return {-b.location, b.location};
-  if (K <= m.errors()) return {0, b.weight};
-  if (K <= m.biases()) return {b.least_error, b.error};
-  return {-HUGE_VAL, HUGE_VAL};
+  switch (m.block_of(K)) {
+    case Block::location: return {-b.location, b.location};
+    case Block::weight: return {0, b.weight};
+    case Block::error: return {b.least_error, b.error};
+    default: return {-HUGE_VAL, HUGE_VAL};
+  }
 }
 
 }  // namespace

@@ -20,13 +20,14 @@ ControlFile prepared_control(const Model& m, const PatternTable& t, int32_t KDAT
   check_model(m, t.NITEM, t.NCAT, source);
   ControlFile c;
   c.title = title.empty() ? default_title(m, source) : title;
-  c.NCLASS = m.classes;
+  const ModelSwitches s = switches_of(m);
+  c.NCLASS = s.NCLASS;
   c.NCAT = t.NCAT;
   c.NITEM = t.NITEM;
   c.KDATA = KDATA;
-  c.KEQERR = m.equal_error ? 1 : 0;
-  c.KOGIVE = m.logistic ? 1 : 0;
-  c.KTHRES = static_cast<int32_t>(m.thresholds);
+  c.KEQERR = s.KEQERR;
+  c.KOGIVE = s.KOGIVE;
+  c.KTHRES = s.KTHRES;
   c.start = data_start(m, t);
   return c;
 }

@@ -31,7 +31,7 @@ constexpr double kConstant = 1e-12;
 // the weights' sum, never crossing 0.
 double step_for(const RatingModel& m, const std::vector<double>& parm, int K) {
   const double v = parm[static_cast<size_t>(K - 1)];
-  if (K > m.weights() && K <= m.errors()) {
+  if (m.block_of(K) == Block::weight) {
     double S = 0;
     for (int c = 1; c <= m.NCLASS; ++c) S += parm[static_cast<size_t>(m.weights() + c - 1)];
     return std::fmin(kRelativeStep * S, v / 2);

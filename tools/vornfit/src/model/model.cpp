@@ -40,8 +40,13 @@ ParameterBlocks parameter_blocks(int32_t NCLASS, int32_t NITEM, int32_t NCAT, in
   return {NCLASS, KEQERR == 1 ? 1 : NITEM, KTHRES == 1 ? NITEM - 1 : 0, KTHRES > 0 ? 1 : NITEM, NCAT - 1};
 }
 
+ModelSwitches switches_of(const Model& m) {
+  return {m.classes, m.equal_error ? 1 : 0, static_cast<int32_t>(m.thresholds), m.logistic ? 1 : 0};
+}
+
 ParameterBlocks parameter_blocks(const Model& m, int32_t NITEM, int32_t NCAT) {
-  return parameter_blocks(m.classes, NITEM, NCAT, m.equal_error ? 1 : 0, static_cast<int32_t>(m.thresholds));
+  const ModelSwitches s = switches_of(m);
+  return parameter_blocks(s.NCLASS, NITEM, NCAT, s.KEQERR, s.KTHRES);
 }
 
 void check_model(const Model& m, int32_t NITEM, int32_t NCAT, const std::string& source) {

@@ -31,6 +31,8 @@ std::string model_name(const Model& m);
 // before its first entry) and how long it is, by the control file's rules:
 // one measurement error under KEQERR = 1, one threshold set when KTHRES > 0,
 // NITEM - 1 biases only when KTHRES = 1.
+enum class Block { location, weight, error, bias, threshold };
+
 struct ParameterBlocks {
   int NCLASS, NALPHA, NBIAS, NTSET, per_set;
   int locations() const { return 0; }
@@ -39,7 +41,22 @@ struct ParameterBlocks {
   int biases() const { return errors() + NALPHA; }
   int thresholds() const { return biases() + NBIAS; }
   int total() const { return thresholds() + NTSET * per_set; }
+  // The block of parameter number K (from 1).
+  Block block_of(int K) const {
+    return K <= weights() ? Block::location
+           : K <= errors() ? Block::weight
+           : K <= biases() ? Block::error
+           : K <= thresholds() ? Block::bias
+                               : Block::threshold;
+  }
 };
+
+// The control file's switches of a model: the one conversion between the
+// two ways a design is named.
+struct ModelSwitches {
+  int32_t NCLASS, KEQERR, KTHRES, KOGIVE;
+};
+ModelSwitches switches_of(const Model& m);
 
 ParameterBlocks parameter_blocks(int32_t NCLASS, int32_t NITEM, int32_t NCAT, int32_t KEQERR, int32_t KTHRES);
 ParameterBlocks parameter_blocks(const Model& m, int32_t NITEM, int32_t NCAT);

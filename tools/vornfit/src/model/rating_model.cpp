@@ -129,12 +129,12 @@ RatingModel cases_of(const PatternTable& t) {
   return m;
 }
 
-RatingModel with_design(RatingModel m, int NCLASS, int KEQERR, int KTHRES, int KOGIVE, std::vector<int> held_fixed) {
-  m.NCLASS = NCLASS;
-  m.KEQERR = KEQERR;
-  m.KTHRES = KTHRES;
-  m.KOGIVE = KOGIVE;
-  const ParameterBlocks b = parameter_blocks(NCLASS, m.NITEM, m.NCAT, KEQERR, KTHRES);
+RatingModel with_design(RatingModel m, const ModelSwitches& design, std::vector<int> held_fixed) {
+  m.NCLASS = design.NCLASS;
+  m.KEQERR = design.KEQERR;
+  m.KTHRES = design.KTHRES;
+  m.KOGIVE = design.KOGIVE;
+  const ParameterBlocks b = parameter_blocks(m.NCLASS, m.NITEM, m.NCAT, m.KEQERR, m.KTHRES);
   m.NALPHA = b.NALPHA;
   m.NBIAS = b.NBIAS;
   m.NTSET = b.NTSET;

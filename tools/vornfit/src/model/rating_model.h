@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/model.h"
+
 namespace vorn {
 struct EngineRun;
 }
@@ -29,12 +31,14 @@ struct RatingModel {
   std::vector<double> freq;
   double N = 0;
 
+  ParameterBlocks blocks() const { return {NCLASS, NALPHA, NBIAS, NTSET, NCAT - 1}; }
   // First parameter number minus 1 of each block of the vector.
-  int locations() const { return 0; }
-  int weights() const { return NCLASS; }
-  int errors() const { return 2 * NCLASS; }
-  int biases() const { return errors() + NALPHA; }
-  int thresholds() const { return biases() + NBIAS; }
+  int locations() const { return blocks().locations(); }
+  int weights() const { return blocks().weights(); }
+  int errors() const { return blocks().errors(); }
+  int biases() const { return blocks().biases(); }
+  int thresholds() const { return blocks().thresholds(); }
+  Block block_of(int K) const { return blocks().block_of(K); }
 
   // The engine's rules for rater i (from 1).
   int alpha_of(int i) const { return KEQERR != 0 ? 1 : i; }
@@ -68,8 +72,7 @@ RatingModel cases_of(const PatternTable& t);
 // The cases of `cases` under a design, by the engine's rules: one
 // measurement error only when KEQERR is 1, one threshold set when KTHRES is
 // above 0, biases only when it is 1.
-RatingModel with_design(RatingModel cases, int NCLASS, int KEQERR, int KTHRES, int KOGIVE,
-                        std::vector<int> held_fixed);
+RatingModel with_design(RatingModel cases, const ModelSwitches& design, std::vector<int> held_fixed = {});
 
 // The model quantities at a parameter vector (PARM(K) at index K - 1).
 struct ModelPoint {

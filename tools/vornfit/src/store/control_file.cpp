@@ -156,7 +156,7 @@ RatingModel model_of(const ControlFile& c, RatingModel cases) {
   std::vector<int> fixed;
   for (int32_t K : c.FIXLST)
     if (K >= 1 && K <= static_cast<int32_t>(c.start.size())) fixed.push_back(K);
-  return with_design(std::move(cases), c.NCLASS, c.KEQERR, c.KTHRES, c.KOGIVE, std::move(fixed));
+  return with_design(std::move(cases), {c.NCLASS, c.KEQERR, c.KTHRES, c.KOGIVE}, std::move(fixed));
 }
 
 bool ControlFile::held_fixed(int K) const { return std::find(FIXLST.begin(), FIXLST.end(), K) != FIXLST.end(); }
