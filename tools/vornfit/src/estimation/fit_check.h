@@ -38,6 +38,7 @@ struct FitCheck {
   bool has(const char* flag) const;
   // 0 proper, 1 flagged, 2 not converged, 3 degenerate.
   int tier() const;
+  bool operator==(const FitCheck&) const = default;
 };
 
 FitCheck check_fit(const RatingModel& m, const std::vector<double>& parm, bool converged);

@@ -34,6 +34,7 @@ struct Likelihood {
   // probability under independence, as its natural log.
   double least_log_ratio = 0;
   bool degenerate() const { return least_log_ratio < std::log(kRuledOut); }
+  bool operator==(const Likelihood&) const = default;
 };
 
 Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm);

@@ -60,6 +60,7 @@ struct RatingModel {
   bool has_missing() const;
   // The parameter numbers not held fixed, rising.
   std::vector<int> free_parameters() const;
+  bool operator==(const RatingModel&) const = default;
 };
 
 // The design, the held-fixed list and the observed patterns of a run.

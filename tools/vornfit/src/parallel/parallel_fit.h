@@ -56,12 +56,14 @@ struct FitResult {
   double engine_G2 = 0;    // stepit: the objective's chi-square (expected frequencies floored), as OUTPUT prints it
   std::vector<double> parm;  // the final parameter vector, PARM(K) at index K - 1
   double seconds = 0;
+  bool operator==(const FitResult&) const = default;
 };
 
 // The files of a stepit fit, as vorn leaves them: the control file it ran,
 // the report, the saved parameters and the console bytes.
 struct FitFiles {
   std::string input, output, start, console;
+  bool operator==(const FitFiles&) const = default;
 };
 
 // The better of two fits of one model: the preferred one by its flags and
@@ -74,6 +76,7 @@ struct FitRun {
   std::vector<FitFiles> winner_files;  // per group
   std::vector<RatingModel> models;   // per group: the design and data its fits share
   int threads = 0;                   // the threads that ran the fits
+  bool operator==(const FitRun&) const = default;
 };
 
 // Called after every fit with the number done so far and the job count, on
@@ -107,6 +110,7 @@ struct Fitted {
   FitResult result;
   FitFiles files;     // empty unless the options keep files
   RatingModel model;  // the design and data of its group; empty when the fit failed
+  bool operator==(const Fitted&) const = default;
 };
 Fitted fit_one(const FitJob& job, const FitData& data, const FitAllOptions& options);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <type_traits>
 
 #include <cereal/archives/portable_binary.hpp>
 #include <cereal/types/string.hpp>
@@ -9,41 +10,73 @@
 
 namespace vornfit {
 
+namespace {
+
+// Converts to the type of any member, so that T{AnyMember{}, ...} compiles
+// for as many initialisers as the aggregate T has members, and no more.
+struct AnyMember {
+  template <class M>
+  operator M() const;
+};
+
+template <class T, class... Probes>
+constexpr size_t member_count() {
+  if constexpr (requires { T{Probes{}..., AnyMember{}}; }) {
+    return member_count<T, Probes..., AnyMember>();
+  } else {
+    return sizeof...(Probes);
+  }
+}
+
+// Writes or reads `members`, which are to be every member of x: one left out
+// would reach the other ranks as its default, under mpirun alone.
+template <class Archive, class T, class... M>
+void every_member(Archive& a, const T&, M&... members) {
+  static_assert(std::is_aggregate_v<T>, "member_count counts the members of an aggregate only");
+  static_assert(sizeof...(M) == member_count<T>(),
+                "a serialize below lists fewer or more members than its struct has: list the one added, "
+                "and give it a value in tests/mpi/mpi_messages_test.cpp");
+  a(members...);
+}
+
+}  // namespace
+
 // Every member, in one list per type for both directions.
 template <class Archive>
 void serialize(Archive& a, Likelihood& l) {
-  a(l.LL, l.G2, l.X2, l.least_log_ratio);
+  every_member(a, l, l.LL, l.G2, l.X2, l.least_log_ratio);
 }
 
 template <class Archive>
 void serialize(Archive& a, FitCheck& c) {
-  a(c.lik, c.converged, c.flags, c.on_limit, c.boundary_probabilities);
+  every_member(a, c, c.lik, c.converged, c.flags, c.on_limit, c.boundary_probabilities);
 }
 
 template <class Archive>
 void serialize(Archive& a, FitResult& r) {
-  a(r.group, r.start, r.status, r.error, r.method, r.converged, r.evaluations, r.check, r.engine_G2, r.parm, r.seconds);
+  every_member(a, r, r.group, r.start, r.status, r.error, r.method, r.converged, r.evaluations, r.check, r.engine_G2,
+               r.parm, r.seconds);
 }
 
 template <class Archive>
 void serialize(Archive& a, FitFiles& f) {
-  a(f.input, f.output, f.start, f.console);
+  every_member(a, f, f.input, f.output, f.start, f.console);
 }
 
 template <class Archive>
 void serialize(Archive& a, RatingModel& m) {
-  a(m.NCLASS, m.NITEM, m.NCAT, m.KEQERR, m.KTHRES, m.KOGIVE, m.NALPHA, m.NBIAS, m.NTSET, m.NPARM, m.held_fixed,
-    m.patterns, m.freq, m.N);
+  every_member(a, m, m.NCLASS, m.NITEM, m.NCAT, m.KEQERR, m.KTHRES, m.KOGIVE, m.NALPHA, m.NBIAS, m.NTSET, m.NPARM,
+               m.held_fixed, m.patterns, m.freq, m.N);
 }
 
 template <class Archive>
 void serialize(Archive& a, Fitted& f) {
-  a(f.result, f.files, f.model);
+  every_member(a, f, f.result, f.files, f.model);
 }
 
 template <class Archive>
 void serialize(Archive& a, FitRun& r) {
-  a(r.results, r.winner, r.winner_files, r.models, r.threads);
+  every_member(a, r, r.results, r.winner, r.winner_files, r.models, r.threads);
 }
 
 namespace {
