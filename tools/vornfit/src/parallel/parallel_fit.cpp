@@ -79,20 +79,6 @@ int thread_count(int requested, size_t jobs) {
   return std::min(requested > 0 ? requested : cores, static_cast<int>(std::max<size_t>(jobs, 1)));
 }
 
-bool better(const FitResult& a, const FitResult& b) {
-  if (preferred(a.check, b.check)) return true;
-  if (preferred(b.check, a.check)) return false;
-  return a.start < b.start;
-}
-
-const char* method_name(Method m) { return m == Method::lbfgs ? "lbfgs" : "stepit"; }
-
-std::optional<Method> parse_method(const std::string& name) {
-  for (Method m : {Method::lbfgs, Method::stepit})
-    if (name == method_name(m)) return m;
-  return std::nullopt;
-}
-
 FitData fit_data(const PatternTable& t, int32_t KDATA) {
   // The patterns in the order the engine reads them from the data file (the
   // full table's order is the patterns' own), so that both methods sum the
