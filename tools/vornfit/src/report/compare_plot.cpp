@@ -11,8 +11,6 @@ namespace vornfit {
 namespace {
 
 constexpr int kWidth = 760, kHeight = 420;
-const char* const kPalette[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66a61e",
-                                "#e6ab02", "#a6761d", "#666666", "#1f78b4"};
 
 // The models of the grid without their number of classes, each with its
 // rows by rising classes; ordered by name.
@@ -42,7 +40,7 @@ std::string bic_figure(const std::vector<ComparedModel>& rows) {
   std::string s = svg_open("bic", kWidth, kHeight, "BIC against the number of classes for each model");
   size_t k = 0;
   for (const auto& [name, points] : lines) {
-    const std::string colour = kPalette[k % 9];
+    const std::string colour = vornfit::colour(static_cast<int>(k));
     std::vector<std::pair<double, double>> xy;
     for (const ComparedModel* r : points) xy.emplace_back(x(r->model.classes), y(r->fit.ic.BIC));
     s += polyline(xy, "stroke=\"" + colour + "\" class=\"curve\"");
@@ -66,14 +64,7 @@ std::string bic_figure(const std::vector<ComparedModel>& rows) {
   return s + bottom_axis(x, kHeight - 50, "classes") + left_axis(y, x.r0, "BIC") + svg_close();
 }
 
-constexpr const char* kStyle = R"(<style>
-body { font-family: sans-serif; margin: 2em; color: #222; }
-svg { max-width: 100%; height: auto; }
-.axis { stroke: #444; }
-.tick { font-size: 11px; fill: #333; }
-.curve { stroke-width: 2; fill: none; }
-</style>
-)";
+const std::string kStyle = page_style("2em", {kAxisRule, kTickRule, ".curve { stroke-width: 2; fill: none; }\n"});
 
 }  // namespace
 

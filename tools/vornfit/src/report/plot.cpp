@@ -18,10 +18,6 @@ constexpr int kWide = 1000;
 constexpr double kLabelWidth = 110, kLabelRow = 15;
 constexpr int kPanelWidth = 360, kPanelHeight = 220;
 constexpr int kCurvePoints = 121;
-const char* const kPalette[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66a61e",
-                                "#e6ab02", "#a6761d", "#666666", "#1f78b4"};
-
-const char* colour(int k) { return kPalette[k % 9]; }
 
 // The figures show the fit on the canonical scale, classes in their
 // canonical order (FittedModel::canonical).
@@ -197,17 +193,12 @@ std::string fit_lines(const FittedModel& m) {
          ".</p>\n" + (m.converged ? "" : "<p class=\"flags\">&#9888; Not converged: the search stopped at its evaluation limit.</p>\n") + flags;
 }
 
-constexpr const char* kStyle = R"(<style>
-body { font-family: sans-serif; margin: 1em 2em; color: #222; }
-svg { max-width: 100%; height: auto; }
-.location { stroke: #7570b3; stroke-dasharray: 3 3; }
+const std::string kStyle = page_style("1em 2em", {R"(.location { stroke: #7570b3; stroke-dasharray: 3 3; }
 .rater-row { stroke: #ddd; }
 .threshold-mark { fill: #d95f02; }
 .leader { stroke: #aaa; }
 figure { margin: 1.5em 0; }
-.axis { stroke: #444; }
-.tick { font-size: 11px; fill: #333; }
-.label { font-size: 12px; fill: #222; }
+)", kAxisRule, kTickRule, R"(.label { font-size: 12px; fill: #222; }
 .continuum { stroke: #888; stroke-width: 2; }
 .threshold { stroke: #999; stroke-dasharray: 4 3; }
 .curve { stroke-width: 2; }
@@ -216,8 +207,7 @@ figure { margin: 1.5em 0; }
 .flags { color: #b00; }
 .residual { fill: #d7301f; stroke: #bbb; }
 table.quality td, table.quality th { padding: 0 1em; text-align: right; }
-</style>
-)";
+)"});
 
 }  // namespace
 

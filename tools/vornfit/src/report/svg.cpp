@@ -8,6 +8,20 @@ namespace vornfit {
 // Room for the tick labels between a left axis and its title.
 constexpr double kTitleOffset = 52;
 
+// Nine colours that stay apart on white: ColorBrewer's Dark2 and a blue.
+const char* const kPalette[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66a61e",
+                                "#e6ab02", "#a6761d", "#666666", "#1f78b4"};
+
+const char* colour(int k) { return kPalette[k % 9]; }
+
+std::string page_style(std::string_view body_margin, std::initializer_list<std::string_view> rules) {
+  std::string s = "<style>\nbody { font-family: sans-serif; margin: ";
+  s += body_margin;
+  s += "; color: #222; }\nsvg { max-width: 100%; height: auto; }\n";
+  for (std::string_view r : rules) s += r;
+  return s + "</style>\n";
+}
+
 double Scale::operator()(double v) const {
   const double a = log ? std::log10(d0) : d0, b = log ? std::log10(d1) : d1;
   const double t = ((log ? std::log10(v) : v) - a) / (b - a);

@@ -1,12 +1,28 @@
-// The pieces of the plot page's SVG figures: scales from data to pixels,
-// axes with ticks, and elements with their text escaped.
+// The pieces of vornfit's two HTML pages, the plot page (plot.h) and
+// compare's (compare_plot.h): their colours and the style rules both use,
+// and for their SVG figures scales from data to pixels, axes with ticks, and
+// elements with their text escaped.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vornfit {
+
+// The k-th colour of the nine that tell categories, classes and models
+// apart, repeating after the ninth.
+const char* colour(int k);
+
+// A page's <style> element: the body's font and colour with `body_margin`,
+// figures no wider than the window, then `rules` as they are, one rule a
+// line. Each page lists the rules of its own figures; those of the axes
+// (bottom_axis, left_axis) are here, for both.
+std::string page_style(std::string_view body_margin, std::initializer_list<std::string_view> rules);
+inline constexpr std::string_view kAxisRule = ".axis { stroke: #444; }\n";
+inline constexpr std::string_view kTickRule = ".tick { font-size: 11px; fill: #333; }\n";
 
 // Maps [d0, d1] of the data to [r0, r1] pixels, linearly or by logarithm.
 struct Scale {
