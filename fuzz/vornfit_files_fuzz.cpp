@@ -29,7 +29,7 @@ void check_tool_error(const std::string& m, const std::string& file) {
 void fit_start(const vornfit::PatternTable& t) {
   if (t.NCAT < 2 || t.NITEM > 12) return;
   const vornfit::Model m{2, vornfit::ThresholdModel::per_rater, false, false};
-  const vornfit::RatingModel r = vornfit::with_design(vornfit::cases_of(t), 2, 0, 0, 0, {});
+  const vornfit::RatingModel r = vornfit::with_design(vornfit::cases_of(t), {2, 0, 0, 0});
   const double LL = vornfit::likelihood(r, vornfit::data_start(m, t)).LL;
   if (std::isnan(LL) || LL > 0) std::abort();
 }
