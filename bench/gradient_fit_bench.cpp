@@ -14,7 +14,7 @@
 #include "commands/fit_command.h"
 #include "estimation/gradient_fit.h"
 #include "model/likelihood.h"
-#include "inference/model_fit.h"
+#include "inference/fit_analysis.h"
 #include "commands/prepare.h"
 #include "estimation/start_values.h"
 
@@ -36,7 +36,7 @@ PatternTable carcinoma() {
 
 // Fits of a model with thresholds per rater from the start prepare writes;
 // the last one's figures go to the counters.
-RatingModel fit_from_data_start(benchmark::State& state, const Model& model, const PatternTable& t, GradientFit& f) {
+RatingModel fit_from_data_start(benchmark::State& state, const Model& model, const PatternTable& t, GradientEstimate& f) {
   const RatingModel m = with_design(cases_of(t), {model.classes, 0, 0, 0});
   const std::vector<double> start = data_start(model, t);
   for (auto _ : state) f = fit_by_gradient(m, start, 100000);
@@ -46,7 +46,7 @@ RatingModel fit_from_data_start(benchmark::State& state, const Model& model, con
 }
 
 void BM_CarcinomaByGradient(benchmark::State& state) {
-  GradientFit f;
+  GradientEstimate f;
   fit_from_data_start(state, kCarcinoma, carcinoma(), f);
 }
 BENCHMARK(BM_CarcinomaByGradient)->Unit(benchmark::kMillisecond);
@@ -56,7 +56,7 @@ void BM_CarcinomaByEngine(benchmark::State& state) {
   const int32_t KDATA = data_file(t).KDATA;
   const std::string input = control_text(prepared_control(kCarcinoma, t, KDATA, "carcinoma", ""));
   const std::vector<FitData> data{fit_data(t, KDATA)};
-  FitRun run;
+  StartsRun run;
   for (auto _ : state) run = fit_all({{0, 1, input, 0}}, data, 1, {1, Method::stepit, false});
   state.counters["LL"] = run.results[0].check.lik.LL;
   state.counters["evaluations"] = run.results[0].evaluations;
@@ -64,7 +64,7 @@ void BM_CarcinomaByEngine(benchmark::State& state) {
 BENCHMARK(BM_CarcinomaByEngine)->Unit(benchmark::kMillisecond);
 
 void BM_PanelByGradient(benchmark::State& state) {
-  GradientFit f;
+  GradientEstimate f;
   const RatingModel m = fit_from_data_start(state, kCarcinoma, bench::rater_panel(100, 2000, 5, 3, 0.3, 7), f);
   state.counters["parameters"] = m.NPARM;
   state.counters["converged"] = f.converged;
@@ -80,8 +80,8 @@ BENCHMARK(BM_PanelByGradient)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_PanelAnalysis(benchmark::State& state) {
   const PatternTable t = bench::rater_panel(100, 2000, 5, 3, 0.3, 7);
   const RatingModel m = with_design(cases_of(t), {kCarcinoma.classes, 0, 0, 0});
-  const GradientFit f = fit_by_gradient(m, data_start(kCarcinoma, t), 100000);
-  ModelFit a;
+  const GradientEstimate f = fit_by_gradient(m, data_start(kCarcinoma, t), 100000);
+  FitAnalysis a;
   for (auto _ : state) a = analyse_fit(m, f.parm, f.converged);
   state.counters["identified"] = a.ic.parameters;
   state.counters["peak_MB"] = peak_megabytes();
@@ -96,8 +96,8 @@ void BM_LargeDesign(benchmark::State& state) {
   const Model model{static_cast<int32_t>(state.range(3)), static_cast<ThresholdModel>(state.range(4)), false, false};
   const PatternTable t = bench::rater_panel(raters, state.range(1), categories, model.classes, 0.2, 11);
   const RatingModel m = with_design(cases_of(t), {model.classes, 0, static_cast<int>(model.thresholds), 0});
-  GradientFit f;
-  ModelFit a;
+  GradientEstimate f;
+  FitAnalysis a;
   for (auto _ : state) {
     f = fit_by_gradient(m, data_start(model, t), 100000);
     a = analyse_fit(m, f.parm, f.converged);

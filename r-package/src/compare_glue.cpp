@@ -20,7 +20,7 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
   Rcpp::IntegerVector classes, parameters, best_start, tier;
   Rcpp::NumericVector LL, df, G2, X2, AIC, BIC, aBIC, CAIC, entropy, blrt_p;
   for (const vornfit::ComparedModel& r : rows) {
-    const vornfit::ModelFit& f = r.fit;
+    const vornfit::FitAnalysis& f = r.fit;
     model.push_back(vornfit::model_name(r.model));
     thresholds.push_back(vornfit::threshold_name(r.model.thresholds));
     equal_error.push_back(r.model.equal_error);

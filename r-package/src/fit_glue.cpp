@@ -19,7 +19,7 @@ Rcpp::NumericVector optional_values(const std::vector<std::optional<double>>& v)
 }
 
 // Canonical estimates, one row per reported quantity.
-Rcpp::List estimates_of(const vornfit::ModelFit& f, const std::vector<std::string>& raters) {
+Rcpp::List estimates_of(const vornfit::FitAnalysis& f, const std::vector<std::string>& raters) {
   Rcpp::CharacterVector name, block, rater, note;
   Rcpp::IntegerVector cls, category, parameter;
   Rcpp::NumericVector estimate, engine;
@@ -44,7 +44,7 @@ Rcpp::List estimates_of(const vornfit::ModelFit& f, const std::vector<std::strin
                             Rcpp::_["parameter"] = parameter);
 }
 
-Rcpp::NumericMatrix covariance_of(const vornfit::StartsFit& f) {
+Rcpp::NumericMatrix covariance_of(const vornfit::ChosenFit& f) {
   const size_t Q = f.fit.estimates.size();
   Rcpp::NumericMatrix cov(Q, Q);
   std::fill(cov.begin(), cov.end(), NA_REAL);
@@ -56,7 +56,7 @@ Rcpp::NumericMatrix covariance_of(const vornfit::StartsFit& f) {
 // The observed patterns (NA for a missing rating) with their observed and
 // expected frequencies: N_g P, N_g the cases of the pattern's missingness
 // pattern, as the likelihood has them.
-Rcpp::List patterns_of(const vornfit::StartsFit& f) {
+Rcpp::List patterns_of(const vornfit::ChosenFit& f) {
   const vornfit::RatingModel& m = f.model;
   const vornfit::RatingProbabilities r(m, f.chosen.parm, false);
   const std::vector<double> totals = m.missingness_totals();
@@ -73,12 +73,12 @@ Rcpp::List patterns_of(const vornfit::StartsFit& f) {
                             Rcpp::_["expected"] = expected);
 }
 
-Rcpp::List starts_of(const std::vector<vornfit::FitResult>& results) {
+Rcpp::List starts_of(const std::vector<vornfit::StartFit>& results) {
   Rcpp::IntegerVector start, evaluations;
   Rcpp::NumericVector LL, G2, seconds;
   Rcpp::LogicalVector converged;
   Rcpp::CharacterVector flags;
-  for (const vornfit::FitResult& r : results) {
+  for (const vornfit::StartFit& r : results) {
     start.push_back(r.start);
     LL.push_back(r.check.lik.LL);
     G2.push_back(r.check.lik.G2);
@@ -112,8 +112,8 @@ Rcpp::List quality_of(const vornfit::ClassificationQuality& q) {
                             Rcpp::_["assigned"] = q.assigned, Rcpp::_["misclassified"] = q.misclassified);
 }
 
-Rcpp::List fit_list(const vornfit::StartsFit& f, const std::vector<std::string>& raters) {
-  const vornfit::ModelFit& fit = f.fit;
+Rcpp::List fit_list(const vornfit::ChosenFit& f, const std::vector<std::string>& raters) {
+  const vornfit::FitAnalysis& fit = f.fit;
   const vornfit::Likelihood& lik = fit.check.lik;
   const vornfit::InformationCriteria& ic = fit.ic;
   Rcpp::List out;
@@ -154,7 +154,7 @@ Rcpp::List vorn_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector raters,
   const vornfit::RatingData d = vornr::rating_data(codes, raters, levels);
   const vornfit::Model m = vornr::model_of(design);
   const vornr::RunOptions o = vornr::run_options(options);
-  vornfit::StartsFit f;
+  vornfit::ChosenFit f;
   vornr::run_in_background(
       [&](const vornfit::Progress& p) { f = vornfit::fit_patterns(m, d.table, {o.starts, o.threads, o.seed, o.method}, p); },
       report);

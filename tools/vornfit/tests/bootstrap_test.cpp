@@ -54,7 +54,7 @@ TEST(Bootstrap, TheSameSeedGivesTheSameReplicatesOnAnyNumberOfThreads) {
   EXPECT_NE(said.find("40 replicates of 118 cases, 2 starts each: 80 fits on 1 threads"), std::string::npos) << said;
   EXPECT_NE(said.find("bootstrap p = "), std::string::npos) << said;
 
-  const nlohmann::json j = nlohmann::json::parse(export_json(load_fitted_model(one.path())));
+  const nlohmann::json j = nlohmann::json::parse(export_json(load_fitted_directory(one.path())));
   const nlohmann::json& boot = j["bootstrap"];
   EXPECT_EQ(boot["replicates"], 40);
   EXPECT_EQ(boot["proper"].get<int>() + boot["flagged"].get<int>() + boot["not_converged"].get<int>() +
@@ -65,7 +65,7 @@ TEST(Bootstrap, TheSameSeedGivesTheSameReplicatesOnAnyNumberOfThreads) {
   EXPECT_EQ(boot["estimates"].size(), 6u);
 
   write_file(one.path("bootstrap.csv"), "replicate,LL,G2,X2,flags,alpha\n1,-1,2,3,,1\n");
-  EXPECT_EQ(testing::error_of([&] { load_fitted_model(one.path()); }),
+  EXPECT_EQ(testing::error_of([&] { load_fitted_directory(one.path()); }),
             one.path("bootstrap.csv") + ": not the bootstrap of this fit (its columns differ); run vornfit bootstrap again");
 }
 

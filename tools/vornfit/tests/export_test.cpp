@@ -21,7 +21,7 @@ using testing::ScratchDir;
 
 // The dichotomised carcinoma ratings under identical thresholds and equal
 // measurement error: 6 parameters, and the error matrix is computed.
-class FittedDirectory : public ::testing::Test {
+class FittedCarcinoma : public ::testing::Test {
  protected:
   void SetUp() override {
     prepare(testing::fixture("carcinoma_dichotomised.csv"), dir_.path(),
@@ -42,8 +42,8 @@ std::string report_line(const char* layout, std::initializer_list<vorn::Value> v
 
 // The engine's figures in the export are the report's; vornfit's own are
 // the same fit on the canonical scale, classes by rising location.
-TEST_F(FittedDirectory, JsonReadBackGivesTheReportsFigures) {
-  const json j = json::parse(export_json(load_fitted_model(dir_.path())));
+TEST_F(FittedCarcinoma, JsonReadBackGivesTheReportsFigures) {
+  const json j = json::parse(export_json(load_fitted_directory(dir_.path())));
   const std::string report = file("OUTPUT");
   const auto shows = [&](const std::string& line) { EXPECT_NE(report.find(line), std::string::npos) << line; };
 
@@ -102,8 +102,8 @@ TEST_F(FittedDirectory, JsonReadBackGivesTheReportsFigures) {
   }
 }
 
-TEST_F(FittedDirectory, CsvTablesHoldOneBlockEach) {
-  const FittedModel m = load_fitted_model(dir_.path());
+TEST_F(FittedCarcinoma, CsvTablesHoldOneBlockEach) {
+  const FittedDirectory m = load_fitted_directory(dir_.path());
   const std::string said = export_csv(m, dir_.path("tables"));
   EXPECT_EQ(said.find("biases.csv"), std::string::npos);  // no biases in this model
   const std::string locations = file("tables/locations.csv");
@@ -117,9 +117,9 @@ TEST_F(FittedDirectory, CsvTablesHoldOneBlockEach) {
   EXPECT_EQ(std::count(classes.begin(), classes.end(), '\n'), 129);
 }
 
-TEST_F(FittedDirectory, RefusesAReportThatIsNotTheFitsOwn) {
+TEST_F(FittedCarcinoma, RefusesAReportThatIsNotTheFitsOwn) {
   write_file(dir_.path("OUTPUT"), file("OUTPUT") + "edited\r\n");
-  EXPECT_EQ(testing::error_of([&] { load_fitted_model(dir_.path()); }),
+  EXPECT_EQ(testing::error_of([&] { load_fitted_directory(dir_.path()); }),
             dir_.path("OUTPUT") + ": not the report of INPUT.best and DATA; run vornfit fit " + dir_.path() + " again");
 }
 
@@ -130,7 +130,7 @@ TEST(FittedModel, EstimatesKeepTheParameterNumbersOfTheReport) {
   prepare(testing::fixture("carcinoma_dichotomised.csv"), dir.path(),
           {{{"A", "B", "C", "D", "E", "F", "G"}, {"neg", "pos"}}, {2, ThresholdModel::bias, false, false}, ""});
   fit_directory(dir.path(), {1, 1, 1}, nullptr);
-  const FittedModel m = load_fitted_model(dir.path());
+  const FittedDirectory m = load_fitted_directory(dir.path());
   std::vector<std::string> blocks, raters;
   std::vector<int> parameters;
   double bias_sum = 0;
@@ -152,7 +152,7 @@ TEST(FittedModel, EstimatesKeepTheParameterNumbersOfTheReport) {
 
 TEST(FittedModel, RefusesADirectoryWithoutAFit) {
   ScratchDir dir;
-  EXPECT_EQ(testing::error_of([&] { load_fitted_model(dir.path()); }),
+  EXPECT_EQ(testing::error_of([&] { load_fitted_directory(dir.path()); }),
             dir.path() + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir.path() + " first");
 }
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/fit_command.h"
-#include "inference/fitted_model.h"
+#include "inference/fitted_directory.h"
 #include "model/likelihood.h"
 #include "commands/prepare.h"
 #include "test_files.h"
@@ -145,7 +145,7 @@ TEST(GradientFit, CarcinomaWithAFifthOfItsRatingsMissingFitsEveryCase) {
   EXPECT_NE(said.find(": 118 cases, "), std::string::npos) << said;
   EXPECT_NE(said.find(std::to_string(missing) + " ratings are missing"), std::string::npos) << said;
   fit_directory(dir.path("fit"), {8, 0, 1, Method::lbfgs}, nullptr);
-  const FittedModel f = load_fitted_model(dir.path("fit"));
+  const FittedDirectory f = load_fitted_directory(dir.path("fit"));
   EXPECT_FALSE(f.engine);
   EXPECT_EQ(f.model.N, 118);
   EXPECT_TRUE(f.fit.check.proper()) << flag_text(f.fit.check.flags);
@@ -173,8 +173,8 @@ TEST(GradientFit, BothMethodsReachTheSameBestFit) {
     const std::string path = std::string(c.csv) == "carcinoma" ? testing::carcinoma_csv()
                                                                   : testing::fixture("carcinoma_dichotomised.csv");
     const PatternTable t = read_rating_data(path, c.ratings).table;
-    const StartsFit lbfgs = fit_patterns(c.model, t, {16, 0, 1, Method::lbfgs}, nullptr);
-    const StartsFit stepit = fit_patterns(c.model, t, {16, 0, 1, Method::stepit}, nullptr);
+    const ChosenFit lbfgs = fit_patterns(c.model, t, {16, 0, 1, Method::lbfgs}, nullptr);
+    const ChosenFit stepit = fit_patterns(c.model, t, {16, 0, 1, Method::stepit}, nullptr);
     EXPECT_NEAR(lbfgs.fit.check.lik.LL, stepit.fit.check.lik.LL, 1e-6) << c.csv;
     EXPECT_TRUE(lbfgs.files.has_value()) << c.csv;
     EXPECT_EQ(lbfgs.run.results.front().method, Method::lbfgs);

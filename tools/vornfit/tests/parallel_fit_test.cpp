@@ -21,7 +21,7 @@ struct Carcinoma {
   ControlFile prepared = read_control("INPUT", input);
 };
 
-FitRun fit_with(const Carcinoma& c, int threads) {
+StartsRun fit_with(const Carcinoma& c, int threads) {
   return fit_all(start_jobs(c.input, c.prepared, 0, {6, threads, 11}), {{c.data, {}}}, 1, {threads});
 }
 
@@ -52,7 +52,7 @@ TEST(ParallelFit, EveryGroupIsToldOnceWhenItsLastFitEnds) {
   for (const FitJob& j : start_jobs(c.input, c.prepared, 1, {4, 3, 12})) jobs.push_back(j);
   std::vector<int> told(2, 0), winner(2, -2);
   FitAllOptions o{3};
-  o.group_done = [&](int g, const FitRun& run) {
+  o.group_done = [&](int g, const StartsRun& run) {
     ++told[static_cast<size_t>(g)];
     winner[static_cast<size_t>(g)] = run.winner[static_cast<size_t>(g)];
     for (size_t k = 0; k < jobs.size(); ++k) {
@@ -61,15 +61,15 @@ TEST(ParallelFit, EveryGroupIsToldOnceWhenItsLastFitEnds) {
       }
     }
   };
-  const FitRun run = fit_all(jobs, {{c.data, {}}}, 2, o);
+  const StartsRun run = fit_all(jobs, {{c.data, {}}}, 2, o);
   EXPECT_EQ(told, (std::vector<int>{1, 1}));
   EXPECT_EQ(winner, run.winner);
 }
 
 TEST(ParallelFit, TheWinnerAndItsFilesDoNotDependOnTheThreadCount) {
   const Carcinoma c;
-  const FitRun one = fit_with(c, 1);
-  const FitRun four = fit_with(c, 4);
+  const StartsRun one = fit_with(c, 1);
+  const StartsRun four = fit_with(c, 4);
   ASSERT_EQ(one.winner[0], four.winner[0]);
   ASSERT_EQ(one.results.size(), 6u);
   for (size_t k = 0; k < one.results.size(); ++k) {
@@ -88,9 +88,9 @@ TEST(ParallelFit, TheWinnerAndItsFilesDoNotDependOnTheThreadCount) {
 
 TEST(ParallelFit, TheWinnerIsTheBestFitAndItsFilesAreThoseOfAVornRun) {
   const Carcinoma c;
-  const FitRun run = fit_with(c, 3);
-  const FitResult& w = run.results[static_cast<size_t>(run.winner[0])];
-  for (const FitResult& r : run.results) EXPECT_FALSE(better(r, w)) << r.start;
+  const StartsRun run = fit_with(c, 3);
+  const StartFit& w = run.results[static_cast<size_t>(run.winner[0])];
+  for (const StartFit& r : run.results) EXPECT_FALSE(better(r, w)) << r.start;
 
   vorn::EngineRun vorn_run = vorn::run_engine({{"INPUT", run.winner_files[0].input}, {"DATA", c.data}});
   ASSERT_EQ(vorn_run.status, 0);
@@ -113,7 +113,7 @@ TEST(ParallelFit, StartOneIsThePreparedControlFileItself) {
 // not converge; degenerate fits last; ties to the earlier start.
 TEST(ParallelFit, ProperFitsRankFirstThenFlaggedThenNotConvergedThenDegenerate) {
   const auto fit = [](int start, double LL, bool converged, std::vector<std::string> flags) {
-    FitResult r;
+    StartFit r;
     r.start = start;
     r.converged = converged;
     r.check.converged = converged;
@@ -122,7 +122,7 @@ TEST(ParallelFit, ProperFitsRankFirstThenFlaggedThenNotConvergedThenDegenerate) 
     if (!converged) r.check.flags.push_back(kNotConverged);
     return r;
   };
-  const std::vector<FitResult> best_first{
+  const std::vector<StartFit> best_first{
       fit(7, -500, true, {}),           fit(3, -501, true, {}),
       fit(2, -400, true, {kOnLimit}),   fit(1, -450, true, {kDisordered, kEmptyClassFlag}),
       fit(4, -300, false, {}),          fit(6, -200, true, {kDegenerate}),
@@ -136,13 +136,13 @@ TEST(ParallelFit, ProperFitsRankFirstThenFlaggedThenNotConvergedThenDegenerate) 
 
 TEST(ParallelFit, AFailedRunIsReportedWithItsFile) {
   const Carcinoma c;
-  const FitRun run = fit_all(start_jobs(c.input, c.prepared, 0, {2, 2, 1}), {{"77\r\n1 2 x\r\n", {}}}, 1, {2});
+  const StartsRun run = fit_all(start_jobs(c.input, c.prepared, 0, {2, 2, 1}), {{"77\r\n1 2 x\r\n", {}}}, 1, {2});
   EXPECT_EQ(run.winner[0], -1);
   EXPECT_EQ(testing::error_of([&] { refuse_failed_fits(run, "dir"); }).substr(0, 29), "dir/DATA, line 2 (channel 1):");
 }
 
 TEST(ParallelFit, StartsCsvListsEveryFit) {
-  FitResult r;
+  StartFit r;
   r.start = 2;
   r.check.lik.LL = -723.5;
   r.check.lik.G2 = 483.25;

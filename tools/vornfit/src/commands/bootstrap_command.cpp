@@ -7,7 +7,7 @@
 #include "base/number_text.h"
 #include "inference/bootstrap.h"
 #include "inference/bootstrap_journal.h"
-#include "inference/fitted_model.h"
+#include "inference/fitted_directory.h"
 #include "model/model_terms.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
@@ -16,7 +16,7 @@ namespace vornfit {
 namespace {
 
 // The lines that say which bootstrap a journal is of.
-std::string journal_identity(const std::string& dir, const std::string& best, const FittedModel& f,
+std::string journal_identity(const std::string& dir, const std::string& best, const FittedDirectory& f,
                              const BootstrapOptions& o) {
   const std::string data_name = fitted_data_name(dir);
   return "# fit: " + sha256_hex(best) + " INPUT.best\n# data: " + sha256_hex(read_file(path_in(dir, data_name))) +
@@ -25,7 +25,7 @@ std::string journal_identity(const std::string& dir, const std::string& best, co
          "\n# method: " + method_name(o.method) + "\n";
 }
 
-std::string summary_lines(const FittedModel& f, const BootstrapSummary& s, const std::vector<std::string>& names) {
+std::string summary_lines(const FittedDirectory& f, const BootstrapSummary& s, const std::vector<std::string>& names) {
   char line[512];
   std::string out;
   std::snprintf(line, sizeof line, "G2 %.2f: bootstrap p = %.4f; X2 %.2f: bootstrap p = %.4f\n", f.fit.check.lik.G2,
@@ -55,7 +55,7 @@ std::string summary_lines(const FittedModel& f, const BootstrapSummary& s, const
 std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
   check_bootstrap_options(o);
   check_writable(path_in(dir, kBootstrapTable));
-  const FittedModel f = load_fitted_model(dir);
+  const FittedDirectory f = load_fitted_directory(dir);
   const long cases = std::lround(f.model.N);  // as the replicates have them
 
   const std::string best = read_file(path_in(dir, kBestControlFile));

@@ -100,7 +100,7 @@ std::string comparison_table(const std::vector<ComparedModel>& rows) {
                 "LL", "parameters", "DF", "G2", "X2", "AIC", "BIC", "aBIC", "CAIC", blrt ? "   BLRT p" : "", "flags");
   std::string s = line;
   for (const ComparedModel& r : ranked(rows)) {
-    const ModelFit& f = r.fit;
+    const FitAnalysis& f = r.fit;
     char p[32] = "";
     if (blrt) std::snprintf(p, sizeof p, " %8s", blrt_text(r).c_str());
     std::snprintf(line, sizeof line, "%-32s %7d %12.2f %10d %10s %12.2f %12.2f %12.2f %12.2f %12.2f %12.2f%s  %s\n",
@@ -117,7 +117,7 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows) {
       "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,BLRT_p,flags,converged,"
       "best_start\n";
   for (const ComparedModel& r : ranked(rows)) {
-    const ModelFit& f = r.fit;
+    const FitAnalysis& f = r.fit;
     s += model_name(r.model) + "," + threshold_name(r.model.thresholds) + "," + (r.model.equal_error ? "yes" : "no") +
          "," + (r.model.logistic ? "logistic" : "normal") + "," + std::to_string(r.model.classes) + "," +
          shortest(f.check.lik.LL) + "," + std::to_string(f.ic.parameters) + "," + count_text(f.ic.df) + "," +
@@ -164,7 +164,7 @@ std::vector<Model> distinct_models(const std::vector<Model>& grid, int NCAT, std
 }
 
 // The BLRT of every row whose model has a row of one class fewer.
-void add_blrt(std::vector<ComparedModel>& rows, const FitRun& run, const std::vector<ControlFile>& prepared,
+void add_blrt(std::vector<ComparedModel>& rows, const StartsRun& run, const std::vector<ControlFile>& prepared,
               const BlrtOptions& options, const Progress& progress) {
   std::vector<BlrtStep> steps;
   std::vector<size_t> tested;
@@ -218,10 +218,10 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
   }
   if (fitted.empty()) throw ToolError("no model of the grid can be fitted:\n" + notes);
 
-  const FitRun run = fit_all(jobs, {fit_data(d.table, d.data.KDATA)}, static_cast<int>(fitted.size()),
+  const StartsRun run = fit_all(jobs, {fit_data(d.table, d.data.KDATA)}, static_cast<int>(fitted.size()),
                              {options.fit.jobs, options.fit.method, false}, progress);
   refuse_failed_fits(run, "");
-  const std::vector<ModelFit> analysed = analyse_winners(run, options.fit.jobs);
+  const std::vector<FitAnalysis> analysed = analyse_winners(run, options.fit.jobs);
   std::vector<ComparedModel> rows;
   for (size_t g = 0; g < fitted.size(); ++g)
     rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt});

@@ -1,7 +1,7 @@
 #include "commands/export_command.h"
 
 #include "base/files.h"
-#include "inference/fitted_model.h"
+#include "inference/fitted_directory.h"
 #include "report/export_csv.h"
 #include "report/export_json.h"
 #include "store/directory_files.h"
@@ -10,7 +10,7 @@ namespace vornfit {
 
 std::string export_directory(const std::string& dir, ExportForm form, const std::string& out) {
   if (form == ExportForm::json && !out.empty()) check_writable(out);
-  const FittedModel m = load_fitted_model(dir);
+  const FittedDirectory m = load_fitted_directory(dir);
   if (form == ExportForm::csv) return export_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
   const std::string text = export_json(m);
   if (out.empty()) return text;

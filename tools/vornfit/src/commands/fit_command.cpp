@@ -18,15 +18,15 @@ namespace {
 // "LL -1234.57" with its sign, or "LL -inf" for a degenerate fit.
 std::string ll_text(double LL) { return std::isfinite(LL) ? fixed(LL, 2) : "-inf"; }
 
-std::string summary(const StartsFit& f, const Labels& labels) {
-  const FitRun& run = f.run;
-  const ModelFit& chosen = f.fit;
+std::string summary(const ChosenFit& f, const Labels& labels) {
+  const StartsRun& run = f.run;
+  const FitAnalysis& chosen = f.fit;
   const int threads = f.threads;
   const double seconds = f.seconds;
-  const FitResult& best = run.results[static_cast<size_t>(run.winner[0])];
+  const StartFit& best = run.results[static_cast<size_t>(run.winner[0])];
   double lo = chosen.check.lik.LL, hi = chosen.check.lik.LL;
   int converged = 0, proper = 0;
-  for (const FitResult& r : run.results) {
+  for (const StartFit& r : run.results) {
     if (std::isfinite(r.check.lik.LL)) lo = std::fmin(lo, r.check.lik.LL), hi = std::fmax(hi, r.check.lik.LL);
     converged += r.converged ? 1 : 0;
     proper += r.check.tier() == 0 ? 1 : 0;
@@ -47,16 +47,16 @@ std::string summary(const StartsFit& f, const Labels& labels) {
 RatingModel cases_as_read(const std::string& dir, const std::string& input, const std::string& data) {
   ControlFile c = read_control(path_in(dir, kControlFile), input);
   c.MAXEV = 1;
-  const FitRun run = fit_all({{0, 1, control_text(c), 0}}, {{data, {}}}, 1, {1, Method::stepit, false});
+  const StartsRun run = fit_all({{0, 1, control_text(c), 0}}, {{data, {}}}, 1, {1, Method::stepit, false});
   refuse_failed_fits(run, dir);
   return run.models[0];
 }
 
 }  // namespace
 
-std::string starts_csv(const std::vector<FitResult>& results) {
+std::string starts_csv(const std::vector<StartFit>& results) {
   std::string s = "start,LL,G2,engine_G2,method,evaluations,converged,flags,seconds\n";
-  for (const FitResult& r : results)
+  for (const StartFit& r : results)
     s += std::to_string(r.start) + "," + shortest(r.check.lik.LL) + "," + shortest(r.check.lik.G2) + "," +
          (r.method == Method::stepit ? fixed(r.engine_G2, 6) : "") + "," + method_name(r.method) + "," +
          std::to_string(r.evaluations) + "," + (r.converged ? "yes" : "no") + "," +
@@ -79,7 +79,7 @@ FitData directory_data(const std::string& dir, const std::string& data_name, con
 
 }  // namespace
 
-std::string estimate_text(const FitResult& r) {
+std::string estimate_text(const StartFit& r) {
   const nlohmann::ordered_json j = {{"method", method_name(r.method)},
                                     {"start", r.start},
                                     {"converged", r.converged},
@@ -96,7 +96,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const std::string data = read_file(path_in(dir, data_name));
   check_writable(path_in(dir, kBestControlFile));
   const ControlFile prepared = read_control(input_path, input);
-  const StartsFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
+  const ChosenFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
                                  options, progress, dir);
 
   if (!f.files) {

@@ -22,7 +22,7 @@ namespace vornfit {
 // beside INPUT.best (which holds it too, but only to the digits of its
 // fields): JSON of the method, the start, whether it converged, the
 // evaluations and the parameter vector.
-std::string estimate_text(const FitResult& r);
+std::string estimate_text(const StartFit& r);
 
 // Fits the model of DIR and writes its files; returns the lines that
 // summarise the fits. With DIR/patterns.csv instead of DIR/DATA (missing
@@ -31,6 +31,6 @@ std::string estimate_text(const FitResult& r);
 std::string fit_directory(const std::string& dir, const FitOptions& options, const Progress& progress);
 
 // The lines of starts.csv.
-std::string starts_csv(const std::vector<FitResult>& results);
+std::string starts_csv(const std::vector<StartFit>& results);
 
 }  // namespace vornfit

@@ -48,9 +48,9 @@ std::pair<double, double> limits_of(const RatingModel& m, int K) {
 
 }  // namespace
 
-GradientFit fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations) {
+GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations) {
   Problem p{m, m.free_parameters(), start, {}};
-  GradientFit fit{start, true, 0};
+  GradientEstimate fit{start, true, 0};
   if (p.free.empty()) return fit;
   const unsigned n = static_cast<unsigned>(p.free.size());
   std::vector<double> x, lower, upper;

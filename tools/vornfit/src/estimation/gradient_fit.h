@@ -11,12 +11,12 @@
 
 namespace vornfit {
 
-struct GradientFit {
+struct GradientEstimate {
   std::vector<double> parm;
   bool converged = false;  // false: stopped at the evaluation limit, or failed
   int evaluations = 0;
 };
 
-GradientFit fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations);
+GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations);
 
 }  // namespace vornfit

@@ -28,7 +28,7 @@ std::vector<FitJob> jobs_of(const std::string& input, int group, int data, int s
   return jobs;
 }
 
-double loglikelihood_of(const FitRun& run, int group) {
+double loglikelihood_of(const StartsRun& run, int group) {
   return run.results[static_cast<size_t>(run.winner[static_cast<size_t>(group)])].check.lik.LL;
 }
 
@@ -69,7 +69,7 @@ std::vector<BlrtResult> blrt(const std::vector<BlrtStep>& steps, const BlrtOptio
       jobs.push_back({2 * r + 1, o.starts + 1, own_input, r});
     }
   }
-  const FitRun run = fit_all(jobs, data, 2 * B * static_cast<int>(steps.size()), {o.jobs, o.method, false}, progress);
+  const StartsRun run = fit_all(jobs, data, 2 * B * static_cast<int>(steps.size()), {o.jobs, o.method, false}, progress);
   refuse_failed_fits(run, "");
 
   std::vector<BlrtResult> results;

@@ -50,8 +50,8 @@ std::vector<FitJob> replicate_jobs(const std::string& input, const BootstrapOpti
   return jobs;
 }
 
-ReplicateRow row_of(const FitRun& run, int b) {
-  const FitResult& w = run.results[static_cast<size_t>(run.winner[static_cast<size_t>(b)])];
+ReplicateRow row_of(const StartsRun& run, int b) {
+  const StartFit& w = run.results[static_cast<size_t>(run.winner[static_cast<size_t>(b)])];
   const RatingModel& m = run.models[static_cast<size_t>(b)];
   const ModelPoint x = unpack(m, w.parm);
   return {b + 1, w.check.lik.LL, w.check.lik.G2, w.check.lik.X2, w.check.flags, canonical_values(m, x, class_order(x))};
@@ -168,11 +168,11 @@ BootstrapRun run_bootstrap(const ControlFile& fitted, const RatingModel& m, cons
   const std::vector<FitJob> jobs = replicate_jobs(input, o, done);
   FitAllOptions options{o.jobs, o.method, false};
   if (ended)
-    options.group_done = [&](int b, const FitRun& run) {
+    options.group_done = [&](int b, const StartsRun& run) {
       if (run.winner[static_cast<size_t>(b)] >= 0) ended(row_of(run, b));
     };
   const auto t0 = std::chrono::steady_clock::now();
-  const FitRun run = fit_all(jobs, data, o.replicates, options, progress);
+  const StartsRun run = fit_all(jobs, data, o.replicates, options, progress);
   BootstrapRun b;
   b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   refuse_failed_fits(run, dir);

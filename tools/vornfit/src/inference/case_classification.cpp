@@ -2,7 +2,7 @@
 
 namespace vornfit {
 
-std::vector<CaseClass> classify_cases(const FittedModel& m) {
+std::vector<CaseClass> classify_cases(const FittedDirectory& m) {
   const RatingProbabilities r(m.model, m.parm, false);
   std::vector<double> locations;
   for (const ReportedEstimate* e : m.block("locations")) locations.push_back(e->estimate);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "store/case_table.h"
-#include "inference/fitted_model.h"
+#include "inference/fitted_directory.h"
 #include "model/pattern_class.h"
 
 namespace vornfit {
@@ -17,6 +17,6 @@ struct CaseClass {
 };
 
 // None for a directory without cases.csv.
-std::vector<CaseClass> classify_cases(const FittedModel& m);
+std::vector<CaseClass> classify_cases(const FittedDirectory& m);
 
 }  // namespace vornfit

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "inference/model_fit.h"
+#include "inference/fit_analysis.h"
 #include "model/model.h"
 #include "parallel/parallel_fit.h"
 
@@ -13,8 +13,8 @@ namespace vornfit {
 
 struct ComparedModel {
   Model model;
-  FitResult best;
-  ModelFit fit;
+  StartFit best;
+  FitAnalysis fit;
   std::optional<double> blrt_p;  // of classes - 1 against this model's classes
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 // The engine's own run from the estimate of the winning gradient fit, so
 // that the directory's files are vorn's.
-FitRun finish_by_engine(const ControlFile& prepared, const FitResult& winner, const FitData& data) {
+StartsRun finish_by_engine(const ControlFile& prepared, const StartFit& winner, const FitData& data) {
   ControlFile c = prepared;
   c.start = winner.parm;
   return fit_all({{0, winner.start, control_text(c), 0}}, {data}, 1, {1, Method::stepit, true});
@@ -33,17 +33,17 @@ std::vector<FitJob> start_jobs(const std::string& prepared_input, const ControlF
   return jobs;
 }
 
-void refuse_failed_fits(const FitRun& run, const std::string& dir) {
-  for (const FitResult& r : run.results)
+void refuse_failed_fits(const StartsRun& run, const std::string& dir) {
+  for (const StartFit& r : run.results)
     if (r.status != 0) throw ToolError(path_in(dir, r.error));
 }
 
-std::vector<ModelFit> analyse_winners(const FitRun& run, int threads) {
-  std::vector<ModelFit> fits(run.winner.size());
+std::vector<FitAnalysis> analyse_winners(const StartsRun& run, int threads) {
+  std::vector<FitAnalysis> fits(run.winner.size());
   std::atomic<size_t> next{0};
   auto worker = [&] {
     for (size_t g = next++; g < fits.size(); g = next++) {
-      const FitResult& w = run.results[static_cast<size_t>(run.winner[g])];
+      const StartFit& w = run.results[static_cast<size_t>(run.winner[g])];
       fits[g] = analyse_fit(run.models[g], w.parm, w.converged);
     }
   };
@@ -56,21 +56,21 @@ std::string flag_warning(const FitCheck& check) {
   return "warning: the chosen fit is flagged: " + flag_text(check.flags) + "\n";
 }
 
-StartsFit fit_starts(const ControlFile& prepared, const std::string& input, const FitData& data,
+ChosenFit fit_starts(const ControlFile& prepared, const std::string& input, const FitData& data,
                      const FitOptions& options, const Progress& progress, const std::string& dir) {
   if (options.starts < 1) throw ToolError("--starts: at least 1 start is needed");
-  StartsFit f;
+  ChosenFit f;
   const std::vector<FitJob> jobs = start_jobs(input, prepared, 0, options);
   const auto t0 = std::chrono::steady_clock::now();
   f.run = fit_all(jobs, {data}, 1, {options.jobs, options.method, true}, progress);
   refuse_failed_fits(f.run, dir);
-  const FitResult& winner = f.run.results[static_cast<size_t>(f.run.winner[0])];
+  const StartFit& winner = f.run.results[static_cast<size_t>(f.run.winner[0])];
   f.chosen = winner;
   f.model = f.run.models[0];
   if (options.method == Method::stepit) {
     f.files = f.run.winner_files[0];
   } else if (!data.bytes.empty() && engine_holds(prepared)) {
-    const FitRun engine = finish_by_engine(prepared, winner, data);
+    const StartsRun engine = finish_by_engine(prepared, winner, data);
     refuse_failed_fits(engine, dir);
     f.chosen = engine.results[0];
     f.model = engine.models[0];
@@ -82,7 +82,7 @@ StartsFit fit_starts(const ControlFile& prepared, const std::string& input, cons
   return f;
 }
 
-StartsFit fit_patterns(const Model& model, const PatternTable& t, const FitOptions& options, const Progress& progress) {
+ChosenFit fit_patterns(const Model& model, const PatternTable& t, const FitOptions& options, const Progress& progress) {
   const int32_t KDATA = data_file(t).KDATA;
   const FitData data = fit_data(t, KDATA);
   const ControlFile c = prepared_control(model, t, KDATA, "data", "");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/pattern_table.h"
-#include "inference/model_fit.h"
+#include "inference/fit_analysis.h"
 #include "model/model.h"
 #include "parallel/parallel_fit.h"
 #include "store/control_file.h"
@@ -32,14 +32,14 @@ std::vector<FitJob> start_jobs(const std::string& prepared_input, const ControlF
 
 // The error of the first fit that failed, if any, as a ToolError naming the
 // file in `dir`.
-void refuse_failed_fits(const FitRun& run, const std::string& dir);
+void refuse_failed_fits(const StartsRun& run, const std::string& dir);
 
 // The fits of every start of one prepared model and the chosen one.
-struct StartsFit {
-  FitRun run;             // every start, by the chosen method
-  FitResult chosen;       // the winner, or the engine's run that finished it
+struct ChosenFit {
+  StartsRun run;             // every start, by the chosen method
+  StartFit chosen;       // the winner, or the engine's run that finished it
   RatingModel model;      // its design and cases
-  ModelFit fit;           // what vornfit makes of it
+  FitAnalysis fit;           // what vornfit makes of it
   std::optional<FitFiles> files;  // the engine's files of the chosen fit, when the engine could run it
   int threads = 0;
   double seconds = 0;
@@ -49,16 +49,16 @@ struct StartsFit {
 // `input`) to the data. A gradient fit is finished by the engine's own run
 // from its estimate when the data can be given to the engine (complete
 // ratings within its limits); `dir` names the files in error messages.
-StartsFit fit_starts(const ControlFile& prepared, const std::string& input, const FitData& data,
+ChosenFit fit_starts(const ControlFile& prepared, const std::string& input, const FitData& data,
                      const FitOptions& options, const Progress& progress, const std::string& dir = "");
 
 // The fit of a model to a table of patterns (0 for a missing rating), from
 // the start values prepare would write.
-StartsFit fit_patterns(const Model& model, const PatternTable& t, const FitOptions& options, const Progress& progress);
+ChosenFit fit_patterns(const Model& model, const PatternTable& t, const FitOptions& options, const Progress& progress);
 
 // What vornfit makes of the winning fit of every group, on `threads`
 // threads (0: one per core).
-std::vector<ModelFit> analyse_winners(const FitRun& run, int threads);
+std::vector<FitAnalysis> analyse_winners(const StartsRun& run, int threads);
 
 // The line that warns of the flags of a chosen fit; "" for a proper one.
 std::string flag_warning(const FitCheck& check);

@@ -2,7 +2,7 @@
 
 namespace vornfit {
 
-bool better(const FitResult& a, const FitResult& b) {
+bool better(const StartFit& a, const StartFit& b) {
   if (preferred(a.check, b.check)) return true;
   if (preferred(b.check, a.check)) return false;
   return a.start < b.start;

@@ -38,7 +38,7 @@ struct FitJob {
 };
 
 // What one fit gave at its end.
-struct FitResult {
+struct StartFit {
   int group = 0;
   int start = 0;
   int status = 0;     // 0: normal end; 1: the run failed with `error`
@@ -50,7 +50,7 @@ struct FitResult {
   double engine_G2 = 0;    // stepit: the objective's chi-square (expected frequencies floored), as OUTPUT prints it
   std::vector<double> parm;  // the final parameter vector, PARM(K) at index K - 1
   double seconds = 0;
-  bool operator==(const FitResult&) const = default;
+  bool operator==(const StartFit&) const = default;
 };
 
 // The files of a stepit fit, as vorn leaves them: the control file it ran,
@@ -62,23 +62,23 @@ struct FitFiles {
 
 // The better of two fits of one model: the preferred one by its flags and
 // likelihood (fit_check.h), then the lower start number.
-bool better(const FitResult& a, const FitResult& b);
+bool better(const StartFit& a, const StartFit& b);
 
 // The fits of a run of many jobs and the winner of each group.
-struct FitRun {
-  std::vector<FitResult> results;    // in job order
+struct StartsRun {
+  std::vector<StartFit> results;    // in job order
   std::vector<int> winner;           // per group: index into results, -1 when no fit ended normally
   std::vector<FitFiles> winner_files;  // per group
   std::vector<RatingModel> models;   // per group: the design and data its fits share
   int threads = 0;                   // the threads that ran the fits
-  bool operator==(const FitRun&) const = default;
+  bool operator==(const StartsRun&) const = default;
 };
 
 // One fit, with the files and model that a run keeps of a group's winner.
-struct Fitted {
-  FitResult result;
+struct StartOutput {
+  StartFit result;
   FitFiles files;     // empty unless the options keep files
   RatingModel model;  // the design and data of its group; empty when the fit failed
-  bool operator==(const Fitted&) const = default;
+  bool operator==(const StartOutput&) const = default;
 };
 }  // namespace vornfit

@@ -6,7 +6,7 @@
 
 namespace vornfit {
 
-bool improves(const FitResult& r, const FitResult* best) { return r.status == 0 && (!best || better(r, *best)); }
+bool improves(const StartFit& r, const StartFit* best) { return r.status == 0 && (!best || better(r, *best)); }
 
 Gathering::Gathering(const std::vector<FitJob>& jobs, int groups, const FitAllOptions& options,
                      const Progress& progress)
@@ -19,7 +19,7 @@ Gathering::Gathering(const std::vector<FitJob>& jobs, int groups, const FitAllOp
   for (const FitJob& j : jobs) ++left_[static_cast<size_t>(j.group)];
 }
 
-void Gathering::add(size_t k, Fitted f) {
+void Gathering::add(size_t k, StartOutput f) {
   std::lock_guard<std::mutex> lock(mu_);
   const size_t g = static_cast<size_t>(f.result.group);
   run_.results[k] = f.result;
@@ -39,7 +39,7 @@ bool Gathering::complete() {
   return done_ == run_.results.size();
 }
 
-FitRun Gathering::take(int threads) {
+StartsRun Gathering::take(int threads) {
   std::lock_guard<std::mutex> lock(mu_);
   run_.threads = threads;
   return std::move(run_);
@@ -47,7 +47,7 @@ FitRun Gathering::take(int threads) {
 
 int fit_on_threads(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, const FitAllOptions& options,
                    int threads, const std::function<std::optional<size_t>()>& next,
-                   const std::function<void(size_t, Fitted)>& fitted) {
+                   const std::function<void(size_t, StartOutput)>& fitted) {
   std::atomic<bool> stopped{false};
   // An exception on a pool thread (a progress callback may throw to stop
   // the run) leaves the remaining jobs unstarted; run_on_threads throws it
@@ -64,7 +64,7 @@ int fit_on_threads(const std::vector<FitJob>& jobs, const std::vector<FitData>& 
   return run_on_threads(threads, worker);
 }
 
-FitRun fit_here(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+StartsRun fit_here(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
                 const FitAllOptions& options, const Progress& progress) {
   Gathering gathering(jobs, groups, options, progress);
   std::atomic<size_t> counter{0};
@@ -73,7 +73,7 @@ FitRun fit_here(const std::vector<FitJob>& jobs, const std::vector<FitData>& dat
     return k < jobs.size() ? std::optional<size_t>(k) : std::nullopt;
   };
   const int threads = fit_on_threads(jobs, data, options, thread_count(options.threads, jobs.size()), next,
-                                     [&](size_t k, Fitted f) { gathering.add(k, std::move(f)); });
+                                     [&](size_t k, StartOutput f) { gathering.add(k, std::move(f)); });
   return gathering.take(threads);
 }
 

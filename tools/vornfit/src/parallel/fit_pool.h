@@ -1,5 +1,5 @@
 // The fits of one process: a pool of threads that each take the next job
-// until there is none, and the gathering of their results into a FitRun as
+// until there is none, and the gathering of their results into a StartsRun as
 // they come in, from this process's threads or from other ranks (ranks.h).
 // The gathering keeps the winner of every group by `better`, an order that
 // does not depend on the order in which fits end.
@@ -17,7 +17,7 @@ namespace vornfit {
 
 // Whether `r` ends normally and beats `best`, the group's best so far (none
 // when null).
-bool improves(const FitResult& r, const FitResult* best);
+bool improves(const StartFit& r, const StartFit* best);
 
 class Gathering {
  public:
@@ -27,14 +27,14 @@ class Gathering {
   // and, for the last job of its group, the options' group_done, one call
   // at a time. A fit that does not improve on its group's winner need not
   // carry files or model.
-  void add(size_t k, Fitted f);
+  void add(size_t k, StartOutput f);
   // Whether every job has been recorded.
   bool complete();
-  FitRun take(int threads);
+  StartsRun take(int threads);
 
  private:
   std::mutex mu_;
-  FitRun run_;
+  StartsRun run_;
   std::vector<int> left_;  // per group: jobs not yet recorded
   size_t done_ = 0;
   bool keep_files_;
@@ -48,10 +48,10 @@ class Gathering {
 // returned. Returns the threads that ran.
 int fit_on_threads(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, const FitAllOptions& options,
                    int threads, const std::function<std::optional<size_t>()>& next,
-                   const std::function<void(size_t, Fitted)>& fitted);
+                   const std::function<void(size_t, StartOutput)>& fitted);
 
 // Every job on this process's threads alone.
-FitRun fit_here(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+StartsRun fit_here(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
                 const FitAllOptions& options, const Progress& progress);
 
 }  // namespace vornfit

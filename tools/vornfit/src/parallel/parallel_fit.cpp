@@ -15,17 +15,17 @@
 namespace vornfit {
 namespace {
 
-Fitted run_engine(const FitJob& job, const std::string& data, bool keep_files) {
+StartOutput run_engine(const FitJob& job, const std::string& data, bool keep_files) {
   if (data.empty()) {
-    Fitted f;
+    StartOutput f;
     f.result.status = 1;
     f.result.error = std::string(kPatternFile) + ": " + kEngineCannotFit;
     return f;
   }
   vorn::EngineRun end = vorn::run_engine({{kControlFile, job.input}, {kDataFile, data}});
 
-  Fitted f;
-  FitResult& r = f.result;
+  StartOutput f;
+  StartFit& r = f.result;
   r.status = end.status;
   r.error = end.error;
   if (end.status == 0) {
@@ -40,9 +40,9 @@ Fitted run_engine(const FitJob& job, const std::string& data, bool keep_files) {
   return f;
 }
 
-Fitted run_gradient(const FitJob& job, const RatingModel& cases) {
-  Fitted f;
-  FitResult& r = f.result;
+StartOutput run_gradient(const FitJob& job, const RatingModel& cases) {
+  StartOutput f;
+  StartFit& r = f.result;
   r.method = Method::lbfgs;
   ControlFile c;
   try {
@@ -53,7 +53,7 @@ Fitted run_gradient(const FitJob& job, const RatingModel& cases) {
     return f;
   }
   f.model = model_of(c, cases);
-  const GradientFit g = fit_by_gradient(f.model, c.start, c.MAXEV);
+  const GradientEstimate g = fit_by_gradient(f.model, c.start, c.MAXEV);
   r.converged = g.converged;
   r.evaluations = g.evaluations;
   r.parm = g.parm;
@@ -62,11 +62,11 @@ Fitted run_gradient(const FitJob& job, const RatingModel& cases) {
 
 }  // namespace
 
-Fitted fit_one(const FitJob& job, const FitData& data, const FitAllOptions& o) {
+StartOutput fit_one(const FitJob& job, const FitData& data, const FitAllOptions& o) {
   using clock = std::chrono::steady_clock;
   const auto t0 = clock::now();
-  Fitted f = o.method == Method::lbfgs ? run_gradient(job, data.cases) : run_engine(job, data.bytes, o.keep_files);
-  FitResult& r = f.result;
+  StartOutput f = o.method == Method::lbfgs ? run_gradient(job, data.cases) : run_engine(job, data.bytes, o.keep_files);
+  StartFit& r = f.result;
   r.group = job.group;
   r.start = job.start;
   if (r.status == 0) r.check = check_fit(f.model, r.parm, r.converged);
@@ -98,7 +98,7 @@ FitData fit_data(const PatternTable& t, int32_t KDATA) {
   return {std::move(bytes), std::move(cases)};
 }
 
-FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+StartsRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
                const FitAllOptions& options, const Progress& progress) {
   return fit_on_ranks(jobs, data, groups, options, progress);
 }

@@ -26,7 +26,7 @@ using Progress = std::function<void(int done, int total)>;
 // Called when every job of a group has ended, with the run so far (the
 // group's results, winner and model are in it), under the same rule as
 // Progress; under mpirun on the gathering rank alone.
-using GroupDone = std::function<void(int group, const FitRun& run)>;
+using GroupDone = std::function<void(int group, const StartsRun& run)>;
 
 // The threads fit_all runs: `requested`, or one per core for 0, and no more
 // than there are jobs.
@@ -45,14 +45,14 @@ struct FitAllOptions {
 };
 
 // One job, by the options' method.
-Fitted fit_one(const FitJob& job, const FitData& data, const FitAllOptions& options);
+StartOutput fit_one(const FitJob& job, const FitData& data, const FitAllOptions& options);
 
 // Runs every job. groups: the number of models (jobs name groups
 // 0..groups-1). The gradient fitter stops at the control file's MAXEV
 // evaluations, as the engine does. Under mpirun every rank calls it with
 // the same jobs and returns the same run (its `threads` those of all
 // ranks); progress and group_done are called on the gathering rank.
-FitRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+StartsRun fit_all(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
                const FitAllOptions& options, const Progress& progress = nullptr);
 
 }  // namespace vornfit

@@ -46,7 +46,7 @@ class RankSession {
 bool gathering_rank();
 
 // fit_all over the ranks (parallel_fit.h).
-FitRun fit_on_ranks(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+StartsRun fit_on_ranks(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
                     const FitAllOptions& options, const Progress& progress);
 
 }  // namespace vornfit

@@ -81,7 +81,7 @@ std::string table_of_values(const json& object) { return "name,value\n" + value_
 
 }  // namespace
 
-std::string export_csv(const FittedModel& m, const std::string& dir) {
+std::string export_csv(const FittedDirectory& m, const std::string& dir) {
   const json j = model_json(m);
   std::map<std::string, std::string> tables;
   tables["design.csv"] = table_of_values(j["design"]);

@@ -10,11 +10,11 @@
 
 #include <string>
 
-#include "inference/fitted_model.h"
+#include "inference/fitted_directory.h"
 
 namespace vornfit {
 
 // Writes the tables and returns the lines that list them.
-std::string export_csv(const FittedModel& m, const std::string& dir);
+std::string export_csv(const FittedDirectory& m, const std::string& dir);
 
 }  // namespace vornfit

@@ -10,7 +10,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json design(const FittedModel& m) {
+json design(const FittedDirectory& m) {
   const RatingModel& d = m.model;
   return {{"title", m.control.title},
           {"source", m.labels.source},
@@ -27,7 +27,7 @@ json design(const FittedModel& m) {
 }
 
 // The engine's own report of its run, or null for a fit it did not make.
-json engine_report(const FittedModel& m) {
+json engine_report(const FittedDirectory& m) {
   if (!m.engine) return nullptr;
   const EngineReport& e = *m.engine;
   return {{"G2", e.G2},
@@ -39,8 +39,8 @@ json engine_report(const FittedModel& m) {
           {"Schwarz", e.schwarz}};
 }
 
-json fit(const FittedModel& m) {
-  const ModelFit& f = m.fit;
+json fit(const FittedDirectory& m) {
+  const FitAnalysis& f = m.fit;
   return {{"loglikelihood", f.check.lik.LL},
           {"G2", f.check.lik.G2},
           {"X2", f.check.lik.X2},
@@ -58,7 +58,7 @@ json fit(const FittedModel& m) {
           {"engine_report", engine_report(m)}};
 }
 
-json estimates(const FittedModel& m) {
+json estimates(const FittedDirectory& m) {
   json blocks = json::object();
   for (const char* b : {"locations", "class_probabilities", "measurement_error", "biases", "thresholds"})
     blocks[b] = json::array();
@@ -84,7 +84,7 @@ json estimates(const FittedModel& m) {
 
 json number_or_null(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
 
-json local_fit(const FittedModel& m) {
+json local_fit(const FittedDirectory& m) {
   const ClassificationQuality& q = m.fit.quality;
   json average = json::array(), assigned = json::array();
   for (size_t c = 0; c < q.average_posterior.size(); ++c) {
@@ -101,7 +101,7 @@ json local_fit(const FittedModel& m) {
           {"assigned", assigned}};
 }
 
-json residuals(const FittedModel& m) {
+json residuals(const FittedDirectory& m) {
   json rows = json::array();
   for (const PairResidual& r : m.fit.residuals)
     rows.push_back({{"rater_a", m.labels.raters[static_cast<size_t>(r.a - 1)]},
@@ -112,7 +112,7 @@ json residuals(const FittedModel& m) {
   return rows;
 }
 
-json bootstrap(const FittedModel& m) {
+json bootstrap(const FittedDirectory& m) {
   const BootstrapSummary& b = *m.bootstrap;
   json estimates = json::array();
   const std::vector<std::string> names = m.estimate_names();
@@ -132,7 +132,7 @@ json bootstrap(const FittedModel& m) {
 }
 
 // The labels of a pattern's categories; null for a missing rating.
-json pattern_labels(const FittedModel& m, const std::vector<int>& pattern) {
+json pattern_labels(const FittedDirectory& m, const std::vector<int>& pattern) {
   json labels = json::array();
   for (int j : pattern) labels.push_back(j > 0 ? json(m.labels.levels[static_cast<size_t>(j - 1)]) : json(nullptr));
   return labels;
@@ -145,7 +145,7 @@ void add_classification(json& row, const PatternClass& pc) {
   row["posterior"] = pc.posterior;
 }
 
-json cells(const FittedModel& m, bool classification) {
+json cells(const FittedDirectory& m, bool classification) {
   json rows = json::array();
   for (size_t k = 0; k < m.cells.size(); ++k) {
     json row = {{"cell", k + 1}, {"pattern", pattern_labels(m, m.cells[k])}, {"observed", m.observed[k]}};
@@ -160,7 +160,7 @@ json cells(const FittedModel& m, bool classification) {
   return rows;
 }
 
-json cases(const FittedModel& m) {
+json cases(const FittedDirectory& m) {
   json rows = json::array();
   for (const CaseClass& c : classify_cases(m)) {
     json row = {{"line", c.row.line}, {"pattern", pattern_labels(m, c.row.pattern)}};
@@ -171,7 +171,7 @@ json cases(const FittedModel& m) {
 }
 
 // p(rater, class, category) of every rater, canonical class and category.
-json response_probabilities(const FittedModel& m) {
+json response_probabilities(const FittedDirectory& m) {
   json rows = json::array();
   for (const ResponseProbability& p : m.fit.responses)
     rows.push_back({{"rater", m.labels.raters[static_cast<size_t>(p.rater - 1)]},
@@ -185,7 +185,7 @@ json response_probabilities(const FittedModel& m) {
 
 }  // namespace
 
-nlohmann::ordered_json model_json(const FittedModel& m) {
+nlohmann::ordered_json model_json(const FittedDirectory& m) {
   json j = {{"design", design(m)},
           {"fit", fit(m)},
           {"estimates", estimates(m)},
@@ -199,6 +199,6 @@ nlohmann::ordered_json model_json(const FittedModel& m) {
   return j;
 }
 
-std::string export_json(const FittedModel& m) { return model_json(m).dump(2) + "\n"; }
+std::string export_json(const FittedDirectory& m) { return model_json(m).dump(2) + "\n"; }
 
 }  // namespace vornfit

@@ -19,11 +19,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "inference/fitted_model.h"
+#include "inference/fitted_directory.h"
 
 namespace vornfit {
 
-nlohmann::ordered_json model_json(const FittedModel& m);
-std::string export_json(const FittedModel& m);
+nlohmann::ordered_json model_json(const FittedDirectory& m);
+std::string export_json(const FittedDirectory& m);
 
 }  // namespace vornfit

@@ -20,12 +20,12 @@ constexpr int kPanelWidth = 360, kPanelHeight = 220;
 constexpr int kCurvePoints = 121;
 
 // The figures show the fit on the canonical scale, classes in their
-// canonical order (FittedModel::canonical).
+// canonical order (FittedDirectory::canonical).
 
 // The stretch of the latent continuum that holds every class and threshold,
 // but for locations on the search limit, which would squeeze the rest into a
 // step; those are drawn at the edge and marked.
-std::pair<double, double> latent_range(const FittedModel& m) {
+std::pair<double, double> latent_range(const FittedDirectory& m) {
   const RatingModel& d = m.model;
   double lo = m.threshold(1, 2), hi = lo;
   for (int c = 1; c <= d.NCLASS; ++c)
@@ -38,7 +38,7 @@ std::pair<double, double> latent_range(const FittedModel& m) {
   return {std::floor(lo - 1), std::ceil(hi + 1)};
 }
 
-Scale continuum_scale(const FittedModel& m) {
+Scale continuum_scale(const FittedDirectory& m) {
   const auto [lo, hi] = latent_range(m);
   return {lo, hi, 80, kWide - 30.0};
 }
@@ -46,7 +46,7 @@ Scale continuum_scale(const FittedModel& m) {
 // Where a location is drawn: on the axis, or at its edge when beyond it.
 double drawn_at(const Scale& x, double v) { return x(std::clamp(v, x.d0, x.d1)); }
 
-std::string locations_figure(const FittedModel& m) {
+std::string locations_figure(const FittedDirectory& m) {
   const int C = m.model.NCLASS;
   const Scale x = continuum_scale(m);
   const double y = 70 + kLabelRow * (C - 1);
@@ -77,7 +77,7 @@ std::string locations_figure(const FittedModel& m) {
   return s + bottom_axis(x, y + 55, kContinuum) + svg_close();
 }
 
-std::string rater_panel(const FittedModel& m, int i) {
+std::string rater_panel(const FittedDirectory& m, int i) {
   const int NCAT = m.model.NCAT;
   const auto [lo, hi] = latent_range(m);
   const Scale x{lo, hi, 50, kPanelWidth - 10.0};
@@ -99,7 +99,7 @@ std::string rater_panel(const FittedModel& m, int i) {
   return s + bottom_axis(x, y.r0, kContinuum) + left_axis(y, x.r0, "probability") + "</g>\n";
 }
 
-std::string curves_figure(const FittedModel& m) {
+std::string curves_figure(const FittedDirectory& m) {
   const int NITEM = m.model.NITEM, NCAT = m.model.NCAT;
   const int columns = 2, rows = (NITEM + 1) / 2;
   const int legend = 30;
@@ -118,7 +118,7 @@ std::string curves_figure(const FittedModel& m) {
   return s + svg_close();
 }
 
-std::string frequencies_figure(const FittedModel& m) {
+std::string frequencies_figure(const FittedDirectory& m) {
   const std::vector<double>& observed = m.observed;
   const std::vector<double>& expected = m.expected;
   // Observed counts are at least 1; an expected count far below that is
@@ -145,7 +145,7 @@ std::string frequencies_figure(const FittedModel& m) {
 
 // The residual X2/df of every pair of raters as a lower triangle of cells,
 // shaded from white (0) to full red (kResidualFull or more).
-std::string residuals_figure(const FittedModel& m) {
+std::string residuals_figure(const FittedDirectory& m) {
   constexpr double kCell = 44, kLeft = 90, kTop = 20, kResidualFull = 10;
   const int I = m.model.NITEM;
   const double side = kCell * (I - 1);
@@ -169,7 +169,7 @@ std::string residuals_figure(const FittedModel& m) {
   return s + svg_close();
 }
 
-std::string quality_lines(const FittedModel& m) {
+std::string quality_lines(const FittedDirectory& m) {
   const ClassificationQuality& q = m.fit.quality;
   std::string rows;
   for (size_t c = 0; c < q.assigned.size(); ++c)
@@ -181,9 +181,9 @@ std::string quality_lines(const FittedModel& m) {
          rows + "</table>\n";
 }
 
-std::string fit_lines(const FittedModel& m) {
+std::string fit_lines(const FittedDirectory& m) {
   const RatingModel& d = m.model;
-  const ModelFit& f = m.fit;
+  const FitAnalysis& f = m.fit;
   std::string flags;
   if (!f.check.proper()) flags = "<p class=\"flags\">&#9888; Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
   return "<p>" + escaped(model_words(d)) + "; " + number(d.N) + " cases in " + std::to_string(m.NCELL()) +
@@ -211,7 +211,7 @@ table.quality td, table.quality th { padding: 0 1em; text-align: right; }
 
 }  // namespace
 
-std::string plot_html(const FittedModel& m) {
+std::string plot_html(const FittedDirectory& m) {
   const std::string& title = m.control.title;
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaped(title) +
          "</title>\n" + kStyle + "</head>\n<body>\n<h1>" + escaped(title) + "</h1>\n" + fit_lines(m) +

@@ -10,10 +10,10 @@
 
 #include <string>
 
-#include "inference/fitted_model.h"
+#include "inference/fitted_directory.h"
 
 namespace vornfit {
 
-std::string plot_html(const FittedModel& m);
+std::string plot_html(const FittedDirectory& m);
 
 }  // namespace vornfit

@@ -13,7 +13,7 @@ const char* const kShades[] = {"#2166ac", "#67a9cf", "#d1e5f0", "#fddbc7", "#ef8
                                "#b2182b", "#7f3b08", "#542788", "#1b7837"};
 
 // Class c's panel: a bar per rater, its categories from left to right.
-std::string class_panel(const FittedModel& m, const RatingProbabilities& r, int c, double x0, double y0) {
+std::string class_panel(const FittedDirectory& m, const RatingProbabilities& r, int c, double x0, double y0) {
   const int engine_class = m.fit.order[static_cast<size_t>(c - 1)];
   std::string s = text(x0 + kLeft, y0 - 8, "class " + std::to_string(c), "class=\"label\"");
   for (int i = 1; i <= m.model.NITEM; ++i) {
@@ -35,7 +35,7 @@ std::string class_panel(const FittedModel& m, const RatingProbabilities& r, int 
 
 }  // namespace
 
-std::string response_chart(const FittedModel& m) {
+std::string response_chart(const FittedDirectory& m) {
   const RatingProbabilities r(m.model, m.parm, false);
   const int C = m.model.NCLASS, rows = (C + kColumns - 1) / kColumns;
   const double panel = (kBar + kGap) * m.model.NITEM + 30;

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "inference/fitted_model.h"
+#include "inference/fitted_directory.h"
 
 namespace vornfit {
 
-std::string response_chart(const FittedModel& m);
+std::string response_chart(const FittedDirectory& m);
 
 }  // namespace vornfit

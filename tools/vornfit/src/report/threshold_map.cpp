@@ -4,7 +4,7 @@ namespace vornfit {
 
 constexpr double kRow = 26, kTop = 20;
 
-std::string threshold_map(const FittedModel& m, const Scale& x) {
+std::string threshold_map(const FittedDirectory& m, const Scale& x) {
   const RatingModel& d = m.model;
   const double bottom = kTop + kRow * d.NITEM;
   std::string s = svg_open("thresholds", static_cast<int>(x.r1 + 30), static_cast<int>(bottom + 50),

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "inference/fitted_model.h"
+#include "inference/fitted_directory.h"
 #include "report/svg.h"
 
 namespace vornfit {
@@ -16,6 +16,6 @@ namespace vornfit {
 inline constexpr const char* kContinuum = "latent continuum (canonical scale)";
 
 // `x`: the scale of the continuum shared with the other figures.
-std::string threshold_map(const FittedModel& m, const Scale& x);
+std::string threshold_map(const FittedDirectory& m, const Scale& x);
 
 }  // namespace vornfit

@@ -12,7 +12,7 @@
 namespace vornfit {
 namespace {
 
-FitResult result(int group, int start) {
+StartFit result(int group, int start) {
   const FitCheck check{.lik = {-123.25 - group, 4.5, 6.75, std::log(1e-9) / 3},
                        .converged = true,
                        .flags = {kDisordered, kOnLimit},
@@ -21,7 +21,7 @@ FitResult result(int group, int start) {
   return {group, start, 1, "the run failed", Method::lbfgs, true, 4242, check, 8.125, {0.1, -2.0 / 3, 1e-310}, 0.75};
 }
 
-Fitted fitted() {
+StartOutput fitted() {
   const RatingModel m{.NCLASS = 2, .NITEM = 3, .NCAT = 4, .KEQERR = 1, .KTHRES = 2, .KOGIVE = 3,
                       .NALPHA = 5, .NBIAS = 6, .NTSET = 7, .NPARM = 8, .held_fixed = {2, 5},
                       .patterns = {{1, 2, 0}, {4, 3, 1}}, .freq = {12.5, 3}, .N = 15.5};
@@ -29,7 +29,7 @@ Fitted fitted() {
 }
 
 TEST(MpiMessages, AFitComesBackWithItsJob) {
-  const Fitted f = fitted();
+  const StartOutput f = fitted();
   const size_t job = (size_t{1} << 40) + 9;  // beyond 32 bits
   const auto [k, back] = unpacked_fit(packed_fit(job, f));
   EXPECT_EQ(k, job);
@@ -37,7 +37,7 @@ TEST(MpiMessages, AFitComesBackWithItsJob) {
 }
 
 TEST(MpiMessages, ARunComesBackWhole) {
-  FitRun run;
+  StartsRun run;
   run.results = {result(3, 1), result(1, 2)};
   // A degenerate fit's likelihood is infinite.
   run.results[1].check.lik.LL = -std::numeric_limits<double>::infinity();

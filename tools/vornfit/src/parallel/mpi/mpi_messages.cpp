@@ -53,7 +53,7 @@ void serialize(Archive& a, FitCheck& c) {
 }
 
 template <class Archive>
-void serialize(Archive& a, FitResult& r) {
+void serialize(Archive& a, StartFit& r) {
   every_member(a, r, r.group, r.start, r.status, r.error, r.method, r.converged, r.evaluations, r.check, r.engine_G2,
                r.parm, r.seconds);
 }
@@ -70,12 +70,12 @@ void serialize(Archive& a, RatingModel& m) {
 }
 
 template <class Archive>
-void serialize(Archive& a, Fitted& f) {
+void serialize(Archive& a, StartOutput& f) {
   every_member(a, f, f.result, f.files, f.model);
 }
 
 template <class Archive>
-void serialize(Archive& a, FitRun& r) {
+void serialize(Archive& a, StartsRun& r) {
   every_member(a, r, r.results, r.winner, r.winner_files, r.models, r.threads);
 }
 
@@ -100,23 +100,23 @@ void unpack(const std::string& bytes, T&... values) {
 
 }  // namespace
 
-std::string packed_fit(size_t job, const Fitted& f) {
+std::string packed_fit(size_t job, const StartOutput& f) {
   return packed(static_cast<uint64_t>(job), f);
 }
 
-std::pair<size_t, Fitted> unpacked_fit(const std::string& bytes) {
+std::pair<size_t, StartOutput> unpacked_fit(const std::string& bytes) {
   uint64_t k = 0;
-  Fitted f;
+  StartOutput f;
   unpack(bytes, k, f);
   return {static_cast<size_t>(k), std::move(f)};
 }
 
-std::string packed_run(const FitRun& run) {
+std::string packed_run(const StartsRun& run) {
   return packed(run);
 }
 
-FitRun unpacked_run(const std::string& bytes) {
-  FitRun run;
+StartsRun unpacked_run(const std::string& bytes) {
+  StartsRun run;
   unpack(bytes, run);
   return run;
 }

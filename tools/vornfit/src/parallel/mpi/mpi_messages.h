@@ -12,10 +12,10 @@
 
 namespace vornfit {
 
-std::string packed_fit(size_t job, const Fitted& f);
-std::pair<size_t, Fitted> unpacked_fit(const std::string& bytes);
+std::string packed_fit(size_t job, const StartOutput& f);
+std::pair<size_t, StartOutput> unpacked_fit(const std::string& bytes);
 
-std::string packed_run(const FitRun& run);
-FitRun unpacked_run(const std::string& bytes);
+std::string packed_run(const StartsRun& run);
+StartsRun unpacked_run(const std::string& bytes);
 
 }  // namespace vornfit

@@ -178,9 +178,9 @@ class Chunk {
 class Outbox {
  public:
   explicit Outbox(int groups) : best_(static_cast<size_t>(groups)) {}
-  void add(size_t k, Fitted f) {
+  void add(size_t k, StartOutput f) {
     std::lock_guard<std::mutex> lock(mu_);
-    std::optional<FitResult>& best = best_[static_cast<size_t>(f.result.group)];
+    std::optional<StartFit>& best = best_[static_cast<size_t>(f.result.group)];
     if (improves(f.result, best ? &*best : nullptr)) {
       best = f.result;
     } else {
@@ -196,7 +196,7 @@ class Outbox {
 
  private:
   std::mutex mu_;
-  std::vector<std::optional<FitResult>> best_;
+  std::vector<std::optional<StartFit>> best_;
   std::vector<std::string> waiting_;
 };
 
@@ -213,7 +213,7 @@ std::pair<size_t, size_t> chunk_of(const std::string& bytes) {
 
 // Rank 0: hands out chunks as ranks ask, fits its own share, one job at a
 // time, and gathers every fit.
-FitRun gather(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+StartsRun gather(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
               const FitAllOptions& options, const Progress& progress, int threads) {
   Gathering gathering(jobs, groups, options, progress);
   Dispenser dispenser(jobs.size());
@@ -224,7 +224,7 @@ FitRun gather(const std::vector<FitJob>& jobs, const std::vector<FitData>& data,
           const auto [first, count] = dispenser.take(1);
           return count ? std::optional<size_t>(first) : std::nullopt;
         },
-        [&](size_t k, Fitted f) { gathering.add(k, std::move(f)); });
+        [&](size_t k, StartOutput f) { gathering.add(k, std::move(f)); });
   });
   try {
     Sends replies;
@@ -267,7 +267,7 @@ void work(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int
   Pool pool([&] {
     fit_on_threads(
         jobs, data, options, threads, [&] { return chunk.take(); },
-        [&](size_t k, Fitted f) { outbox.add(k, std::move(f)); });
+        [&](size_t k, StartOutput f) { outbox.add(k, std::move(f)); });
   });
   try {
     Sends sends;
@@ -295,7 +295,7 @@ void work(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int
 }
 
 // The gathering rank's run, on every rank.
-FitRun shared(FitRun run) {
+StartsRun shared(StartsRun run) {
   std::string bytes = world().rank == 0 ? packed_run(run) : std::string();
   unsigned long long size = bytes.size();
   MPI_Request request;
@@ -340,7 +340,7 @@ RankSession::Ending RankSession::end(int status, const std::string& error) {
 
 bool gathering_rank() { return world().rank == 0; }
 
-FitRun fit_on_ranks(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+StartsRun fit_on_ranks(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
                     const FitAllOptions& options, const Progress& progress) {
   World& w = world();
   if (w.size == 1) return fit_here(jobs, data, groups, options, progress);
@@ -357,7 +357,7 @@ FitRun fit_on_ranks(const std::vector<FitJob>& jobs, const std::vector<FitData>&
                       std::to_string(s.jobs) + " fits): does every rank see the same files?");
     total += s.threads;
   }
-  FitRun run;
+  StartsRun run;
   if (w.rank == 0) run = gather(jobs, data, groups, options, progress, threads);
   else work(jobs, data, groups, options, threads);
   run = shared(std::move(run));

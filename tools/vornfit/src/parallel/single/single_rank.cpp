@@ -11,7 +11,7 @@ RankSession::Ending RankSession::end(int status, const std::string& error) { ret
 
 bool gathering_rank() { return true; }
 
-FitRun fit_on_ranks(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
+StartsRun fit_on_ranks(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
                     const FitAllOptions& options, const Progress& progress) {
   return fit_here(jobs, data, groups, options, progress);
 }

@@ -43,7 +43,7 @@ struct ResponseProbability {
   std::string se_note;
 };
 
-struct ModelFit {
+struct FitAnalysis {
   FitCheck check;
   InformationCriteria ic;
   std::vector<int> order;  // engine class of each canonical class
@@ -58,13 +58,13 @@ struct ModelFit {
 
 // The note on estimates that the data do not identify at this fit, where
 // rating probabilities are at the boundary; "" when there are none.
-std::string boundary_note(const ModelFit& f);
+std::string boundary_note(const FitAnalysis& f);
 
 // Lines on the classification quality and the largest bivariate residuals
 // (rater names from `raters`).
-std::string local_fit_lines(const ModelFit& f, const std::vector<std::string>& raters);
+std::string local_fit_lines(const FitAnalysis& f, const std::vector<std::string>& raters);
 
-ModelFit analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged);
+FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged);
 
 // The rating probabilities of every rater, class (canonical order) and
 // category, with their standard errors from `info`.

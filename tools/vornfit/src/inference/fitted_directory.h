@@ -14,7 +14,7 @@
 #include "inference/bootstrap.h"
 #include "store/control_file.h"
 #include "store/labels.h"
-#include "inference/model_fit.h"
+#include "inference/fit_analysis.h"
 #include "model/pattern_class.h"
 #include "model/rating_model.h"
 
@@ -29,7 +29,7 @@ struct EngineReport {
   std::vector<double> expected;  // per stored cell, floored
 };
 
-struct FittedModel {
+struct FittedDirectory {
   std::string dir;
   Labels labels;
   ControlFile control;  // INPUT.best
@@ -38,7 +38,7 @@ struct FittedModel {
   std::optional<EngineReport> engine;  // when the engine made the fit
   RatingModel model;
   std::vector<double> parm;  // the final parameter vector, PARM(K) at index K - 1
-  ModelFit fit;
+  FitAnalysis fit;
   // The canonical estimates, classes in canonical order, for the figures.
   ModelPoint canonical;
   // The stored cells: the engine's (a full table keeps its empty cells), or
@@ -74,6 +74,6 @@ struct FittedModel {
 // the INPUT and data beside it (fit_record.h), when its OUTPUT is not
 // the report of INPUT.best and DATA (files changed since vornfit fit), or
 // when its bootstrap.csv is not a bootstrap of this model.
-FittedModel load_fitted_model(const std::string& dir);
+FittedDirectory load_fitted_directory(const std::string& dir);
 
 }  // namespace vornfit

@@ -1,7 +1,7 @@
 // vornfit's statistics of a fit held against computations written here:
 // closed forms, the unrestricted latent class model fitted by EM, the
 // invariances of the continuum, and the spread of refits of simulated data.
-#include "inference/model_fit.h"
+#include "inference/fit_analysis.h"
 
 #include <Eigen/Dense>
 #include <cmath>
@@ -23,7 +23,7 @@ namespace {
 struct Fit {
   RatingModel model;
   std::vector<double> parm;
-  ModelFit fit;
+  FitAnalysis fit;
 };
 
 // The best of `starts` fits of model m to the table, as vornfit fit chooses
@@ -36,9 +36,9 @@ Fit fit_table(const Model& m, const PatternTable& t, int starts, const std::vect
   if (!start.empty()) c.start = start;
   for (size_t k = 0; k < fixed.size(); ++k) c.FIXLST[k] = fixed[k];
   const std::string input = control_text(c);
-  const FitRun run = fit_all(start_jobs(input, read_control("INPUT", input), 0, {starts, 0, 1}),
+  const StartsRun run = fit_all(start_jobs(input, read_control("INPUT", input), 0, {starts, 0, 1}),
                              {fit_data(t, d.KDATA)}, 1, {0, method, false});
-  const FitResult& w = run.results[static_cast<size_t>(run.winner[0])];
+  const StartFit& w = run.results[static_cast<size_t>(run.winner[0])];
   return {run.models[0], w.parm, analyse_fit(run.models[0], w.parm, w.converged)};
 }
 
@@ -59,7 +59,7 @@ PatternTable table_of(int NCAT, const std::vector<std::vector<int>>& cases) {
   return t;
 }
 
-const ReportedEstimate& estimate(const ModelFit& f, const std::string& block, int k = 0) {
+const ReportedEstimate& estimate(const FitAnalysis& f, const std::string& block, int k = 0) {
   int seen = 0;
   for (const ReportedEstimate& e : f.estimates)
     if (e.quantity.block == block && seen++ == k) return e;

@@ -1,4 +1,4 @@
-#include "inference/model_fit.h"
+#include "inference/fit_analysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +30,8 @@ int engine_parameter(const RatingModel& m, const Quantity& q, const std::vector<
   return m.thresholds() + (set - 1) * (m.NCAT - 1) + q.category - 1;
 }
 
-ModelFit analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged) {
-  ModelFit f;
+FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged) {
+  FitAnalysis f;
   f.check = check_fit(m, parm, converged);
   const ModelPoint x = unpack(m, parm);
   f.order = class_order(x);
@@ -74,7 +74,7 @@ std::vector<ResponseProbability> response_probabilities(const Information& info,
   return out;
 }
 
-std::string boundary_note(const ModelFit& f) {
+std::string boundary_note(const FitAnalysis& f) {
   const auto unidentified = std::count_if(f.estimates.begin(), f.estimates.end(),
                                           [](const ReportedEstimate& e) { return e.se_note == kNotIdentified; });
   if (unidentified == 0 || f.check.boundary_probabilities == 0) return "";
@@ -84,7 +84,7 @@ std::string boundary_note(const ModelFit& f) {
          "counted as parameters\n";
 }
 
-std::string local_fit_lines(const ModelFit& f, const std::vector<std::string>& raters) {
+std::string local_fit_lines(const FitAnalysis& f, const std::vector<std::string>& raters) {
   constexpr size_t kPairsShown = 3;
   const ClassificationQuality& q = f.quality;
   char text[128];

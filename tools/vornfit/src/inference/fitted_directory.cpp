@@ -1,4 +1,4 @@
-#include "inference/fitted_model.h"
+#include "inference/fitted_directory.h"
 
 #include <algorithm>
 #include <memory>
@@ -16,34 +16,34 @@
 
 namespace vornfit {
 
-std::vector<const ReportedEstimate*> FittedModel::block(const std::string& name) const {
+std::vector<const ReportedEstimate*> FittedDirectory::block(const std::string& name) const {
   std::vector<const ReportedEstimate*> b;
   for (const ReportedEstimate& e : fit.estimates)
     if (e.quantity.block == name) b.push_back(&e);
   return b;
 }
 
-std::vector<std::string> FittedModel::estimate_names() const {
+std::vector<std::string> FittedDirectory::estimate_names() const {
   std::vector<std::string> names;
   for (const ReportedEstimate& e : fit.estimates) names.push_back(quantity_name(e.quantity, labels.raters));
   return names;
 }
 
-double FittedModel::threshold(int i, int j) const { return threshold_position(model, canonical, i, j); }
+double FittedDirectory::threshold(int i, int j) const { return threshold_position(model, canonical, i, j); }
 
-bool FittedModel::location_on_limit(int c) const {
+bool FittedDirectory::location_on_limit(int c) const {
   const std::vector<int>& on = fit.check.on_limit;
   return std::find(on.begin(), on.end(), model.locations() + fit.order[static_cast<size_t>(c - 1)]) != on.end();
 }
 
-std::string FittedModel::set_name(const Quantity& q) const {
+std::string FittedDirectory::set_name(const Quantity& q) const {
   if (q.block == "locations" || q.block == "class_probabilities") return "";
   return q.set > 0 ? labels.raters[static_cast<size_t>(q.set - 1)] : "all";
 }
 
 namespace {
 
-void classify_cells(FittedModel& m) {
+void classify_cells(FittedDirectory& m) {
   const RatingProbabilities r(m.model, m.parm, false);
   std::vector<double> locations;
   for (const ReportedEstimate* e : m.block("locations")) locations.push_back(e->estimate);
@@ -57,7 +57,7 @@ void classify_cells(FittedModel& m) {
 
 // The canonical estimates as a parameter vector of the engine's layout,
 // classes in canonical order: the last bias, which the others fix, left out.
-std::vector<double> canonical_parameters(const FittedModel& m) {
+std::vector<double> canonical_parameters(const FittedDirectory& m) {
   std::vector<double> parm;
   for (const ReportedEstimate& e : m.fit.estimates)
     if (e.quantity.block != "biases" || e.quantity.set < m.model.NITEM) parm.push_back(e.estimate);
@@ -65,7 +65,7 @@ std::vector<double> canonical_parameters(const FittedModel& m) {
 }
 
 // What vornfit makes of the fit, the classification and the bootstrap.
-void finish_loading(FittedModel& m) {
+void finish_loading(FittedDirectory& m) {
   const std::string& dir = m.dir;
   m.labels = read_labels(dir, m.model.NITEM, m.model.NCAT);
   m.fit = analyse_fit(m.model, m.parm, m.converged);
@@ -79,7 +79,7 @@ void finish_loading(FittedModel& m) {
 
 // A fit of the gradient fitter alone, on DIR/patterns.csv: from INPUT.best,
 // the estimate and the patterns.
-void load_gradient_fit(FittedModel& m, const std::string& dir) {
+void load_gradient_fit(FittedDirectory& m, const std::string& dir) {
   const std::string estimate_path = path_in(dir, kEstimateFile);
   nlohmann::json e;
   try {
@@ -100,7 +100,7 @@ void load_gradient_fit(FittedModel& m, const std::string& dir) {
 
 // A fit the engine made: its run once more, and its report checked against
 // DIR/OUTPUT.
-void load_engine_fit(FittedModel& m, const std::string& dir, const std::string& input) {
+void load_engine_fit(FittedDirectory& m, const std::string& dir, const std::string& input) {
   vorn::EngineRun end = vorn::run_engine({{kControlFile, input}, {kDataFile, read_file(path_in(dir, kDataFile))}});
   if (end.status != 0) throw ToolError(path_in(dir, end.error));
   if (read_file_if_present(path_in(dir, kReportFile)) != end.files[kReportFile])
@@ -117,12 +117,12 @@ void load_engine_fit(FittedModel& m, const std::string& dir, const std::string& 
 
 }  // namespace
 
-FittedModel load_fitted_model(const std::string& dir) {
+FittedDirectory load_fitted_directory(const std::string& dir) {
   const std::string input_path = path_in(dir, kBestControlFile);
   const std::optional<std::string> input = read_file_if_present(input_path);
   if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
   check_fit_record(dir);
-  FittedModel m;
+  FittedDirectory m;
   m.dir = dir;
   m.control = read_control(input_path, *input);
   if (fitted_data_name(dir) == kPatternFile)
