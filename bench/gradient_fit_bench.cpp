@@ -10,13 +10,13 @@
 
 #include <cmath>
 
-#include "data/rater_panel.h"
 #include "commands/fit_command.h"
-#include "estimation/gradient_fit.h"
-#include "model/likelihood.h"
-#include "inference/fit_analysis.h"
 #include "commands/prepare.h"
+#include "data/rater_panel.h"
+#include "estimation/gradient_fit.h"
 #include "estimation/start_values.h"
+#include "inference/fit_analysis.h"
+#include "model/likelihood.h"
 
 namespace vornfit {
 namespace {

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "inference/bootstrap.h"
-#include "model/likelihood.h"
-#include "store/pattern_file.h"
+#include "base/tool_error.h"
 #include "data/pattern_table.h"
 #include "data/ratings.h"
 #include "estimation/start_values.h"
-#include "base/tool_error.h"
+#include "inference/bootstrap.h"
+#include "model/likelihood.h"
+#include "store/pattern_file.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the latent continuum, by the model's own rating probabilities.
 #include <Rcpp.h>
 
-#include "r_data.h"
 #include "model/rating_model.h"
+#include "r_data.h"
 
 // P(category j | theta) of rater i at each engine-scale point theta, as an
 // array [point, rater, category]: the fitted parameters with one class at

@@ -4,9 +4,9 @@
 
 #include "background.h"
 #include "commands/fit_command.h"
+#include "inference/standard_errors.h"
 #include "model/pattern_class.h"
 #include "r_data.h"
-#include "inference/standard_errors.h"
 
 namespace vornr {
 namespace {

@@ -9,10 +9,10 @@
 
 #include <vector>
 
-#include "model/model.h"
-#include "parallel/parallel_fit.h"
 #include "commands/prepare.h"
+#include "model/model.h"
 #include "model/rating_model.h"
+#include "parallel/parallel_fit.h"
 
 namespace vornr {
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "report/export_json.h"
 #include "commands/fit_command.h"
-#include "inference/local_fit.h"
 #include "commands/prepare.h"
+#include "inference/local_fit.h"
+#include "report/export_json.h"
 #include "test_files.h"
 
 namespace vornfit {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "report/export_csv.h"
-#include "report/export_json.h"
 #include "commands/fit_command.h"
 #include "commands/prepare.h"
 #include "records/channels.h"
 #include "records/layout.h"
+#include "report/export_csv.h"
+#include "report/export_json.h"
 #include "test_files.h"
 
 namespace vornfit {

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "model/canonical.h"
 #include "commands/fit_command.h"
-#include "model/likelihood.h"
-#include "data/pattern_table.h"
 #include "commands/prepare.h"
+#include "data/pattern_table.h"
+#include "model/canonical.h"
+#include "model/likelihood.h"
 #include "test_files.h"
 
 namespace vornfit {

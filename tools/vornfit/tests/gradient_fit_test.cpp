@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/fit_command.h"
+#include "commands/prepare.h"
 #include "inference/fitted_directory.h"
 #include "model/likelihood.h"
-#include "commands/prepare.h"
 #include "test_files.h"
 
 namespace vornfit {

@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
+#include "base/tool_error.h"
 #include "records/channels.h"
 #include "records/run_error.h"
-#include "base/tool_error.h"
 
 namespace vornfit {
 namespace {

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <sstream>
 
-#include "report/compare_plot.h"
 #include "base/design_limits.h"
 #include "base/files.h"
 #include "base/number_text.h"
-#include "estimation/prepared_control.h"
 #include "base/tool_error.h"
+#include "estimation/prepared_control.h"
+#include "report/compare_plot.h"
 
 namespace vornfit {
 namespace {

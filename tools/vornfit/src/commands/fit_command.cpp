@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
+#include "base/number_text.h"
+#include "base/tool_error.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 #include "store/labels.h"
-#include "base/number_text.h"
 #include "store/pattern_file.h"
-#include "base/tool_error.h"
 
 namespace vornfit {
 namespace {

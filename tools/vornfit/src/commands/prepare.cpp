@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "store/case_table.h"
 #include "base/files.h"
+#include "base/number_text.h"
+#include "store/case_table.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 #include "store/labels.h"
-#include "base/number_text.h"
 #include "store/pattern_file.h"
 
 namespace vornfit {

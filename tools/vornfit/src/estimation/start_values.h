@@ -14,8 +14,8 @@
 
 #include <vector>
 
-#include "model/model.h"
 #include "data/pattern_table.h"
+#include "model/model.h"
 
 namespace vornfit {
 

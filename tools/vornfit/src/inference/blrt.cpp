@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "inference/bootstrap.h"
-#include "model/canonical.h"
-#include "inference/multi_start.h"
-#include "estimation/perturbation.h"
-#include "inference/simulation.h"
 #include "base/tool_error.h"
+#include "estimation/perturbation.h"
+#include "inference/bootstrap.h"
+#include "inference/multi_start.h"
+#include "inference/simulation.h"
+#include "model/canonical.h"
 
 namespace vornfit {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "store/control_file.h"
 #include "parallel/parallel_fit.h"
+#include "store/control_file.h"
 
 namespace vornfit {
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "model/canonical.h"
 #include "base/csv_table.h"
-#include "inference/multi_start.h"
 #include "base/number_text.h"
-#include "inference/simulation.h"
 #include "base/tool_error.h"
+#include "inference/multi_start.h"
+#include "inference/simulation.h"
+#include "model/canonical.h"
 
 namespace vornfit {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "store/case_table.h"
 #include "inference/fitted_directory.h"
 #include "model/pattern_class.h"
+#include "store/case_table.h"
 
 namespace vornfit {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/identification.h"
 #include "inference/standard_errors.h"
+#include "model/identification.h"
 
 namespace vornfit {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "model/canonical.h"
 #include "estimation/fit_check.h"
 #include "inference/local_fit.h"
+#include "model/canonical.h"
 #include "model/rating_model.h"
 
 namespace vornfit {

@@ -5,14 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/category_curves.h"
 #include "base/files.h"
+#include "base/tool_error.h"
+#include "model/category_curves.h"
+#include "parallel/parallel_fit.h"
+#include "run/engine.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
-#include "parallel/parallel_fit.h"
 #include "store/pattern_file.h"
-#include "run/engine.h"
-#include "base/tool_error.h"
 
 namespace vornfit {
 

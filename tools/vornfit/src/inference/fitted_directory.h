@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "inference/bootstrap.h"
-#include "store/control_file.h"
-#include "store/labels.h"
 #include "inference/fit_analysis.h"
 #include "model/pattern_class.h"
 #include "model/rating_model.h"
+#include "store/control_file.h"
+#include "store/labels.h"
 
 namespace vornfit {
 

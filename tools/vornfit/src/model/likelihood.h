@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "run/engine.h"
 #include "model/rating_model.h"
+#include "run/engine.h"
 
 namespace vornfit {
 

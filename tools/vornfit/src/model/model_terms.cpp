@@ -1,7 +1,7 @@
 #include "model/model_terms.h"
 
-#include "model/model.h"
 #include "base/number_text.h"
+#include "model/model.h"
 
 namespace vornfit {
 

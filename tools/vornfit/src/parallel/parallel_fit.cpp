@@ -4,13 +4,13 @@
 #include <chrono>
 #include <thread>
 
-#include "store/control_file.h"
+#include "base/tool_error.h"
 #include "estimation/gradient_fit.h"
-#include "store/directory_files.h"
-#include "store/pattern_file.h"
 #include "parallel/ranks.h"
 #include "run/engine.h"
-#include "base/tool_error.h"
+#include "store/control_file.h"
+#include "store/directory_files.h"
+#include "store/pattern_file.h"
 
 namespace vornfit {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "report/export_json.h"
 #include "base/csv_table.h"
 #include "base/files.h"
 #include "base/number_text.h"
+#include "report/export_json.h"
 
 namespace vornfit {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/number_text.h"
 #include "model/category_curves.h"
 #include "model/model_terms.h"
-#include "base/number_text.h"
 #include "report/response_chart.h"
 #include "report/svg.h"
 #include "report/threshold_map.h"

@@ -6,8 +6,8 @@
 
 #include "base/csv_table.h"
 #include "base/files.h"
-#include "store/directory_files.h"
 #include "base/tool_error.h"
+#include "store/directory_files.h"
 
 namespace vornfit {
 namespace {

@@ -6,12 +6,12 @@
 
 #include "base/design_limits.h"
 #include "base/number_text.h"
+#include "base/tool_error.h"
 #include "data/pattern_table.h"
 #include "records/number_parse.h"
 #include "records/reader.h"
 #include "records/run_error.h"
 #include "run/engine.h"
-#include "base/tool_error.h"
 
 namespace vornfit {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "base/files.h"
-#include "store/directory_files.h"
 #include "base/tool_error.h"
+#include "store/directory_files.h"
 
 namespace vornfit {
 namespace {

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
-#include "store/directory_files.h"
 #include "base/tool_error.h"
+#include "store/directory_files.h"
 
 namespace vornfit {
 namespace {

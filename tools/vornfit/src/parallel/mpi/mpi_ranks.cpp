@@ -12,11 +12,11 @@
 #include <optional>
 #include <thread>
 
+#include "base/tool_error.h"
 #include "parallel/fit_pool.h"
 #include "parallel/mpi/mpi_messages.h"
 #include "parallel/mpi/mpi_transport.h"
 #include "parallel/ranks.h"
-#include "base/tool_error.h"
 
 namespace vornfit {
 namespace {
