@@ -1,6 +1,7 @@
 #include "run/engine.h"
 
 #include <memory>
+#include <utility>
 
 #include "model/objective.h"
 #include "model/ogive.h"
@@ -31,6 +32,16 @@ std::string title_of(const RunState& st) {
   title.erase(title.find_last_not_of(' ') + 1);
   return title;
 }
+
+// The control file's values, each where the run state holds it.
+constexpr std::pair<int32_t ControlValues::*, int32_t RunState::*> kControlSwitches[] = {
+    {&ControlValues::MAXEV, &RunState::MAXEV},   {&ControlValues::KSTART, &RunState::KSTART},
+    {&ControlValues::NCLASS, &RunState::NCLASS}, {&ControlValues::NCAT, &RunState::NCAT},
+    {&ControlValues::NITEM, &RunState::NITEM},   {&ControlValues::KDATA, &RunState::KDATA},
+    {&ControlValues::KEQERR, &RunState::KEQERR}, {&ControlValues::KOGIVE, &RunState::KOGIVE},
+    {&ControlValues::KTHRES, &RunState::KTHRES}, {&ControlValues::KPRFRQ, &RunState::KPRFRQ},
+    {&ControlValues::KPRCND, &RunState::KPRCND}, {&ControlValues::KPRCLS, &RunState::KPRCLS},
+};
 
 void read_end_of_run(RunState& st, EngineRun& r) {
   // First, as the report takes them: fit_statistics completes XSQ.
@@ -72,18 +83,7 @@ ControlValues read_control_values(const std::string& bytes) {
   read_control_file(*st);
   ControlValues c;
   c.title = title_of(*st);
-  c.MAXEV = st->MAXEV;
-  c.KSTART = st->KSTART;
-  c.NCLASS = st->NCLASS;
-  c.NCAT = st->NCAT;
-  c.NITEM = st->NITEM;
-  c.KDATA = st->KDATA;
-  c.KEQERR = st->KEQERR;
-  c.KOGIVE = st->KOGIVE;
-  c.KTHRES = st->KTHRES;
-  c.KPRFRQ = st->KPRFRQ;
-  c.KPRCND = st->KPRCND;
-  c.KPRCLS = st->KPRCLS;
+  for (const auto& [value, state] : kControlSwitches) c.*value = (*st).*state;
   c.FIXLST.assign(st->FIXLST + 1, st->FIXLST + 1 + MAXFIX);
   if (st->KSTART != 1) c.start.assign(st->PARM + 1, st->PARM + 1 + parameter_count(*st));
   return c;
