@@ -112,7 +112,8 @@ Rcpp::List quality_of(const vornfit::ClassificationQuality& q) {
                             Rcpp::_["assigned"] = q.assigned, Rcpp::_["misclassified"] = q.misclassified);
 }
 
-Rcpp::List fit_list(const vornfit::ChosenFit& f, const std::vector<std::string>& raters) {
+Rcpp::List fit_list(const vornfit::ChosenFit& f, const std::vector<std::string>& raters,
+                    const std::vector<std::string>& levels) {
   const vornfit::FitAnalysis& fit = f.fit;
   const vornfit::Likelihood& lik = fit.check.lik;
   const vornfit::InformationCriteria& ic = fit.ic;
@@ -130,7 +131,7 @@ Rcpp::List fit_list(const vornfit::ChosenFit& f, const std::vector<std::string>&
   out["converged"] = f.chosen.converged;
   out["flags"] = fit.check.flags;
   out["tier"] = fit.check.tier();
-  out["boundary_note"] = vornfit::boundary_note(fit);
+  out["boundary_note"] = vornfit::boundary_note(fit, raters, levels);
   out["best_start"] = f.run.results[static_cast<size_t>(f.run.winner[0])].start;
   out["order"] = fit.order;
   out["parm"] = f.chosen.parm;
@@ -158,7 +159,7 @@ Rcpp::List vorn_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector raters,
   vornr::run_in_background(
       [&](const vornfit::Progress& p) { f = vornfit::fit_patterns(m, d.table, {o.starts, o.threads, o.seed, o.method}, p); },
       report);
-  Rcpp::List out = vornr::fit_list(f, d.ratings.raters);
+  Rcpp::List out = vornr::fit_list(f, d.ratings.raters, d.ratings.levels);
   out["model"] = vornfit::model_name(m);
   return out;
 }

@@ -59,7 +59,10 @@ TEST(Compare, RanksTheModelsAsTheirOwnFitsScoreThem) {
     std::stringstream in(lines[k]);
     for (std::string cell; std::getline(in, cell, ',');) f.push_back(cell);
     ASSERT_EQ(f.size(), 18u) << lines[k];
-    const bool flagged = !f[15].empty();
+    // A boundary estimate is flagged but ranks with the proper ones.
+    bool flagged = false;
+    std::stringstream flags(f[15]);
+    for (std::string flag; std::getline(flags, flag, ';');) flagged = flagged || flag != kBoundary;
     EXPECT_FALSE(flagged_seen && !flagged) << "a proper fit ranked after a flagged one: " << lines[k];
     if (flagged != flagged_seen) last_bic = -1e300;
     flagged_seen = flagged;

@@ -148,7 +148,7 @@ TEST(GradientFit, CarcinomaWithAFifthOfItsRatingsMissingFitsEveryCase) {
   const FittedDirectory f = load_fitted_directory(dir.path("fit"));
   EXPECT_FALSE(f.engine);
   EXPECT_EQ(f.model.N, 118);
-  EXPECT_TRUE(f.fit.check.proper()) << flag_text(f.fit.check.flags);
+  EXPECT_EQ(f.fit.check.tier(), 0) << flag_text(f.fit.check.flags);
   EXPECT_NEAR(f.fit.check.lik.LL, marginal_loglikelihood(f.model, f.parm), 1e-9);
   const std::vector<double> g = loglikelihood_gradient(f.model, f.parm);
   for (double v : g) EXPECT_NEAR(v, 0, 1e-3);

@@ -55,7 +55,7 @@ bool FitCheck::has(const char* flag) const { return std::find(flags.begin(), fla
 int FitCheck::tier() const {
   if (has(kDegenerate)) return 3;
   if (!converged) return 2;
-  return proper() ? 0 : 1;
+  return std::all_of(flags.begin(), flags.end(), [](const std::string& f) { return f == kBoundary; }) ? 0 : 1;
 }
 
 FitCheck check_fit(const RatingModel& m, const std::vector<double>& parm, bool converged) {
@@ -71,7 +71,7 @@ FitCheck check_fit(const RatingModel& m, const std::vector<double>& parm, bool c
   if (disordered(m, x, r)) f.flags.push_back(kDisordered);
   if (!f.on_limit.empty()) f.flags.push_back(kOnLimit);
   if (std::any_of(x.prob.begin(), x.prob.end(), [](double p) { return p < kEmptyClass; })) f.flags.push_back(kEmptyClassFlag);
-  if (classes_coincide(x)) f.flags.push_back(kCoincide);
+  if (!coincident_classes(x).empty()) f.flags.push_back(kCoincide);
   return f;
 }
 

@@ -15,8 +15,7 @@ namespace vornfit {
 // A class probability below this makes the class empty.
 inline constexpr double kEmptyClass = 1e-6;
 // A rating probability below this is a boundary estimate, where the data
-// may no longer identify the parameters that move it. A note, not a flag:
-// the maximum of the likelihood is often on such a boundary.
+// may no longer identify the parameters that move it.
 inline constexpr double kBoundaryProbability = 1e-8;
 
 // The flags, as written in every output.
@@ -26,6 +25,10 @@ inline constexpr const char* kDisordered = "disordered-thresholds";
 inline constexpr const char* kOnLimit = "on-search-limit";
 inline constexpr const char* kEmptyClassFlag = "empty-class";
 inline constexpr const char* kCoincide = "classes-coincide";
+// Set by the analysis of a chosen fit (fit_analysis.h), not by check_fit:
+// the estimate is on the boundary of the parameter space. The maximum of
+// the likelihood often is, so it does not rank a fit lower.
+inline constexpr const char* kBoundary = "boundary";
 
 struct FitCheck {
   Likelihood lik;

@@ -6,6 +6,7 @@
 
 #include "inference/standard_errors.h"
 #include "model/identification.h"
+#include "model/rating_model.h"
 
 namespace vornfit {
 
@@ -30,22 +31,78 @@ int engine_parameter(const RatingModel& m, const Quantity& q, const std::vector<
   return m.thresholds() + (set - 1) * (m.NCAT - 1) + q.category - 1;
 }
 
+namespace {
+
+constexpr double kEqualThresholds = 1e-8;  // relative to the larger one's size, at least 1
+
+// The categories of each rater that classes give no probability, and the
+// pairs of classes that coincide.
+std::vector<BoundaryEstimate> boundary_estimates(const RatingModel& m, const std::vector<double>& parm,
+                                                 const std::vector<int>& order) {
+  const RatingProbabilities r(m, parm, false);
+  std::vector<BoundaryEstimate> out;
+  for (int i = 1; i <= m.NITEM; ++i)
+    for (int j = 1; j <= m.NCAT; ++j) {
+      BoundaryEstimate b{i, j, {}, false};
+      for (size_t c = 1; c <= order.size(); ++c)
+        if (r.p(i, order[c - 1], j) < kBoundaryProbability) b.classes.push_back(static_cast<int>(c));
+      b.every_class = b.classes.size() == order.size();
+      if (!b.classes.empty()) out.push_back(std::move(b));
+    }
+  std::vector<int> canonical(order.size());
+  for (size_t c = 0; c < order.size(); ++c) canonical[static_cast<size_t>(order[c] - 1)] = static_cast<int>(c + 1);
+  for (const auto& [c, d] : coincident_classes(unpack(m, parm))) {
+    const int a = canonical[static_cast<size_t>(c - 1)], b = canonical[static_cast<size_t>(d - 1)];
+    out.push_back({0, 0, {std::min(a, b), std::max(a, b)}, false});
+  }
+  return out;
+}
+
+// Marks the standard errors that the fit's edges decide.
+void note_edges(FitAnalysis& f) {
+  const bool boundary = f.check.has(kBoundary);
+  for (ReportedEstimate& e : f.estimates) {
+    const bool on_limit = std::find(f.check.on_limit.begin(), f.check.on_limit.end(), e.parameter) != f.check.on_limit.end();
+    if (on_limit && e.parameter > 0) {
+      e.se.reset();
+      e.se_note = kOnLimitNote;
+    } else if (boundary && e.se_note == kNotIdentified) {
+      e.se_note = kAtBoundary;
+    } else if (e.se && *e.se > kWeakFactor * std::fmax(1.0, std::fabs(e.estimate))) {
+      e.se_note = kWeakNote;
+    }
+  }
+}
+
+}  // namespace
+
 FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged) {
   FitAnalysis f;
   f.check = check_fit(m, parm, converged);
   const ModelPoint x = unpack(m, parm);
   f.order = class_order(x);
-  const int parameters = identify(m, parm, m.free_parameters()).rank;
-  f.ic = information_criteria(m, f.check.lik.LL, parameters);
+  const int dimension = model_dimension(m, parm);
+  f.ic = information_criteria(m, f.check.lik.LL, dimension);
+  const Identification id = identify(m, parm, informative_parameters(m, f.check));
+  const Information info = information(m, parm, f.check, id);
+  // Each parameter on a search limit is held as known, one direction less.
+  f.local_rank = id.rank + static_cast<int>(f.check.on_limit.size());
+  if (f.local_rank < dimension) {
+    f.check.flags.push_back(kBoundary);
+    f.boundary = boundary_estimates(m, parm, f.order);
+  }
 
   const std::vector<Quantity> q = reported_quantities(m);
   const std::vector<double> canonical = canonical_values(m, x, f.order);
   const std::vector<double> engine = engine_values(m, x, f.order);
-  const Information info = information(m, parm, f.check);
   const QuantityErrors se = standard_errors(info, m, parm, f.order);
   for (size_t k = 0; k < q.size(); ++k)
     f.estimates.push_back({q[k], engine_parameter(m, q[k], f.order), canonical[k], engine[k], se.se[k], se.note[k]});
+  note_edges(f);
   f.covariance = se.covariance;
+  for (size_t k = 0; k < f.estimates.size(); ++k)
+    if (!f.estimates[k].se && !f.covariance.empty())
+      for (size_t l = 0; l < f.estimates.size(); ++l) f.covariance[k][l] = f.covariance[l][k] = NAN;
   f.responses = response_probabilities(info, m, parm, f.order);
   f.residuals = bivariate_residuals(m, parm);
   f.quality = classification_quality(m, parm, f.order);
@@ -74,14 +131,42 @@ std::vector<ResponseProbability> response_probabilities(const Information& info,
   return out;
 }
 
-std::string boundary_note(const FitAnalysis& f) {
-  const auto unidentified = std::count_if(f.estimates.begin(), f.estimates.end(),
-                                          [](const ReportedEstimate& e) { return e.se_note == kNotIdentified; });
-  if (unidentified == 0 || f.check.boundary_probabilities == 0) return "";
-  return "note: " + std::to_string(unidentified) + " estimates are not identified at this fit, where " +
-         std::to_string(f.check.boundary_probabilities) +
-         " rating probabilities are at the boundary (below 1e-8); they have no standard error and are not "
-         "counted as parameters\n";
+std::vector<std::string> boundary_lines(const FitAnalysis& f, const std::vector<std::string>& raters,
+                                        const std::vector<std::string>& levels) {
+  std::vector<std::string> lines;
+  for (const BoundaryEstimate& b : f.boundary) {
+    if (b.rater == 0) {
+      lines.push_back("classes " + std::to_string(b.classes[0]) + " and " + std::to_string(b.classes[1]) + " coincide");
+      continue;
+    }
+    std::string s = raters[static_cast<size_t>(b.rater - 1)] + " = " + levels[static_cast<size_t>(b.category - 1)] +
+                    ": probability 0 ";
+    if (b.every_class) {
+      s += "in every class";
+    } else {
+      s += b.classes.size() == 1 ? "in class" : "in classes";
+      for (size_t k = 0; k < b.classes.size(); ++k) s += (k ? ", " : " ") + std::to_string(b.classes[k]);
+    }
+    lines.push_back(s);
+  }
+  return lines;
+}
+
+std::string boundary_note(const FitAnalysis& f, const std::vector<std::string>& raters,
+                          const std::vector<std::string>& levels) {
+  std::string s;
+  if (f.check.has(kBoundary)) {
+    s += "boundary: the estimate has " + std::to_string(f.local_rank) + " of the model's " +
+         std::to_string(f.ic.parameters) + " directions; at the boundary:";
+    const std::vector<std::string> lines = boundary_lines(f, raters, levels);
+    for (size_t k = 0; k < lines.size(); ++k) s += (k ? "; " : " ") + lines[k];
+    s += "\nstandard errors are of the other estimates, with these held fixed\n";
+  }
+  std::string weak;
+  for (const ReportedEstimate& e : f.estimates)
+    if (e.se_note == kWeakNote) weak += (weak.empty() ? "" : ", ") + quantity_name(e.quantity, raters);
+  if (!weak.empty()) s += "note: weakly identified (a standard error over 100 times its scale): " + weak + "\n";
+  return s;
 }
 
 std::string local_fit_lines(const FitAnalysis& f, const std::vector<std::string>& raters) {

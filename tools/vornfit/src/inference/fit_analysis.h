@@ -25,7 +25,7 @@ struct ReportedEstimate {
 };
 
 struct InformationCriteria {
-  int parameters = 0;   // identified: the rank of the Jacobian of the cell probabilities
+  int parameters = 0;   // the model's dimension (identification.h)
   double df = 0;        // NCAT^NITEM - 1 - parameters (with missing ratings: RatingModel::saturated_parameters - parameters)
   double AIC = 0, BIC = 0, aBIC = 0, CAIC = 0;
 };
@@ -43,8 +43,19 @@ struct ResponseProbability {
   std::string se_note;
 };
 
+// An estimate at the boundary of the parameter space: a rater's category
+// that some classes (or every class, its thresholds then equal) give a
+// probability of 0, or a pair of classes that coincide.
+struct BoundaryEstimate {
+  int rater = 0, category = 0;  // 0 for a pair of classes
+  std::vector<int> classes;     // canonical numbers: where the probability is 0, or the pair
+  bool every_class = false;
+};
+
 struct FitAnalysis {
-  FitCheck check;
+  FitCheck check;  // with the flag kBoundary when the local rank is below the dimension
+  int local_rank = 0;  // the directions the data see at this estimate (identification.h)
+  std::vector<BoundaryEstimate> boundary;
   InformationCriteria ic;
   std::vector<int> order;  // engine class of each canonical class
   std::vector<ReportedEstimate> estimates;
@@ -56,9 +67,24 @@ struct FitAnalysis {
   ClassificationQuality quality;
 };
 
-// The note on estimates that the data do not identify at this fit, where
-// rating probabilities are at the boundary; "" when there are none.
-std::string boundary_note(const FitAnalysis& f);
+// The lines that say which estimates are at the boundary and which are
+// weakly identified (kWeakNote), rater names and category labels from
+// `raters` and `levels`; "" when there are none.
+std::string boundary_note(const FitAnalysis& f, const std::vector<std::string>& raters,
+                          const std::vector<std::string>& levels);
+// One line per boundary estimate, as the JSON export lists them.
+std::vector<std::string> boundary_lines(const FitAnalysis& f, const std::vector<std::string>& raters,
+                                        const std::vector<std::string>& levels);
+
+// The notes of a standard error: a quantity moved along directions the
+// data cannot see at a boundary estimate, one whose parameter is on a
+// search limit (held as known), and one whose standard error is over
+// kWeakFactor times its scale (the larger of 1 and its size), which a
+// nearly flat likelihood gives.
+inline constexpr const char* kAtBoundary = "at the boundary: not identified at this fit";
+inline constexpr const char* kOnLimitNote = "on a search limit: held as known";
+inline constexpr const char* kWeakNote = "weakly identified: the likelihood is nearly flat along it";
+inline constexpr double kWeakFactor = 100;
 
 // Lines on the classification quality and the largest bivariate residuals
 // (rater names from `raters`).

@@ -73,15 +73,26 @@ QuantityErrors none(size_t n, const std::string& why) {
 
 }  // namespace
 
+std::vector<int> informative_parameters(const RatingModel& m, const FitCheck& check) {
+  std::vector<int> free;
+  for (int K : m.free_parameters())
+    if (std::find(check.on_limit.begin(), check.on_limit.end(), K) == check.on_limit.end()) free.push_back(K);
+  return free;
+}
+
 Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check) {
+  return information(m, parm, check, identify(m, parm, informative_parameters(m, check)));
+}
+
+Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,
+                        const Identification& id) {
   Information info;
+  info.free = informative_parameters(m, check);
+  info.rank = id.rank;
   if (check.has(kDegenerate)) return info.unavailable = "degenerate fit", info;
   if (!check.converged) return info.unavailable = "the search did not converge", info;
-  for (int K : m.free_parameters())
-    if (std::find(check.on_limit.begin(), check.on_limit.end(), K) == check.on_limit.end()) info.free.push_back(K);
   if (info.free.empty()) return info.unavailable = "no free parameter", info;
 
-  const Identification id = identify(m, parm, info.free);
   // -d2 LL: differences of the gradient, restricted to the free parameters.
   const Eigen::MatrixXd dg = central_differences(m, parm, info.free, [&](const std::vector<double>& p) {
     const std::vector<double> g = loglikelihood_gradient(m, p);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "estimation/fit_check.h"
+#include "model/identification.h"
 #include "model/rating_model.h"
 
 namespace vornfit {
@@ -35,10 +36,17 @@ struct QuantityErrors {
 struct Information {
   std::string unavailable;    // why there is none ("" when there is)
   std::vector<int> free;      // the parameters it is over (not held fixed, not on a limit)
+  int rank = 0;               // the directions the data see among them (identification.h)
   Eigen::MatrixXd covariance;  // over `free`, in their order
   Eigen::MatrixXd null_space;  // the directions the data cannot see, over `free`
 };
+// `id`: the identification of the fit over the parameters not held fixed
+// and not on a search limit, when the caller has it.
 Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check);
+Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,
+                        const Identification& id);
+// The parameters the information is over: not held fixed, not on a limit.
+std::vector<int> informative_parameters(const RatingModel& m, const FitCheck& check);
 
 // Quantities of the fit as a function of the parameter vector.
 using Quantities = std::function<std::vector<double>(const std::vector<double>& parm)>;

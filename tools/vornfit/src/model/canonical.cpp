@@ -7,8 +7,6 @@
 namespace vornfit {
 namespace {
 
-constexpr double kLeastSpread = 1e-8;
-
 struct Transform {
   double shift = 0, stretch = 1;
   bool rater_units = false;  // 1 class, thresholds per rater: each rater its own unit
@@ -16,13 +14,12 @@ struct Transform {
 
 Transform transform_of(const RatingModel& m, const ModelPoint& x) {
   Transform t;
-  if (m.NCLASS >= 2) {
+  if (m.NCLASS >= 2 && !all_classes_coincide(x)) {
     t.shift = location_mean(x);
-    const double sd = location_spread(x);
-    t.stretch = sd > kLeastSpread ? sd : 1;
+    t.stretch = location_spread(x);
     return t;
   }
-  t.shift = x.location[0];
+  t.shift = location_mean(x);
   if (m.KTHRES == 0) {
     t.rater_units = true;
     return t;
@@ -70,8 +67,25 @@ std::vector<int> class_order(const ModelPoint& x) {
   return order;
 }
 
-bool classes_coincide(const ModelPoint& x) {
-  return x.location.size() >= 2 && location_spread(x) <= kLeastSpread;
+bool classes_coincide(const ModelPoint& x, int c, int d) {
+  const double precision = *std::max_element(x.alpha.begin(), x.alpha.end());
+  return std::fabs(x.location[static_cast<size_t>(c - 1)] - x.location[static_cast<size_t>(d - 1)]) * precision <
+         kCoincidentGap;
+}
+
+std::vector<std::pair<int, int>> coincident_classes(const ModelPoint& x) {
+  std::vector<std::pair<int, int>> pairs;
+  const int C = static_cast<int>(x.location.size());
+  for (int c = 1; c <= C; ++c)
+    for (int d = c + 1; d <= C; ++d)
+      if (classes_coincide(x, c, d)) pairs.emplace_back(c, d);
+  return pairs;
+}
+
+bool all_classes_coincide(const ModelPoint& x) {
+  for (int c = 2; c <= static_cast<int>(x.location.size()); ++c)
+    if (!classes_coincide(x, 1, c)) return false;
+  return true;
 }
 
 double location_mean(const ModelPoint& x) {

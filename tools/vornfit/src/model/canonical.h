@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/rating_model.h"
@@ -50,8 +51,17 @@ double location_mean(const ModelPoint& x);
 double location_spread(const ModelPoint& x);
 double error_unit(const ModelPoint& x);
 
-// Whether the classes sit so close together that the canonical unit (their
-// SD) is undefined; the canonical values then keep the engine's unit.
-bool classes_coincide(const ModelPoint& x);
+// Two classes coincide when their locations are less than this apart in
+// the units of the most precise rater's measurement error (|lambda_c -
+// lambda_d| * alpha): no rater then gives them rating probabilities more
+// than 0.4% apart. The test has no scale of its own to depend on.
+inline constexpr double kCoincidentGap = 1e-2;
+bool classes_coincide(const ModelPoint& x, int c, int d);  // engine class numbers, from 1
+// The pairs of classes (engine numbers, c < d) that coincide.
+std::vector<std::pair<int, int>> coincident_classes(const ModelPoint& x);
+// Whether every class coincides with the first: the locations' SD, the
+// canonical unit, then measures nothing, and the one-class convention
+// serves.
+bool all_classes_coincide(const ModelPoint& x);
 
 }  // namespace vornfit

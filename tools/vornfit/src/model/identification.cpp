@@ -1,6 +1,8 @@
 #include "model/identification.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -44,21 +46,20 @@ std::vector<std::vector<int>> sampled_patterns(const RatingModel& m, size_t obse
   return rows;
 }
 
-}  // namespace
 
-Identification identify(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters) {
+// The Jacobian's rows: every possible pattern, or the sample above.
+std::vector<std::vector<int>> jacobian_rows(const RatingModel& m, size_t parameters) {
+  if (m.possible_patterns() <= kAllPatternsLimit) return all_patterns(m);
+  return sampled_patterns(m, static_cast<size_t>(kObservedRowsPerParameter) * parameters,
+                          static_cast<size_t>(kSampledRowsPerParameter) * parameters);
+}
+
+// d P(row) / d PARM(K) for the parameters asked for, rows divided by their
+// probability when they are a sample.
+Eigen::MatrixXd jacobian(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters) {
   const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
-  Identification id;
-  if (n == 0) {
-    id.null_space = id.identified = Eigen::MatrixXd(0, 0);
-    return id;
-  }
   const bool every_pattern = m.possible_patterns() <= kAllPatternsLimit;
-  const std::vector<std::vector<int>> rows =
-      every_pattern ? all_patterns(m)
-                    : sampled_patterns(m, static_cast<size_t>(kObservedRowsPerParameter) * parameters.size(),
-                                       static_cast<size_t>(kSampledRowsPerParameter) * parameters.size());
-
+  const std::vector<std::vector<int>> rows = jacobian_rows(m, parameters.size());
   const RatingProbabilities r(m, parm, true);
   Eigen::MatrixXd J(static_cast<Eigen::Index>(rows.size()), n);
   std::vector<double> row(static_cast<size_t>(m.NPARM));
@@ -74,6 +75,69 @@ Identification identify(const RatingModel& m, const std::vector<double>& parm, c
     ++filled;
   }
   J.conservativeResize(filled, n);
+  return J;
+}
+
+// An orthonormal basis of the span of the columns, by a rank-revealing QR.
+Eigen::MatrixXd orthonormal_span(const Eigen::MatrixXd& A) {
+  if (A.cols() == 0) return Eigen::MatrixXd(A.rows(), 0);
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(A);
+  qr.setThreshold(1e-12);
+  const Eigen::MatrixXd Q = qr.householderQ() * Eigen::MatrixXd::Identity(A.rows(), A.rows());
+  return Q.leftCols(qr.rank());
+}
+
+// The orthonormal complement of an orthonormal basis B in n dimensions.
+Eigen::MatrixXd complement(const Eigen::MatrixXd& B, Eigen::Index n) {
+  if (B.cols() == 0) return Eigen::MatrixXd::Identity(n, n);
+  Eigen::HouseholderQR<Eigen::MatrixXd> qr(B);
+  const Eigen::MatrixXd Q = qr.householderQ() * Eigen::MatrixXd::Identity(n, n);
+  return Q.rightCols(n - B.cols());
+}
+
+// The parts of an identification in the scaled coordinates of the
+// Jacobian's columns: the rank and, when asked for, the right singular
+// vectors (columns) of the directions left unseen.
+struct ScaledRank {
+  int rank = 0;
+  Eigen::MatrixXd unseen;
+};
+
+// The SVD of A through the triangle of its QR, which has the same singular
+// values and right singular vectors and is far smaller for a tall A.
+ScaledRank scaled_rank(const Eigen::MatrixXd& A, double tolerance, bool with_directions) {
+  ScaledRank out;
+  if (A.cols() == 0) return out;
+  Eigen::MatrixXd R;
+  if (A.rows() > A.cols()) {
+    Eigen::HouseholderQR<Eigen::MatrixXd> qr(A);
+    R = qr.matrixQR().topRows(A.cols()).triangularView<Eigen::Upper>();
+  } else {
+    R = A;
+  }
+  const Eigen::BDCSVD<Eigen::MatrixXd> svd(R, with_directions ? Eigen::ComputeFullV : 0);
+  const Eigen::VectorXd& s = svd.singularValues();
+  const double least = tolerance * (s.size() > 0 ? s(0) : 0);
+  for (Eigen::Index q = 0; q < s.size(); ++q) out.rank += s(q) > least ? 1 : 0;
+  if (with_directions) out.unseen = svd.matrixV().rightCols(A.cols() - out.rank);
+  return out;
+}
+
+bool held_fixed(const RatingModel& m, int K) {
+  return std::find(m.held_fixed.begin(), m.held_fixed.end(), K) != m.held_fixed.end();
+}
+
+// The rank of J restricted to the complement of the invariances, with J's
+// columns scaled to unit length; the directions it leaves unseen and the
+// invariances, in the parameters' own units, when asked for.
+struct Restricted {
+  int rank = 0;
+  Eigen::MatrixXd unseen;  // own units, not orthonormal
+};
+Restricted restricted_rank(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters,
+                           double tolerance, bool with_directions) {
+  const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
+  Eigen::MatrixXd J = jacobian(m, parm, parameters);
   // Unit columns, so that the parameters' units do not decide the rank.
   Eigen::VectorXd scale(n);
   for (Eigen::Index q = 0; q < n; ++q) {
@@ -81,21 +145,121 @@ Identification identify(const RatingModel& m, const std::vector<double>& parm, c
     scale(q) = norm > 0 ? 1 / norm : 1;
     J.col(q) *= scale(q);
   }
-  const Eigen::BDCSVD<Eigen::MatrixXd> svd(J, Eigen::ComputeFullV);
-  const Eigen::VectorXd& s = svd.singularValues();
-  const double tolerance = static_cast<double>(std::max(J.rows(), J.cols())) *
-                           std::numeric_limits<double>::epsilon() * (s.size() > 0 ? s(0) : 0);
-  for (Eigen::Index q = 0; q < s.size(); ++q) id.rank += s(q) > tolerance ? 1 : 0;
+  // A direction v in own units is scale^-1 v in the scaled ones.
+  const Eigen::MatrixXd fixed_scaled = orthonormal_span(scale.cwiseInverse().asDiagonal() * invariances(m, parm, parameters));
+  const Eigen::MatrixXd C = complement(fixed_scaled, n);
+  const ScaledRank s = scaled_rank(J * C, tolerance, with_directions);
+  Restricted out;
+  out.rank = s.rank;
+  if (with_directions) {
+    Eigen::MatrixXd unseen(n, fixed_scaled.cols() + s.unseen.cols());
+    unseen << fixed_scaled, C * s.unseen;
+    out.unseen = scale.asDiagonal() * unseen;
+  }
+  return out;
+}
 
-  // The null directions in the parameters' own units, then orthonormal
-  // bases of them and of their complement.
-  const Eigen::MatrixXd null_scaled = svd.matrixV().rightCols(n - id.rank);
-  const Eigen::MatrixXd null_own = scale.asDiagonal() * null_scaled;
-  Eigen::HouseholderQR<Eigen::MatrixXd> qr(null_own);
-  const Eigen::MatrixXd Q = qr.householderQ() * Eigen::MatrixXd::Identity(n, n);
-  id.null_space = Q.leftCols(n - id.rank);
-  id.identified = Q.rightCols(id.rank);
+}  // namespace
+
+Eigen::MatrixXd invariances(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters) {
+  const ModelPoint x = unpack(m, parm);
+  const size_t P = static_cast<size_t>(m.NPARM);
+  std::vector<std::vector<double>> fields;
+  // Every class weight times the same factor.
+  std::vector<double> weights(P, 0.0);
+  for (int c = 1; c <= m.NCLASS; ++c) weights[static_cast<size_t>(m.weights() + c - 1)] = parm[static_cast<size_t>(m.weights() + c - 1)];
+  fields.push_back(weights);
+  // The origin: every location and threshold shifted alike.
+  std::vector<double> origin(P, 0.0);
+  for (int c = 1; c <= m.NCLASS; ++c) origin[static_cast<size_t>(m.locations() + c - 1)] = 1;
+  for (int K = m.thresholds() + 1; K <= m.NPARM; ++K) origin[static_cast<size_t>(K - 1)] = 1;
+  fields.push_back(origin);
+  // The unit: locations, thresholds and biases stretched, errors shrunk.
+  std::vector<double> unit(P, 0.0);
+  for (int K = 1; K <= m.NPARM; ++K) {
+    const Block b = m.block_of(K);
+    const double v = parm[static_cast<size_t>(K - 1)];
+    if (b == Block::location || b == Block::bias || b == Block::threshold) unit[static_cast<size_t>(K - 1)] = v;
+    if (b == Block::error) unit[static_cast<size_t>(K - 1)] = -v;
+  }
+  fields.push_back(unit);
+  // One class, every rater its own thresholds and error: each rater's own
+  // unit about the one location.
+  if (m.NCLASS == 1 && m.KTHRES == 0 && m.NALPHA == m.NITEM) {
+    const double lambda = x.location[0];
+    for (int i = 1; i <= m.NITEM; ++i) {
+      std::vector<double> own(P, 0.0);
+      own[static_cast<size_t>(m.errors() + i - 1)] = -parm[static_cast<size_t>(m.errors() + i - 1)];
+      for (int j = 2; j <= m.NCAT; ++j) {
+        const int K = m.thresholds() + (i - 1) * (m.NCAT - 1) + j - 1;
+        own[static_cast<size_t>(K - 1)] = parm[static_cast<size_t>(K - 1)] - lambda;
+      }
+      fields.push_back(own);
+    }
+  }
+  // Only those that move no parameter outside the ones asked for.
+  std::vector<bool> asked(P + 1, false);
+  for (int K : parameters) asked[static_cast<size_t>(K)] = true;
+  std::vector<const std::vector<double>*> kept;
+  for (const std::vector<double>& f : fields) {
+    bool inside = true;
+    for (int K = 1; K <= m.NPARM; ++K) inside = inside && (asked[static_cast<size_t>(K)] || f[static_cast<size_t>(K - 1)] == 0);
+    if (inside) kept.push_back(&f);
+  }
+  Eigen::MatrixXd V(static_cast<Eigen::Index>(parameters.size()), static_cast<Eigen::Index>(kept.size()));
+  for (size_t k = 0; k < kept.size(); ++k)
+    for (size_t q = 0; q < parameters.size(); ++q)
+      V(static_cast<Eigen::Index>(q), static_cast<Eigen::Index>(k)) = (*kept[k])[static_cast<size_t>(parameters[q] - 1)];
+  return V;
+}
+
+Identification identify(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters,
+                        double tolerance) {
+  const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
+  Identification id;
+  if (n == 0) {
+    id.null_space = id.identified = Eigen::MatrixXd(0, 0);
+    return id;
+  }
+  const Restricted r = restricted_rank(m, parm, parameters, tolerance, true);
+  id.rank = r.rank;
+  // Orthonormal bases of the unseen directions and of their complement.
+  const Eigen::MatrixXd unseen = orthonormal_span(r.unseen);
+  id.null_space = unseen;
+  id.identified = complement(unseen, n);
   return id;
+}
+
+std::vector<double> interior_point(const RatingModel& m, const std::vector<double>& parm, uint64_t seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> jitter(-1, 1);
+  std::vector<double> x = parm;
+  auto set = [&](int K, double v) {
+    if (!held_fixed(m, K)) x[static_cast<size_t>(K - 1)] = v;
+  };
+  const int C = m.NCLASS;
+  for (int c = 1; c <= C; ++c) {
+    const double spacing = C == 1 ? 1.0 : 2.0 / (C - 1);
+    set(m.locations() + c, (C == 1 ? 0.0 : -1 + (c - 1) * spacing) + 0.2 * spacing * jitter(gen));
+  }
+  for (int c = 1; c <= C; ++c) set(m.weights() + c, 1 + 0.3 * jitter(gen));
+  for (int a = 1; a <= m.NALPHA; ++a) set(m.errors() + a, std::exp(0.3 * jitter(gen)));
+  for (int i = 1; i <= m.NBIAS; ++i) set(m.biases() + i, 0.2 * jitter(gen));
+  const int per_set = m.NCAT - 1;
+  const double spacing = per_set == 1 ? 1.0 : 3.0 / (per_set - 1);
+  for (int t = 1; t <= m.NTSET; ++t)
+    for (int j = 0; j < per_set; ++j)
+      set(m.thresholds() + (t - 1) * per_set + j + 1, (per_set == 1 ? 0.0 : -1.5 + j * spacing) + 0.2 * spacing * jitter(gen));
+  return x;
+}
+
+int model_dimension(const RatingModel& m, const std::vector<double>& parm) {
+  const std::vector<int> free = m.free_parameters();
+  if (free.empty()) return 0;
+  int dimension = 0;
+  for (uint64_t seed = 1; seed <= static_cast<uint64_t>(kInteriorPoints); ++seed)
+    dimension = std::max(dimension, restricted_rank(m, interior_point(m, parm, seed), free, kGenericTolerance, false).rank);
+  return dimension;
 }
 
 }  // namespace vornfit

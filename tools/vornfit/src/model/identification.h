@@ -1,9 +1,22 @@
-// How many parameters the data can tell apart at an estimate: the rank of
-// the Jacobian of the cell probabilities with respect to the parameters
-// (the model is locally identified in as many directions). The rank sees
-// the free scale of the class weights, the continuum's free origin and unit
-// and anything a held-fixed parameter, a boundary estimate or a small design
-// adds, with no rule for any of them.
+// How many parameters the data can tell apart: the rank of the Jacobian of
+// the cell probabilities with respect to the parameters (Goodman, 1974). The
+// model's exact invariances are taken out first, by their known directions:
+// the scale of the class weights, which only their ratios enter; the
+// continuum's origin and unit (canonical.h); and, with one class and each
+// rater its own thresholds and error, each rater's own unit. What is left is
+// judged by its singular values, the columns scaled to unit length, against
+// the largest.
+//   - The model's dimension is the rank at interior points of the parameter
+//     space (seeded from the design alone, so the same for every start,
+//     seed and method), where the singular values of the identified
+//     directions stand far above rounding: it is the count of parameters
+//     that df and the information criteria take.
+//   - The local rank at an estimate judges with a looser tolerance: a
+//     direction whose whole effect on the cell probabilities is below
+//     kLocalTolerance of the largest is one the data cannot see there. At a
+//     boundary estimate (a rating probability at 0 or 1, equal thresholds,
+//     coincident classes) such directions have effects of 1e-7 and less of
+//     the largest, those of an interior estimate 1e-4 and more.
 #pragma once
 
 #include <Eigen/Dense>
@@ -13,10 +26,9 @@
 
 namespace vornfit {
 
-// The numerical rank: a singular value of the Jacobian, its columns scaled
-// to unit length, counts when it is above max(rows, columns) * epsilon times
-// the largest, the rounding of the analytic derivatives. Directions the data
-// see only weakly (a rating probability near 0 or 1) still count.
+inline constexpr double kGenericTolerance = 1e-9;
+inline constexpr double kLocalTolerance = 1e-5;
+
 // Up to this many possible patterns the Jacobian has a row for every one.
 // Beyond, a row for each of at most kObservedRowsPerParameter observed
 // patterns per parameter (a fixed-seed sample when there are more) and
@@ -29,14 +41,33 @@ inline constexpr int kObservedRowsPerParameter = 2;
 inline constexpr int kSampledRowsPerParameter = 1;
 
 struct Identification {
-  int rank = 0;
+  int rank = 0;  // the directions the data see, the exact invariances not among them
   // Over the parameters asked for, in their order: an orthonormal basis of
   // the directions that move no cell probability (columns), and one of
   // their orthogonal complement, the identified directions.
   Eigen::MatrixXd null_space, identified;
 };
 
-// `parameters`: parameter numbers (from 1).
-Identification identify(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters);
+// `parameters`: parameter numbers (from 1), at the point `parm`.
+Identification identify(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters,
+                        double tolerance = kLocalTolerance);
+
+// The exact invariances that the parameters asked for can move along, as
+// directions (columns) over them; one that would move a parameter not
+// asked for is left out.
+Eigen::MatrixXd invariances(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters);
+
+// The model's dimension over the parameters not held fixed: the largest
+// rank at kInteriorPoints seeded interior points, held-fixed parameters at
+// their values in `parm`. It never exceeds their number less the exact
+// invariances.
+inline constexpr int kInteriorPoints = 2;
+int model_dimension(const RatingModel& m, const std::vector<double>& parm);
+
+// The interior point of the given seed: locations spread evenly over -1 to
+// 1, weights near 1, measurement errors near 1, biases near 0 and each
+// threshold set spread evenly over -1.5 to 1.5, each moved a little at
+// random, and the held-fixed parameters as in `parm`.
+std::vector<double> interior_point(const RatingModel& m, const std::vector<double>& parm, uint64_t seed);
 
 }  // namespace vornfit
