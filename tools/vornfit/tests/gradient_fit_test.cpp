@@ -267,6 +267,41 @@ TEST(GradientFit, ABivariateResidualIsOfTheCasesThatRatedBothRaters) {
   }
 }
 
+// A fit that the evaluation limit stops has not converged, by either
+// method: held against the same fit without the limit, which converges
+// after n evaluations. With a limit of n / 2 it stops at the limit; with
+// n + 1 it is the fit without the limit.
+TEST(GradientFit, AFitStoppedByItsEvaluationLimitHasNotConverged) {
+  const PatternTable t = read_rating_data(testing::carcinoma_csv(), {{"A", "B", "C", "D", "E", "F", "G"}, {}}).table;
+  const DataFile d = data_file(t);
+  const ControlFile prepared = prepared_control({3, ThresholdModel::per_rater, false, false}, t, d.KDATA, "test", "");
+  const auto fit = [&](Method method, int32_t MAXEV) {
+    ControlFile c = prepared;
+    c.MAXEV = MAXEV;
+    const FitRun run = fit_all({{0, 1, control_text(c), 0}}, {fit_data(t, d.KDATA)}, 1, {1, method, false});
+    EXPECT_EQ(run.results.front().status, 0) << run.results.front().error;
+    return run.results.front();
+  };
+  for (Method method : {Method::lbfgs, Method::stepit}) {
+    const FitResult free = fit(method, prepared.MAXEV);
+    ASSERT_TRUE(free.converged) << method_name(method);
+    const int32_t n = free.evaluations;
+    ASSERT_GT(n, 10) << method_name(method);
+    ASSERT_LT(n, prepared.MAXEV) << method_name(method);
+
+    const FitResult stopped = fit(method, n / 2);
+    EXPECT_FALSE(stopped.converged) << method_name(method);
+    EXPECT_EQ(stopped.evaluations, n / 2) << method_name(method);
+    EXPECT_FALSE(stopped.check.converged) << method_name(method);
+    EXPECT_TRUE(stopped.check.has(kNotConverged)) << method_name(method) << ": " << flag_text(stopped.check.flags);
+
+    const FitResult room = fit(method, n + 1);
+    EXPECT_TRUE(room.converged) << method_name(method);
+    EXPECT_EQ(room.evaluations, n) << method_name(method);
+    EXPECT_EQ(room.parm, free.parm) << method_name(method);
+  }
+}
+
 // Both methods reach the same best fit of the examples; the gradient
 // fitter's is finished by the engine's own run.
 TEST(GradientFit, BothMethodsReachTheSameBestFit) {
