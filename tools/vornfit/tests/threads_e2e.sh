@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Far more threads than the system gives: 100 fits on as many threads with
-# stacks of 64 MB under a limit of 2.4 GB of virtual memory, where some 35
+# stacks of 64 MB under a limit of 2.4 GB of virtual memory, where some 37
 # can start. vornfit says how many it started, goes on with half of them once
 # the others have ended and given back their stacks, and ends as a run on
 # that many threads does: the same summary and the same files.
