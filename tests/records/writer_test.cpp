@@ -2,6 +2,7 @@
 // the blank-filling rule, checked column for column.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -41,6 +42,16 @@ struct FieldCase {
 
 class Field : public ::testing::TestWithParam<FieldCase> {};
 
+// The case's edge as its name, its words joined by '_': ctest's names are
+// then readable and the same in every build.
+std::string edge_name(const ::testing::TestParamInfo<FieldCase>& info) {
+  std::string name;
+  for (const char* c = info.param.edge; *c != '\0'; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    else if (!name.empty() && name.back() != '_') name += '_';
+  return name;
+}
+
 TEST_P(Field, RendersColumnForColumn) {
   const FieldCase& c = GetParam();
   EXPECT_EQ(lines_of(c.layout, {c.value}), std::string(c.expected) + "|") << c.edge;
@@ -56,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"two digits in one column", "(I1)", Value(10), "*"},
                       FieldCase{"zero", "(I3)", Value(0), "  0"},
                       FieldCase{"most negative", "(I11)", Value(std::numeric_limits<int32_t>::min()),
-                                "-2147483648"}));
+                                "-2147483648"}),
+    edge_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Fixed, Field,
@@ -86,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"infinity", "(F6.2)", Value(std::numeric_limits<double>::infinity()), "******"},
         FieldCase{"not a number", "(F6.2)", Value(std::nan("")), "******"},
         FieldCase{"integer under a real field", "(F10.8)", Value(3), "3.00000000"},
-        FieldCase{"statement ends at the missing value", "(1X, I5, 5X, F16.8)", Value(7), "     7"}));
+        FieldCase{"statement ends at the missing value", "(1X, I5, 5X, F16.8)", Value(7), "     7"}),
+    edge_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Exponent, Field,
@@ -102,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"largest double", "(E12.4)", Value(1.7976931348623157e308),
                                 "  0.1798+309"},
                       FieldCase{"smallest subnormal", "(E12.4)", Value(4.9406564584124654e-324),
-                                "  0.4941-323"}));
+                                "  0.4941-323"}),
+    edge_name);
 
 TEST(Statement, ProgressLineColumns) {
   EXPECT_EQ(lines_of("(1X, I5, 5X, F16.8)", {Value(7), Value(12.5)}),

@@ -1,26 +1,53 @@
 #!/usr/bin/env bash
-# Far more threads than the system gives (--jobs 1000 under a limit of
-# virtual memory): vornfit says how many it started and goes on with fewer,
-# or, when even those lack memory, says so; it never aborts.
+# Far more threads than the system gives: 100 fits on as many threads with
+# stacks of 64 MB under a limit of 2.4 GB of virtual memory, where some 37
+# can start. vornfit says how many it started, goes on with half of them once
+# the others have ended and given back their stacks, and ends as a run on
+# that many threads does: the same summary and the same files.
+# The threads share one malloc arena: each arena of its own would reserve
+# another 64 MB, and how many threads make one depends on their timing,
+# which would leave the outcome to chance.
 #   threads_e2e.sh <vornfit binary> <carcinoma.csv>
 set -u
 vornfit=$1
 csv=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+fail() { echo "$1"; shift; for f in "$@"; do echo "--- $f"; cat "$f"; done; exit 1; }
 
-"$vornfit" prepare "$csv" -o "$work/fit" --columns A,B,C,D,E,F,G >/dev/null || exit 1
-(ulimit -v 300000; "$vornfit" fit "$work/fit" --starts 300 --jobs 1000 --method stepit >"$work/stdout" 2>"$work/stderr"; echo $? >"$work/status")
+"$vornfit" prepare "$csv" -o "$work/limited" --columns A,B,C,D,E,F,G >/dev/null || exit 1
+cp -r "$work/limited" "$work/free"
+(
+  export MALLOC_ARENA_MAX=1
+  ulimit -s 65536 && ulimit -v 2400000 || exit 99
+  "$vornfit" fit "$work/limited" --starts 100 --jobs 1000 --method stepit >"$work/stdout" 2>"$work/stderr"
+)
+status=$?
+[ "$status" -eq 0 ] || fail "status $status" "$work/stdout" "$work/stderr"
 
-status=$(cat "$work/status")
-started='^vornfit: warning: the system started ([0-9]+) of the [0-9]+ threads asked for \(Resource temporarily unavailable\); going on with ([0-9]+)$'
-line=$(head -n 1 "$work/stderr")
-if [[ ! $line =~ $started ]] || [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ]; then
-  echo "no warning of the threads that could not be started:"; cat "$work/stderr"; exit 1
-fi
-case "$status" in
-  0) grep -q "^300 fits on ${BASH_REMATCH[2]} threads" "$work/stdout" || { echo "the summary names other threads:"; cat "$work/stdout"; exit 1; } ;;
-  1) [ "$(sed -n 2p "$work/stderr")" = "vornfit: out of memory; fewer threads (--jobs) need less" ] || { echo "unexpected error:"; cat "$work/stderr"; exit 1; } ;;
-  *) echo "status $status:"; cat "$work/stderr"; exit 1 ;;
-esac
+# Standard error is the warning alone: started below the 100 asked for, and
+# half of them (rounded up) going on.
+started='^vornfit: warning: the system started ([0-9]+) of the 100 threads asked for \(Resource temporarily unavailable\); going on with ([0-9]+)$'
+[ "$(wc -l <"$work/stderr")" -eq 1 ] && [[ $(cat "$work/stderr") =~ $started ]] ||
+  fail "standard error is not the one warning of the threads that could not be started:" "$work/stderr"
+made=${BASH_REMATCH[1]}
+going=${BASH_REMATCH[2]}
+{ [ "$made" -ge 2 ] && [ "$made" -lt 100 ] && [ "$going" -eq $(((made + 1) / 2)) ]; } ||
+  fail "started $made, going on with $going: not half of fewer than 100" "$work/stderr"
+
+# The same fit with that many threads asked for and no limit.
+"$vornfit" fit "$work/free" --starts 100 --jobs "$going" --method stepit >"$work/free_stdout" 2>"$work/free_stderr" ||
+  fail "the fit without a limit failed" "$work/free_stderr"
+[ -s "$work/free_stderr" ] && fail "the fit without a limit wrote to standard error" "$work/free_stderr"
+untimed() { sed -E 's/ in [0-9.]+ s \([0-9.]+ fits\/s\)//' "$1"; }
+diff <(untimed "$work/free_stdout") <(untimed "$work/stdout") || fail "the summaries differ"
+grep -q "^100 fits on $going threads, " <(untimed "$work/stdout") || fail "the summary names other threads:" "$work/stdout"
+for f in $(ls "$work/free"); do
+  if [ "$f" = starts.csv ]; then  # its last column is each fit's time
+    diff <(sed 's/,[^,]*$//' "$work/free/$f") <(sed 's/,[^,]*$//' "$work/limited/$f") || fail "$f differs"
+  else
+    cmp "$work/free/$f" "$work/limited/$f" || fail "$f differs"
+  fi
+done
+[ "$(ls "$work/limited")" = "$(ls "$work/free")" ] || fail "the fits wrote other files"
 exit 0

@@ -78,9 +78,13 @@ Eigen::MatrixXd jacobian(const RatingModel& m, const std::vector<double>& parm, 
   return J;
 }
 
-// An orthonormal basis of the span of the columns, by a rank-revealing QR.
-Eigen::MatrixXd orthonormal_span(const Eigen::MatrixXd& A) {
+// An orthonormal basis of the span of the columns, by a rank-revealing QR
+// of them scaled to unit length: a direction in the parameters' own units
+// can be of any size.
+Eigen::MatrixXd orthonormal_span(Eigen::MatrixXd A) {
   if (A.cols() == 0) return Eigen::MatrixXd(A.rows(), 0);
+  for (Eigen::Index k = 0; k < A.cols(); ++k)
+    if (const double norm = A.col(k).norm(); norm > 0) A.col(k) /= norm;
   Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(A);
   qr.setThreshold(1e-12);
   const Eigen::MatrixXd Q = qr.householderQ() * Eigen::MatrixXd::Identity(A.rows(), A.rows());

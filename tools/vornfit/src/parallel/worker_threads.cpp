@@ -1,5 +1,6 @@
 #include "parallel/worker_threads.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -26,25 +27,30 @@ int run_on_threads(int threads, const std::function<void()>& work) {
       if (!failure) failure = std::current_exception();
     }
   };
-  // Thread t works only when t < working, known once every thread is made.
+  // Thread t works only when t < working, known once every thread is made,
+  // and starts once the threads sent away have ended: until their stacks
+  // are given back the work may find no memory at all.
+  bool room = false;
   auto body = [&](int t) {
     {
       std::unique_lock<std::mutex> lock(mu);
       start.wait(lock, [&] { return started; });
       if (t >= working) return;
+      start.wait(lock, [&] { return room; });
     }
     guarded();
   };
 
   std::vector<std::thread> pool;
+  pool.reserve(static_cast<size_t>(std::max(threads - 1, 0)));  // no allocation while memory runs out
+  std::error_code refused;
   try {
     for (int t = 1; t < threads; ++t) pool.emplace_back(body, t);
   } catch (const std::system_error& e) {
     // The system ran out of threads or of memory for their stacks: half of
     // those made are sent away, so that the rest have room for their work.
     working = static_cast<int>(pool.size() + 1 + 1) / 2;
-    std::fprintf(stderr, "vornfit: warning: the system started %zu of the %d threads asked for (%s); going on with %d\n",
-                 pool.size() + 1, threads, e.code().message().c_str(), working);
+    refused = e.code();
   }
   {
     std::lock_guard<std::mutex> lock(mu);
@@ -52,6 +58,14 @@ int run_on_threads(int threads, const std::function<void()>& work) {
   }
   start.notify_all();
   for (size_t t = static_cast<size_t>(working) - 1; t < pool.size(); ++t) pool[t].join();
+  if (refused)
+    std::fprintf(stderr, "vornfit: warning: the system started %zu of the %d threads asked for (%s); going on with %d\n",
+                 pool.size() + 1, threads, refused.message().c_str(), working);
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    room = true;
+  }
+  start.notify_all();
   guarded();
   for (size_t t = 0; t + 1 < static_cast<size_t>(working) && t < pool.size(); ++t) pool[t].join();
   if (failure) std::rethrow_exception(failure);
