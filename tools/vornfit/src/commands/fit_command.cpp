@@ -38,8 +38,8 @@ std::string summary(const ChosenFit& f, const Labels& labels) {
          " converged, " + std::to_string(proper) + " proper; LL from " + ll_text(lo) + " to " + ll_text(hi) +
          "\nbest: start " + std::to_string(best.start) + ", LL " + ll_text(chosen.check.lik.LL) + ", G2 " +
          fixed(chosen.check.lik.G2, 6) + ", " + std::to_string(ic.parameters) + " parameters, df " + count_text(ic.df) +
-         ", BIC " + fixed(ic.BIC, 2) + "\n" + local_fit_lines(chosen, labels.raters) + boundary_note(chosen, labels.raters, labels.levels) +
-         flag_warning(chosen.check);
+         ", BIC " + fixed(ic.BIC, 2) + "\n" + local_fit_lines(chosen, labels.raters) +
+         boundary_note(chosen, labels.raters, labels.levels) + engine_files_note(f) + flag_warning(chosen.check);
 }
 
 // The cases of a data file as the engine reads it: one evaluation of the
@@ -96,26 +96,27 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const std::string data = read_file(path_in(dir, data_name));
   check_writable(path_in(dir, kBestControlFile));
   const ControlFile prepared = read_control(input_path, input);
+  const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
   const ChosenFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
                                  options, progress, dir);
 
-  if (!f.files) {
+  // The estimate at full precision beside every fit: INPUT.best holds it
+  // only to the digits of its fields, and the engine's run from it, whose
+  // files vorn's are, may end elsewhere.
+  std::vector<std::pair<std::string, std::string>> files{{kEstimateFile, estimate_text(f.chosen)},
+                                                         {kStartsTable, starts_csv(f.run.results)},
+                                                         {kFitRecord, fit_record_text(input, data_name, data)}};
+  if (f.files) {
+    files.insert(files.begin(), {{kBestControlFile, f.files->input},
+                                 {kReportFile, f.files->output},
+                                 {kStartFile, f.files->start},
+                                 {kConsoleFile, f.files->console}});
+  } else {
     ControlFile best = prepared;
     best.start = f.chosen.parm;
-    write_files(dir, {{kBestControlFile, control_text(best)},
-                      {kEstimateFile, estimate_text(f.chosen)},
-                      {kStartsTable, starts_csv(f.run.results)},
-                      {kFitRecord, fit_record_text(input, data_name, data)}});
-    return summary(f, read_labels(dir, prepared.NITEM, prepared.NCAT));
+    files.insert(files.begin(), {kBestControlFile, control_text(best)});
   }
-  const FitFiles& best = *f.files;
-  write_files(dir, {{kBestControlFile, best.input},
-                    {kReportFile, best.output},
-                    {kStartFile, best.start},
-                    {kConsoleFile, best.console},
-                    {kStartsTable, starts_csv(f.run.results)},
-                    {kFitRecord, fit_record_text(input, data_name, data)}});
-  const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
+  write_files(dir, files);
   return summary(f, labels);
 }
 

@@ -4,7 +4,9 @@
 //   DIR/OUTPUT, DIR/START, DIR/console
 //                    byte for byte what vorn writes when run on INPUT.best
 //                    and DATA: with the gradient fitter, the engine's own
-//                    run from the winning estimate finishes the fit
+//                    run from the winning estimate
+//   DIR/estimate.json  the winning estimate at full precision, which every
+//                    figure of vornfit's is of
 //   DIR/starts.csv   every fit: start, LL, G2, the engine's G2 (stepit),
 //                    method, evaluations, converged, flags, seconds
 #pragma once
@@ -17,11 +19,10 @@
 
 namespace vornfit {
 
-// The files of a directory whose data vorn cannot read: the patterns
-// (pattern_file.h) that prepare writes, and the estimate that fit writes
-// beside INPUT.best (which holds it too, but only to the digits of its
-// fields): JSON of the method, the start, whether it converged, the
-// evaluations and the parameter vector.
+// The estimate that fit writes beside INPUT.best (which holds it too, but
+// only to the digits of its fields), the one every figure of the fit is
+// of: JSON of the method, the start, whether it converged, the evaluations
+// and the parameter vector.
 std::string estimate_text(const StartFit& r);
 
 // Fits the model of DIR and writes its files; returns the lines that

@@ -77,23 +77,27 @@ void finish_loading(FittedDirectory& m) {
                             m.fit.check.lik.X2);
 }
 
-// A fit of the gradient fitter alone, on DIR/patterns.csv: from INPUT.best,
-// the estimate and the patterns.
-void load_gradient_fit(FittedDirectory& m, const std::string& dir) {
+// The estimate that vornfit fit wrote beside INPUT.best, at full precision.
+void read_estimate(FittedDirectory& m, const std::string& dir, const std::string& bytes) {
   const std::string estimate_path = path_in(dir, kEstimateFile);
-  nlohmann::json e;
   try {
-    e = nlohmann::json::parse(read_file(estimate_path));
+    const nlohmann::json e = nlohmann::json::parse(bytes);
     m.parm = e.at("parameters").get<std::vector<double>>();
     m.converged = e.at("converged").get<bool>();
     m.evaluations = e.value("evaluations", 0);
   } catch (const nlohmann::json::exception&) {
     throw ToolError(estimate_path + ": not an estimate that vornfit fit wrote; run vornfit fit " + dir + " again");
   }
-  const std::string patterns = path_in(dir, kPatternFile);
-  m.model = model_of(m.control, cases_of(read_pattern_file(patterns, read_file(patterns), m.control.NCAT)));
   if (m.parm.size() != static_cast<size_t>(m.model.NPARM))
     throw ToolError(estimate_path + ": not the estimate of INPUT.best; run vornfit fit " + dir + " again");
+}
+
+// A fit of the gradient fitter alone, on DIR/patterns.csv: from INPUT.best,
+// the estimate and the patterns.
+void load_gradient_fit(FittedDirectory& m, const std::string& dir) {
+  const std::string patterns = path_in(dir, kPatternFile);
+  m.model = model_of(m.control, cases_of(read_pattern_file(patterns, read_file(patterns), m.control.NCAT)));
+  read_estimate(m, dir, read_file(path_in(dir, kEstimateFile)));
   m.cells = m.model.patterns;
   m.observed = m.model.freq;
 }
@@ -113,6 +117,11 @@ void load_engine_fit(FittedDirectory& m, const std::string& dir, const std::stri
   m.cells.assign(end.cells.begin(), end.cells.end());
   m.observed = end.observed;
   m.engine = EngineReport{end.lnl, end.aic, end.schwarz, end.df, end.G2, end.X2, end.NEST, end.expected};
+  // vornfit's figures are of the estimate it chose, from which this run
+  // started (a directory fitted before estimate.json was kept beside
+  // every fit has the run's own).
+  if (const std::optional<std::string> estimate = read_file_if_present(path_in(dir, kEstimateFile)))
+    read_estimate(m, dir, *estimate);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The fitted model of a directory, for export and plot, from INPUT.best and
-// the data beside it. A fit the engine made (DIR/DATA) is made once more in
-// memory (the engine is deterministic, so this is the very run whose report
-// is DIR/OUTPUT) and its run state read at full precision; a fit of the
-// gradient fitter alone (DIR/patterns.csv) is read from its estimate.
+// the data beside it. A fit the engine can run (DIR/DATA) is run once more
+// in memory (the engine is deterministic, so this is the very run whose
+// report is DIR/OUTPUT) for the engine's own figures; the estimate is the
+// one fit chose, from DIR/estimate.json (a directory fitted before it was
+// kept has the engine's run's own).
 // vornfit's own statistics are computed from the parameter vector, and
 // nothing here is bounded by the engine's capacities.
 #pragma once

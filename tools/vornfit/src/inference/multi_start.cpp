@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 
 #include "base/files.h"
 #include "base/tool_error.h"
@@ -51,6 +52,17 @@ std::vector<FitAnalysis> analyse_winners(const StartsRun& run, int threads) {
   return fits;
 }
 
+std::string engine_files_note(const ChosenFit& f) {
+  if (!f.engine) return "";
+  const StartFit& e = *f.engine;
+  const std::string how = !e.converged ? "stopped at its evaluation limit (line 2 of INPUT)"
+                          : e.check.tier() > f.chosen.check.tier()
+                              ? "ended flagged (" + flag_text(e.check.flags) + ")"
+                              : "ended at a lower LL";
+  return "note: vorn's OUTPUT and START are of the engine's own run from this estimate, which " + how +
+         "; the figures above are of the gradient fit (estimate.json)\n";
+}
+
 std::string flag_warning(const FitCheck& check) {
   if (check.proper()) return "";
   return "warning: the chosen fit is flagged: " + flag_text(check.flags) + "\n";
@@ -72,9 +84,14 @@ ChosenFit fit_starts(const ControlFile& prepared, const std::string& input, cons
   } else if (!data.bytes.empty() && engine_holds(prepared)) {
     const StartsRun engine = finish_by_engine(prepared, winner, data);
     refuse_failed_fits(engine, dir);
-    f.chosen = engine.results[0];
-    f.model = engine.models[0];
+    const StartFit& e = engine.results[0];
     f.files = engine.winner_files[0];
+    if (e.converged && e.check.tier() <= winner.check.tier() && e.check.lik.LL >= winner.check.lik.LL - kSameLL) {
+      f.chosen = e;
+      f.model = engine.models[0];
+    } else {
+      f.engine = e;
+    }
   }
   f.fit = analyse_fit(f.model, f.chosen.parm, f.chosen.converged);
   f.threads = f.run.threads;

@@ -35,19 +35,30 @@ std::vector<FitJob> start_jobs(const std::string& prepared_input, const ControlF
 void refuse_failed_fits(const StartsRun& run, const std::string& dir);
 
 // The fits of every start of one prepared model and the chosen one.
+// Every figure is of `chosen`. vorn's files are of the engine's run that
+// made them: for a gradient fit, one more run of the engine from the
+// winning estimate, which is chosen in its place when it ends converged,
+// flagged no worse and at no lower LL (to kSameLL), and else kept apart in
+// `engine`.
+inline constexpr double kSameLL = 1e-6;
 struct ChosenFit {
-  StartsRun run;             // every start, by the chosen method
-  StartFit chosen;       // the winner, or the engine's run that finished it
-  RatingModel model;      // its design and cases
-  FitAnalysis fit;           // what vornfit makes of it
-  std::optional<FitFiles> files;  // the engine's files of the chosen fit, when the engine could run it
+  StartsRun run;         // every start, by the chosen method
+  StartFit chosen;       // the winner, or the engine's run from it
+  RatingModel model;     // its design and cases
+  FitAnalysis fit;       // what vornfit makes of it
+  std::optional<FitFiles> files;   // vorn's files, when the engine could run the data
+  std::optional<StartFit> engine;  // the engine's run that wrote them, when it is not `chosen`
   int threads = 0;
   double seconds = 0;
 };
 
+// The line that says where vorn's files part from the figures; "" when
+// they do not.
+std::string engine_files_note(const ChosenFit& f);
+
 // Fits `options.starts` starts of the prepared control file (its text
-// `input`) to the data. A gradient fit is finished by the engine's own run
-// from its estimate when the data can be given to the engine (complete
+// `input`) to the data. The engine runs once more from a gradient fit's
+// estimate, for vorn's files, when the data can be given to it (complete
 // ratings within its limits); `dir` names the files in error messages.
 ChosenFit fit_starts(const ControlFile& prepared, const std::string& input, const FitData& data,
                      const FitOptions& options, const Progress& progress, const std::string& dir = "");
