@@ -2,6 +2,8 @@
 // cases by a fit, as lists for the R side.
 #include <Rcpp.h>
 
+#include <cmath>
+
 #include "background.h"
 #include "commands/fit_command.h"
 #include "inference/standard_errors.h"
@@ -107,8 +109,16 @@ Rcpp::List pair_residuals_of(const std::vector<vornfit::PairResidual>& residuals
                             Rcpp::_["df"] = df, Rcpp::_["ratio"] = ratio);
 }
 
+// NaN (a class no case is assigned to) as R's NA.
+Rcpp::NumericVector na_for_nan(const std::vector<double>& v) {
+  Rcpp::NumericVector out(v.begin(), v.end());
+  for (R_xlen_t k = 0; k < out.size(); ++k)
+    if (std::isnan(out[k])) out[k] = NA_REAL;
+  return out;
+}
+
 Rcpp::List quality_of(const vornfit::ClassificationQuality& q) {
-  return Rcpp::List::create(Rcpp::_["entropy_R2"] = q.entropy_R2, Rcpp::_["average_posterior"] = q.average_posterior,
+  return Rcpp::List::create(Rcpp::_["entropy_R2"] = q.entropy_R2, Rcpp::_["average_posterior"] = na_for_nan(q.average_posterior),
                             Rcpp::_["assigned"] = q.assigned, Rcpp::_["misclassified"] = q.misclassified);
 }
 

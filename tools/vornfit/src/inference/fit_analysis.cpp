@@ -177,7 +177,11 @@ std::string local_fit_lines(const FitAnalysis& f, const std::vector<std::string>
                 q.entropy_R2, q.misclassified);
   std::string s = std::string(text) + "average posterior by class";
   for (size_t c = 0; c < q.average_posterior.size(); ++c) {
-    std::snprintf(text, sizeof text, "%s %.3f", c ? "," : "", q.average_posterior[c]);
+    // A class no case is assigned to has no average.
+    if (std::isfinite(q.average_posterior[c]))
+      std::snprintf(text, sizeof text, "%s %.3f", c ? "," : "", q.average_posterior[c]);
+    else
+      std::snprintf(text, sizeof text, "%s -", c ? "," : "");
     s += text;
   }
   if (f.residuals.empty()) return s + "\n";

@@ -52,6 +52,8 @@ json fit(const FittedDirectory& m) {
           {"CAIC", f.ic.CAIC},
           {"flags", f.check.flags},
           {"boundary_probabilities", f.check.boundary_probabilities},
+          {"local_rank", f.local_rank},
+          {"boundary", boundary_lines(f, m.labels.raters, m.labels.levels)},
           {"evaluations", m.evaluations},
           {"converged", m.converged},
           {"class_order", f.order},
