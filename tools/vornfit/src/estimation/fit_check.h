@@ -12,8 +12,6 @@
 
 namespace vornfit {
 
-// A class probability below this makes the class empty.
-inline constexpr double kEmptyClass = 1e-6;
 // A rating probability below this is a boundary estimate, where the data
 // may no longer identify the parameters that move it.
 inline constexpr double kBoundaryProbability = 1e-8;

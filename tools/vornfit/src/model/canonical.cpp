@@ -83,8 +83,9 @@ std::vector<std::pair<int, int>> coincident_classes(const ModelPoint& x) {
 }
 
 bool all_classes_coincide(const ModelPoint& x) {
-  for (int c = 2; c <= static_cast<int>(x.location.size()); ++c)
-    if (!classes_coincide(x, 1, c)) return false;
+  const int largest = static_cast<int>(std::max_element(x.prob.begin(), x.prob.end()) - x.prob.begin()) + 1;
+  for (int c = 1; c <= static_cast<int>(x.location.size()); ++c)
+    if (x.prob[static_cast<size_t>(c - 1)] >= kEmptyClass && !classes_coincide(x, largest, c)) return false;
   return true;
 }
 

@@ -51,17 +51,23 @@ double location_mean(const ModelPoint& x);
 double location_spread(const ModelPoint& x);
 double error_unit(const ModelPoint& x);
 
+// A class probability below this makes the class empty.
+inline constexpr double kEmptyClass = 1e-6;
+
 // Two classes coincide when their locations are less than this apart in
 // the units of the most precise rater's measurement error (|lambda_c -
 // lambda_d| * alpha): no rater then gives them rating probabilities more
-// than 0.4% apart. The test has no scale of its own to depend on.
-inline constexpr double kCoincidentGap = 1e-2;
+// than 2% apart, a difference no sample of raters' cases tells from none.
+// The test has no scale of its own to depend on. A search may stop well
+// short of the point where collapsed classes meet, the likelihood being
+// all but flat there (a gap of 0.016 has been seen).
+inline constexpr double kCoincidentGap = 0.05;
 bool classes_coincide(const ModelPoint& x, int c, int d);  // engine class numbers, from 1
 // The pairs of classes (engine numbers, c < d) that coincide.
 std::vector<std::pair<int, int>> coincident_classes(const ModelPoint& x);
-// Whether every class coincides with the first: the locations' SD, the
-// canonical unit, then measures nothing, and the one-class convention
-// serves.
+// Whether every class that is not empty coincides with the most probable
+// one: the locations' SD, the canonical unit, then measures nothing, and
+// the one-class convention serves.
 bool all_classes_coincide(const ModelPoint& x);
 
 }  // namespace vornfit
