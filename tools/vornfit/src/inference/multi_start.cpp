@@ -55,12 +55,14 @@ std::vector<FitAnalysis> analyse_winners(const StartsRun& run, int threads) {
 std::string engine_files_note(const ChosenFit& f) {
   if (!f.engine) return "";
   const StartFit& e = *f.engine;
+  const bool search = e.method == Method::stepit && f.run.results.front().method == Method::stepit;
   const std::string how = !e.converged ? "stopped at its evaluation limit (line 2 of INPUT)"
                           : e.check.tier() > f.chosen.check.tier()
                               ? "ended flagged (" + flag_text(e.check.flags) + ")"
                               : "ended at a lower LL";
-  return "note: vorn's OUTPUT and START are of the engine's own run from this estimate, which " + how +
-         "; the figures above are of the gradient fit (estimate.json)\n";
+  return "note: the figures above are of the gradient fit (estimate.json); vorn's OUTPUT and START are of " +
+         std::string(search ? "the engine's search that it started from" : "the engine's own run from its estimate") +
+         ", which " + how + "\n";
 }
 
 std::string flag_warning(const FitCheck& check) {
@@ -81,6 +83,19 @@ ChosenFit fit_starts(const ControlFile& prepared, const std::string& input, cons
   f.model = f.run.models[0];
   if (options.method == Method::stepit) {
     f.files = f.run.winner_files[0];
+    // Thresholds that the engine's search let cross give some rating a
+    // negative probability: the figures are then those of the gradient
+    // fitter, whose thresholds cannot cross, from the search's estimate.
+    if (winner.check.has(kDisordered)) {
+      ControlFile c = prepared;
+      c.start = winner.parm;
+      const StartsRun ordered = fit_all({{0, winner.start, control_text(c), 0}}, {{data.bytes, f.model}}, 1,
+                                        {1, Method::lbfgs, false});
+      refuse_failed_fits(ordered, dir);
+      f.engine = winner;
+      f.chosen = ordered.results[0];
+      f.model = ordered.models[0];
+    }
   } else if (!data.bytes.empty() && engine_holds(prepared)) {
     const StartsRun engine = finish_by_engine(prepared, winner, data);
     refuse_failed_fits(engine, dir);
