@@ -168,5 +168,22 @@ TEST(Compare, ModelsBeyondTheLimitsAreLeftOutAndSaidSo) {
   EXPECT_NE(table.find("\nidentical "), std::string::npos) << table;
 }
 
+// A rater that never used a category is told of once, however many models
+// of the grid it affects, before the table.
+TEST(Compare, WarnsOnceOfACategoryARaterNeverUsed) {
+  ScratchDir dir;
+  write_file(dir.path("pair.csv"), "A,B\n1,1\n1,3\n2,3\n3,3\n2,1\n1,1\n3,3\n2,1\n");
+  CompareOptions o;
+  o.grid = parse_grid("1-2", "per-rater,identical", "free", "normal");
+  o.fit = {1, 1, 1};
+  o.csv_path = dir.path("compare.csv");
+  const std::string table = compare(dir.path("pair.csv"), o, nullptr);
+  const std::string warning =
+      "warning: rater B never used the category 2 (1 of the 3 categories); with thresholds per rater, its "
+      "probability of it will be estimated as 0\n";
+  EXPECT_EQ(table.substr(0, warning.size()), warning) << table;
+  EXPECT_EQ(table.find("warning: rater", 1), std::string::npos) << table;
+}
+
 }  // namespace
 }  // namespace vornfit

@@ -14,6 +14,7 @@
 #include "model/likelihood.h"
 #include "data/pattern_table.h"
 #include "commands/prepare.h"
+#include "inference/fitted_directory.h"
 #include "latent_classes.h"
 #include "test_files.h"
 
@@ -323,9 +324,11 @@ TEST(ModelFit, ImproperSolutionsAreFlagged) {
   }
 }
 
-// Starting rater A's thresholds out of order, the search ends at negative
-// rating probabilities, and fit says so.
-TEST(ModelFit, ADisorderedStartEndsFlagged) {
+// Starting rater A's thresholds out of order, the engine's search ends at
+// negative rating probabilities: its start is flagged, and the figures are
+// those of the gradient fitter, whose thresholds cannot cross, as a line
+// says; no rating probability of the fit is negative.
+TEST(ModelFit, ADisorderedSearchGivesItsFiguresToTheOrderedFit) {
   testing::ScratchDir dir;
   prepare(testing::carcinoma_csv(), dir.path(), {{{"A", "B", "C", "D", "E", "F", "G"}, {}}, {3, ThresholdModel::per_rater, false, false}, ""});
   ControlFile c = read_control("INPUT", read_file(dir.path("INPUT")));
@@ -334,9 +337,14 @@ TEST(ModelFit, ADisorderedStartEndsFlagged) {
   c.start[static_cast<size_t>(first + 1)] = -0.5;
   write_file(dir.path("INPUT"), control_text(c));
   const std::string said = fit_directory(dir.path(), {1, 1, 1, Method::stepit}, nullptr);
-  EXPECT_NE(said.find("\nwarning: the chosen fit is flagged: "), std::string::npos) << said;
-  EXPECT_NE(said.find(kDisordered), std::string::npos) << said;
+  EXPECT_NE(said.find("\nnote: the figures above are of the gradient fit (estimate.json); vorn's OUTPUT and START are "
+                      "of the engine's search, which let thresholds cross (negative rating probabilities)\n"),
+            std::string::npos)
+      << said;
   EXPECT_NE(read_file(dir.path("starts.csv")).find(kDisordered), std::string::npos);
+  const FittedDirectory f = load_fitted_directory(dir.path());
+  EXPECT_EQ(f.fit.check.tier(), 0) << flag_text(f.fit.check.flags);
+  for (const ResponseProbability& r : f.fit.responses) EXPECT_GE(r.probability, 0);
 }
 
 double normal_cdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }

@@ -233,7 +233,8 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   // The outputs are checked before the grid is fitted, which may take long.
   check_writable(options.csv_path);
   if (!options.plot_path.empty()) check_writable(options.plot_path);
-  const auto [rows, notes] = compare_models(read_rating_data(csv_path, options.ratings), options, progress);
+  const RatingData d = read_rating_data(csv_path, options.ratings);
+  const auto [rows, notes] = compare_models(d, options, progress);
   write_file(options.csv_path, comparison_csv(rows));
   std::string wrote = "wrote " + options.csv_path + "\n";
   if (!options.plot_path.empty()) {
@@ -242,7 +243,7 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   }
   const std::vector<ComparedModel> order = ranked(rows);
   const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);
-  return comparison_table(rows) + notes + warning + edge_warning(order) + wrote;
+  return unused_category_warnings(d) + comparison_table(rows) + notes + warning + edge_warning(order) + wrote;
 }
 
 }  // namespace vornfit

@@ -48,7 +48,8 @@ struct Comparison {
 };
 Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress);
 
-// Fits the grid, writes the CSV and returns the table, with a line for each
+// Fits the grid, writes the CSV and returns the table, after the warnings of
+// unused_category_warnings (rating_data.h), with a line for each
 // model left out because it is beyond the program's limits or the same as
 // one before it, the BLRT of each step of classes when asked for, and a
 // warning when the lowest BIC is at the most classes the grid has.

@@ -61,6 +61,7 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
             lines_list(r.dropped) + ")\n";
   if (!r.empty.empty())
     said += "dropped " + std::to_string(r.empty.size()) + " rows without any rating (lines " + lines_list(r.empty) + ")\n";
+  said += unused_category_warnings(d);
   said += "wrote " + path_in(dir, data_name) + " (" + data_kind(d) + ") and " + path_in(dir, kControlFile) + " (" +
           model_name(options.model) + ", " + counted(c.NCLASS, "class", "classes") + ", " +
           std::to_string(c.start.size()) + " parameters)\n";

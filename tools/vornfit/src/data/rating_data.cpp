@@ -1,6 +1,7 @@
 #include "data/rating_data.h"
 
 #include <utility>
+#include <vector>
 
 namespace vornfit {
 
@@ -14,6 +15,25 @@ RatingData read_rating_data(const std::string& csv_path, const RatingOptions& op
   d.table = std::move(counter).table(d.ratings.NITEM(), d.ratings.NCAT());
   d.data = data_file(d.table);
   return d;
+}
+
+std::string unused_category_warnings(const RatingData& d) {
+  const Ratings& r = d.ratings;
+  std::string said;
+  for (int i = 0; i < r.NITEM(); ++i) {
+    std::vector<std::string> unused;
+    for (int j = 1; j <= r.NCAT(); ++j)
+      if (d.table.count(i, j) == 0) unused.push_back(r.levels[static_cast<size_t>(j - 1)]);
+    if (unused.empty()) continue;
+    std::string names;
+    for (const std::string& label : unused) names += (names.empty() ? "" : ", ") + label;
+    const bool one = unused.size() == 1;
+    said += "warning: rater " + r.raters[static_cast<size_t>(i)] + " never used the " + (one ? "category " : "categories ") +
+            names + " (" + std::to_string(unused.size()) + " of the " + std::to_string(r.NCAT()) +
+            " categories); with thresholds per rater, its probability of " + (one ? "it" : "each") +
+            " will be estimated as 0\n";
+  }
+  return said;
 }
 
 }  // namespace vornfit

@@ -18,4 +18,11 @@ struct RatingData {
 RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options,
                             const CaseHandler& each_case = {});
 
+// A warning line for each rater that never used some of the categories,
+// naming them by their labels; "" when every rater used every one. With
+// thresholds per rater the fit gives such a category a probability of 0
+// for that rater (two of its thresholds equal, or an end one without
+// limit), which the user should know before reading the thresholds.
+std::string unused_category_warnings(const RatingData& d);
+
 }  // namespace vornfit

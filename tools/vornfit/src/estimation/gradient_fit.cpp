@@ -3,66 +3,55 @@
 #include <cmath>
 #include <nlopt.hpp>
 
+#include "estimation/search_space.h"
 #include "model/likelihood.h"
-#include "run/engine.h"
 
 namespace vornfit {
 namespace {
 
 // Converged when a step changes -LL / N by less than this, relatively, or
-// every parameter by less than kParameterTolerance, relatively.
+// every coordinate by less than kParameterTolerance, relatively.
 constexpr double kValueTolerance = 1e-12, kParameterTolerance = 1e-10;
 // The value of a point where an observed pattern has no probability: far
 // above any likelihood, finite so that the line search backs off from it.
 constexpr double kRuledOutValue = 1e300;
+// Searches from the canonical gauge after one that ended on a limit.
+constexpr int kRounds = 4;
 
 struct Problem {
   const RatingModel& m;
-  std::vector<int> free;
+  const SearchSpace& space;
   std::vector<double> parm, gradient;
   int evaluations = 0;
 };
 
-double objective(const std::vector<double>& x, std::vector<double>& grad, void* data) {
+double objective(const std::vector<double>& y, std::vector<double>& grad, void* data) {
   Problem& p = *static_cast<Problem*>(data);
-  for (size_t q = 0; q < x.size(); ++q) p.parm[static_cast<size_t>(p.free[q] - 1)] = x[q];
+  p.space.to_parameters(y, p.parm);
   ++p.evaluations;
   const double LL = loglikelihood_and_gradient(p.m, p.parm, p.gradient);
   if (!std::isfinite(LL)) {
     std::fill(grad.begin(), grad.end(), 0.0);
     return kRuledOutValue;
   }
-  for (size_t q = 0; q < grad.size(); ++q) grad[q] = -p.gradient[static_cast<size_t>(p.free[q] - 1)] / p.m.N;
+  for (double& g : p.gradient) g = -g / p.m.N;
+  if (!grad.empty()) p.space.to_coordinates(p.gradient, grad);
   return -LL / p.m.N;
 }
 
-std::pair<double, double> limits_of(const RatingModel& m, int K) {
-  const vorn::SearchBounds& b = vorn::kSearchBounds;
-  switch (m.block_of(K)) {
-    case Block::location: return {-b.location, b.location};
-    case Block::weight: return {0, b.weight};
-    case Block::error: return {b.least_error, b.error};
-    default: return {-HUGE_VAL, HUGE_VAL};
-  }
-}
+struct Search {
+  std::vector<double> parm;
+  double LL;
+  bool converged;
+  int evaluations;
+};
 
-}  // namespace
-
-GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations) {
-  Problem p{m, m.free_parameters(), start, {}};
-  GradientEstimate fit{start, true, 0};
-  if (p.free.empty()) return fit;
-  const unsigned n = static_cast<unsigned>(p.free.size());
-  std::vector<double> x, lower, upper;
-  for (int K : p.free) {
-    const auto [lo, hi] = limits_of(m, K);
-    lower.push_back(lo);
-    upper.push_back(hi);
-    x.push_back(std::fmin(std::fmax(start[static_cast<size_t>(K - 1)], lo), hi));
-  }
-  nlopt::opt opt(nlopt::LD_LBFGS, n);
-  opt.set_lower_bounds(lower);
-  opt.set_upper_bounds(upper);
+Search search(const RatingModel& m, const SearchSpace& space, const std::vector<double>& from, int max_evaluations) {
+  Problem p{m, space, from, {}};
+  std::vector<double> y = space.coordinates(from);
+  nlopt::opt opt(nlopt::LD_LBFGS, static_cast<unsigned>(space.size()));
+  opt.set_lower_bounds(space.lower());
+  opt.set_upper_bounds(space.upper());
   opt.set_min_objective(objective, &p);
   opt.set_ftol_rel(kValueTolerance);
   opt.set_xtol_rel(kParameterTolerance);
@@ -70,17 +59,68 @@ GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>
   double value = 0;
   nlopt::result r = nlopt::FAILURE;
   try {
-    r = opt.optimize(x, value);
+    r = opt.optimize(y, value);
   } catch (const nlopt::roundoff_limited&) {
     r = nlopt::ROUNDOFF_LIMITED;  // as far as double arithmetic goes: a converged fit
   } catch (const std::runtime_error&) {
     r = nlopt::FAILURE;
   }
-  for (size_t q = 0; q < x.size(); ++q) fit.parm[static_cast<size_t>(p.free[q] - 1)] = x[q];
-  fit.evaluations = p.evaluations;
-  fit.converged = r == nlopt::SUCCESS || r == nlopt::FTOL_REACHED || r == nlopt::XTOL_REACHED ||
-                  r == nlopt::ROUNDOFF_LIMITED;
-  return fit;
+  std::vector<double> parm = from;
+  space.to_parameters(y, parm);
+  const double LL = likelihood(m, parm).LL;
+  const bool converged = r == nlopt::SUCCESS || r == nlopt::FTOL_REACHED || r == nlopt::XTOL_REACHED ||
+                         r == nlopt::ROUNDOFF_LIMITED;
+  return {std::move(parm), LL, converged, p.evaluations};
+}
+
+// Whether a location or measurement error is on its limit: where the
+// gauge, not the data, may have put it.
+bool on_a_limit(const RatingModel& m, const std::vector<double>& parm) {
+  for (int K : m.free_parameters()) {
+    const Block b = m.block_of(K);
+    if (b != Block::location && b != Block::error) continue;
+    const auto [lo, hi] = search_limits(m, K);
+    const double v = parm[static_cast<size_t>(K - 1)];
+    if (v <= lo || v >= hi) return true;
+  }
+  return false;
+}
+
+std::vector<double> clamped(const RatingModel& m, std::vector<double> parm) {
+  for (int K : m.free_parameters()) {
+    const auto [lo, hi] = search_limits(m, K);
+    double& v = parm[static_cast<size_t>(K - 1)];
+    v = std::fmin(std::fmax(v, lo), hi);
+  }
+  return parm;
+}
+
+}  // namespace
+
+GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations) {
+  const SearchSpace space(m);
+  if (space.size() == 0) return {start, true, 0};
+  // The likelihood is flat along the gauge, so a search drifts along it, and
+  // may end where the limits hold a location or an alpha although the fit
+  // has none at a limit on the canonical scale. Each search therefore
+  // starts in the canonical gauge (which changes no probability), and one
+  // that ended on a limit goes on from its end carried there, for a few
+  // rounds; the best end is kept.
+  std::vector<double> from = clamped(m, gauged(m, clamped(m, start)));
+  Search best;
+  int evaluations = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    // A limit of 0 or less is none, as NLopt takes it.
+    if (round > 0 && max_evaluations > 0 && evaluations >= max_evaluations) break;
+    Search s = search(m, space, from, max_evaluations > 0 ? max_evaluations - evaluations : 0);
+    evaluations += s.evaluations;
+    from = gauged(m, s.parm);
+    // Still on a limit once carried: the canonical value itself is there.
+    const bool go_on = s.converged && on_a_limit(m, s.parm) && !on_a_limit(m, from);
+    if (round == 0 || s.LL > best.LL) best = std::move(s);
+    if (!go_on) break;
+  }
+  return {gauged(m, best.parm), best.converged, evaluations};
 }
 
 }  // namespace vornfit

@@ -56,12 +56,12 @@ std::string engine_files_note(const ChosenFit& f) {
   if (!f.engine) return "";
   const StartFit& e = *f.engine;
   const bool search = e.method == Method::stepit && f.run.results.front().method == Method::stepit;
-  const std::string how = !e.converged ? "stopped at its evaluation limit (line 2 of INPUT)"
-                          : e.check.tier() > f.chosen.check.tier()
-                              ? "ended flagged (" + flag_text(e.check.flags) + ")"
-                              : "ended at a lower LL";
+  const std::string how = !e.converged                ? "stopped at its evaluation limit (line 2 of INPUT)"
+                          : e.check.has(kDisordered)    ? "let thresholds cross (negative rating probabilities)"
+                          : e.check.tier() > f.chosen.check.tier() ? "ended flagged (" + flag_text(e.check.flags) + ")"
+                                                                   : "ended at a lower LL";
   return "note: the figures above are of the gradient fit (estimate.json); vorn's OUTPUT and START are of " +
-         std::string(search ? "the engine's search that it started from" : "the engine's own run from its estimate") +
+         std::string(search ? "the engine's search" : "the engine's own run from its estimate") +
          ", which " + how + "\n";
 }
 
@@ -85,15 +85,17 @@ ChosenFit fit_starts(const ControlFile& prepared, const std::string& input, cons
     f.files = f.run.winner_files[0];
     // Thresholds that the engine's search let cross give some rating a
     // negative probability: the figures are then those of the gradient
-    // fitter, whose thresholds cannot cross, from the search's estimate.
+    // fitter, whose thresholds cannot cross, from the same starts and from
+    // the search's estimate.
     if (winner.check.has(kDisordered)) {
+      std::vector<FitJob> ordered_jobs = start_jobs(input, prepared, 0, options);
       ControlFile c = prepared;
       c.start = winner.parm;
-      const StartsRun ordered = fit_all({{0, winner.start, control_text(c), 0}}, {{data.bytes, f.model}}, 1,
-                                        {1, Method::lbfgs, false});
+      ordered_jobs.push_back({0, options.starts + 1, control_text(c), 0});
+      const StartsRun ordered = fit_all(ordered_jobs, {{data.bytes, f.model}}, 1, {options.jobs, Method::lbfgs, false});
       refuse_failed_fits(ordered, dir);
       f.engine = winner;
-      f.chosen = ordered.results[0];
+      f.chosen = ordered.results[static_cast<size_t>(ordered.winner[0])];
       f.model = ordered.models[0];
     }
   } else if (!data.bytes.empty() && engine_holds(prepared)) {
