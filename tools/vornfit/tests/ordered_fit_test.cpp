@@ -13,6 +13,7 @@
 #include "data/rating_data.h"
 #include "estimation/fit_check.h"
 #include "estimation/gradient_fit.h"
+#include "inference/multi_start.h"
 #include "estimation/perturbation.h"
 #include "estimation/prepared_control.h"
 #include "estimation/search_space.h"
@@ -119,6 +120,30 @@ TEST(OrderedFit, AnUnusedCategoryIsABoundaryEstimateNeverANegativeProbability) {
       if (classes == 1) {
         EXPECT_NEAR(likelihood(m, f.parm).LL, closed_form, 1e-8) << at;
       }
+    }
+  }
+}
+
+// Through the whole fit, by either method, the chosen fit of the same data
+// carries no negative probability, the 1-class fit is the marginal
+// proportions, and the unused category is a boundary estimate; both
+// methods count the same parameters.
+TEST(OrderedFit, NoChosenFitOfEitherMethodCarriesANegativeProbability) {
+  const PatternTable t = unused_category();
+  double closed_form = 0;
+  for (int i = 0; i < t.NITEM; ++i)
+    for (int j = 1; j <= t.NCAT; ++j)
+      if (const double n = static_cast<double>(t.count(i, j)); n > 0) closed_form += n * std::log(n / t.cases());
+  for (int classes = 1; classes <= 3; ++classes) {
+    int parameters = -1;
+    for (Method method : {Method::lbfgs, Method::stepit}) {
+      const ChosenFit f = fit_patterns({classes}, t, {4, 1, 1, method}, nullptr);
+      const std::string at = std::to_string(classes) + " classes, " + method_name(method);
+      for (const ResponseProbability& r : f.fit.responses) EXPECT_GE(r.probability, 0) << at;
+      EXPECT_TRUE(f.fit.check.has(kBoundary)) << at << ": " << flag_text(f.fit.check.flags);
+      if (classes == 1) EXPECT_NEAR(f.fit.check.lik.LL, closed_form, 1e-6) << at;
+      if (parameters >= 0) EXPECT_EQ(f.fit.ic.parameters, parameters) << at;
+      parameters = f.fit.ic.parameters;
     }
   }
 }

@@ -58,6 +58,28 @@ std::vector<BoundaryEstimate> boundary_estimates(const RatingModel& m, const std
   return out;
 }
 
+// Two thresholds of a set kept equal at the edge of their order (a category
+// the rater never used): the directions that would part them, over
+// `parameters`.
+Eigen::MatrixXd parted_thresholds(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters) {
+  std::vector<std::pair<size_t, size_t>> pairs;
+  auto index = [&](int K) { return std::find(parameters.begin(), parameters.end(), K) - parameters.begin(); };
+  for (int t = 1; t <= m.NTSET; ++t)
+    for (int j = 3; j <= m.NCAT; ++j) {
+      const int K = m.thresholds() + (t - 1) * (m.NCAT - 1) + j - 1;
+      const double hi = parm[static_cast<size_t>(K - 1)], lo = parm[static_cast<size_t>(K - 2)];
+      const auto a = static_cast<size_t>(index(K)), b = static_cast<size_t>(index(K - 1));
+      if (a < parameters.size() && b < parameters.size() && hi - lo <= kEqualThresholds * std::fmax(1.0, std::fabs(hi)))
+        pairs.emplace_back(a, b);
+    }
+  Eigen::MatrixXd D = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(parameters.size()), static_cast<Eigen::Index>(pairs.size()));
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    D(static_cast<Eigen::Index>(pairs[k].first), static_cast<Eigen::Index>(k)) = 1;
+    D(static_cast<Eigen::Index>(pairs[k].second), static_cast<Eigen::Index>(k)) = -1;
+  }
+  return D;
+}
+
 // Marks the standard errors that the fit's edges decide.
 void note_edges(FitAnalysis& f) {
   const bool boundary = f.check.has(kBoundary);
@@ -83,7 +105,8 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   f.order = class_order(x);
   const int dimension = model_dimension(m, parm);
   f.ic = information_criteria(m, f.check.lik.LL, dimension);
-  const Identification id = identify(m, parm, informative_parameters(m, f.check));
+  const std::vector<int> informative = informative_parameters(m, f.check);
+  const Identification id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
   const Information info = information(m, parm, f.check, id);
   // Each parameter on a search limit is held as known, one direction less.
   f.local_rank = id.rank + static_cast<int>(f.check.on_limit.size());

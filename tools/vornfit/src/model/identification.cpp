@@ -139,7 +139,7 @@ struct Restricted {
   Eigen::MatrixXd unseen;  // own units, not orthonormal
 };
 Restricted restricted_rank(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters,
-                           double tolerance, bool with_directions) {
+                           double tolerance, bool with_directions, const Eigen::MatrixXd& held) {
   const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
   Eigen::MatrixXd J = jacobian(m, parm, parameters);
   // Unit columns, so that the parameters' units do not decide the rank.
@@ -150,7 +150,13 @@ Restricted restricted_rank(const RatingModel& m, const std::vector<double>& parm
     J.col(q) *= scale(q);
   }
   // A direction v in own units is scale^-1 v in the scaled ones.
-  const Eigen::MatrixXd fixed_scaled = orthonormal_span(scale.cwiseInverse().asDiagonal() * invariances(m, parm, parameters));
+  const Eigen::MatrixXd fixed_own = invariances(m, parm, parameters);
+  Eigen::MatrixXd fixed = fixed_own;
+  if (held.cols() > 0) {
+    fixed.resize(n, fixed_own.cols() + held.cols());
+    fixed << fixed_own, held;
+  }
+  const Eigen::MatrixXd fixed_scaled = orthonormal_span(scale.cwiseInverse().asDiagonal() * fixed);
   const Eigen::MatrixXd C = complement(fixed_scaled, n);
   const ScaledRank s = scaled_rank(J * C, tolerance, with_directions);
   Restricted out;
@@ -218,14 +224,14 @@ Eigen::MatrixXd invariances(const RatingModel& m, const std::vector<double>& par
 }
 
 Identification identify(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters,
-                        double tolerance) {
+                        const Eigen::MatrixXd& held, double tolerance) {
   const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
   Identification id;
   if (n == 0) {
     id.null_space = id.identified = Eigen::MatrixXd(0, 0);
     return id;
   }
-  const Restricted r = restricted_rank(m, parm, parameters, tolerance, true);
+  const Restricted r = restricted_rank(m, parm, parameters, tolerance, true, held);
   id.rank = r.rank;
   // Orthonormal bases of the unseen directions and of their complement.
   const Eigen::MatrixXd unseen = orthonormal_span(r.unseen);
@@ -262,7 +268,8 @@ int model_dimension(const RatingModel& m, const std::vector<double>& parm) {
   if (free.empty()) return 0;
   int dimension = 0;
   for (uint64_t seed = 1; seed <= static_cast<uint64_t>(kInteriorPoints); ++seed)
-    dimension = std::max(dimension, restricted_rank(m, interior_point(m, parm, seed), free, kGenericTolerance, false).rank);
+    dimension = std::max(dimension,
+                         restricted_rank(m, interior_point(m, parm, seed), free, kGenericTolerance, false, {}).rank);
   return dimension;
 }
 

@@ -48,9 +48,11 @@ struct Identification {
   Eigen::MatrixXd null_space, identified;
 };
 
-// `parameters`: parameter numbers (from 1), at the point `parm`.
+// `parameters`: parameter numbers (from 1), at the point `parm`; `held`:
+// directions over them (columns) held fixed as the invariances are, such
+// as two thresholds kept equal at the edge of their order.
 Identification identify(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters,
-                        double tolerance = kLocalTolerance);
+                        const Eigen::MatrixXd& held = {}, double tolerance = kLocalTolerance);
 
 // The exact invariances that the parameters asked for can move along, as
 // directions (columns) over them; one that would move a parameter not
