@@ -93,13 +93,18 @@ PatternTable unused_category() {
   return t;
 }
 
-TEST(OrderedFit, AnUnusedCategoryIsABoundaryEstimateNeverANegativeProbability) {
-  const PatternTable t = unused_category();
-  // The independence model's maximum: each rater's marginal proportions.
-  double closed_form = 0;
+// The independence model's maximum: each rater's marginal proportions.
+double independence_maximum(const PatternTable& t) {
+  double LL = 0;
   for (int i = 0; i < t.NITEM; ++i)
     for (int j = 1; j <= t.NCAT; ++j)
-      if (const double n = static_cast<double>(t.count(i, j)); n > 0) closed_form += n * std::log(n / t.cases());
+      if (const double n = static_cast<double>(t.count(i, j)); n > 0) LL += n * std::log(n / t.cases());
+  return LL;
+}
+
+TEST(OrderedFit, AnUnusedCategoryIsABoundaryEstimateNeverANegativeProbability) {
+  const PatternTable t = unused_category();
+  const double closed_form = independence_maximum(t);
 
   const Model one{1, ThresholdModel::per_rater, false, false};
   const RatingModel m1 = model_for(one, t);
@@ -130,10 +135,7 @@ TEST(OrderedFit, AnUnusedCategoryIsABoundaryEstimateNeverANegativeProbability) {
 // methods count the same parameters.
 TEST(OrderedFit, NoChosenFitOfEitherMethodCarriesANegativeProbability) {
   const PatternTable t = unused_category();
-  double closed_form = 0;
-  for (int i = 0; i < t.NITEM; ++i)
-    for (int j = 1; j <= t.NCAT; ++j)
-      if (const double n = static_cast<double>(t.count(i, j)); n > 0) closed_form += n * std::log(n / t.cases());
+  const double closed_form = independence_maximum(t);
   for (int classes = 1; classes <= 3; ++classes) {
     int parameters = -1;
     for (Method method : {Method::lbfgs, Method::stepit}) {
