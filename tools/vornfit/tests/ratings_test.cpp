@@ -12,13 +12,17 @@ struct Read {
   Ratings ratings;
   std::vector<std::vector<int>> cases;
   std::vector<int> lines;
+  std::vector<long> weights;
+  std::vector<std::string> ids;
 };
 
 Read read_of(const std::string& bytes, const RatingOptions& options = {}) {
   Read r;
-  r.ratings = read_ratings("r.csv", bytes, options, [&](int line, const std::vector<int>& pattern) {
-    r.lines.push_back(line);
-    r.cases.push_back(pattern);
+  r.ratings = read_ratings("r.csv", bytes, options, [&](const ReadCase& c) {
+    r.lines.push_back(c.line);
+    r.cases.push_back(c.pattern);
+    r.weights.push_back(c.weight);
+    r.ids.push_back(c.id);
   });
   return r;
 }
