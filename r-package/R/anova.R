@@ -67,7 +67,7 @@ one_class_more <- function(null, alternative) {
 blrt_p <- function(null, alternative, tests, seed, threads) {
   options <- run_options(1, seed, threads, alternative$options$method)
   fit <- function(f) list(design = f$design, parm = f$parm, LL = f$LL)
-  r <- engine(vorn_blrt_cpp(null$ratings$codes, null$ratings$raters, null$ratings$levels, fit(null),
+  r <- engine(vorn_blrt_cpp(case_codes(null$ratings), null$ratings$raters, null$ratings$levels, fit(null),
                             fit(alternative), options, tests, progress_reporter()))
   r$p
 }

@@ -56,7 +56,7 @@
 #' @export
 vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_error = FALSE, ogive = "normal",
                          columns = NULL, starts = 10, seed = 1, threads = NULL, method = c("lbfgs", "stepit"),
-                         blrt = 0, blrt_starts = 3) {
+                         blrt = 0, blrt_starts = 3, levels = NULL, weights = NULL) {
   method <- match.arg(method)
   thresholds <- match.arg(thresholds, c("per-rater", "bias", "identical"), several.ok = TRUE)
   ogive <- match.arg(ogive, c("normal", "logistic"), several.ok = TRUE)
@@ -66,8 +66,8 @@ vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_er
   tests <- list(replicates = whole_number(blrt, "blrt", 0), starts = whole_number(blrt_starts, "blrt_starts", 1))
   grid <- c(paste(classes, collapse = ","), paste(thresholds, collapse = ","),
             paste(ifelse(equal_error, "equal", "free"), collapse = ","), paste(ogive, collapse = ","))
-  ratings <- rating_codes(data, columns)
-  r <- engine(vorn_compare_cpp(ratings$codes, ratings$raters, ratings$levels, grid, options, tests,
+  ratings <- rating_codes(data, columns, levels, weights)
+  r <- engine(vorn_compare_cpp(case_codes(ratings), ratings$raters, ratings$levels, grid, options, tests,
                                progress_reporter()))
   if (nzchar(r$notes)) message(sub("\n$", "", r$notes))
   as.data.frame(r$rows, stringsAsFactors = FALSE)
