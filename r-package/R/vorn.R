@@ -93,6 +93,7 @@ vorn <- function(data, classes, thresholds = c("per-rater", "bias", "identical")
 
 new_vorn <- function(fit, design, ratings, options, call) {
   fit$estimates <- as.data.frame(fit$estimates, stringsAsFactors = FALSE)
+  fit$responses <- as.data.frame(fit$responses, stringsAsFactors = FALSE)
   dimnames(fit$vcov) <- list(fit$estimates$quantity, fit$estimates$quantity)
   fit$pair_residuals <- as.data.frame(fit$pair_residuals, stringsAsFactors = FALSE)
   fit$starts <- as.data.frame(fit$starts, stringsAsFactors = FALSE)
