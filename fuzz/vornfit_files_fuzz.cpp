@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (choice % 4 == 1) o = {{}, {"lo", "mid", "hi"}, (choice & 4) != 0};
         vornfit::PatternCounter counter;
         const vornfit::Ratings r = vornfit::read_ratings(
-            "r.csv", bytes, o, [&](int, const std::vector<int>& pattern) { counter.add(pattern); });
+            "r.csv", bytes, o, [&](const vornfit::ReadCase& c) { counter.add(c.pattern, c.weight); });
         fit_start(std::move(counter).table(r.NITEM(), r.NCAT()));
         break;
       }

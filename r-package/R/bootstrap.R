@@ -31,7 +31,7 @@ vorn_bootstrap <- function(fit, replicates = 100, starts = 5, seed = 1, threads 
   if (!inherits(fit, "vorn")) stop_vorn("fit must be a fit from vorn()")
   options <- run_options(starts, seed, threads, fit$options$method)
   options$replicates <- whole_number(replicates, "replicates", 1)
-  r <- engine(vorn_bootstrap_cpp(fit$ratings$codes, fit$ratings$raters, fit$ratings$levels,
+  r <- engine(vorn_bootstrap_cpp(case_codes(fit$ratings), fit$ratings$raters, fit$ratings$levels,
                                  list(design = fit$design, parm = fit$parm, G2 = fit$G2, X2 = fit$X2), options,
                                  progress_reporter()))
   e <- fit$estimates

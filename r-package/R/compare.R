@@ -24,10 +24,33 @@
 #' @param ogive Any of `"normal"` and `"logistic"`.
 #' @param blrt Bootstrap replicates of the BLRT; 0 for none.
 #' @param blrt_starts Fits per hypothesis and replicate of the BLRT.
-#' @return A data frame, one row per model, ranked: the model, its design,
-#'   LL, identified parameters, df, G2, X2, AIC, BIC, adjusted BIC, CAIC,
-#'   the entropy R2 of its classification, the BLRT p-value (`NA` when not
-#'   tested), its flags, whether the best fit converged and its start.
+#' @param levels,weights As for [vorn()]: the category labels in order, and
+#'   the frequencies of the rows (or a `table` as `data`).
+#' @return A data frame, one row per model, ranked, with the columns:
+#'   \describe{
+#'   \item{model}{the threshold model with the measurement error and ogive
+#'     where they are not the default, as the engine's title names it;}
+#'   \item{thresholds}{`"per-rater"`, `"bias"` or `"identical"`;}
+#'   \item{equal_error}{one measurement error for all raters;}
+#'   \item{ogive}{`"normal"` or `"logistic"`;}
+#'   \item{classes}{the number of classes;}
+#'   \item{LL}{the loglikelihood of the best fit;}
+#'   \item{parameters}{the identified parameters, the model's dimension;}
+#'   \item{df}{the degrees of freedom of G2;}
+#'   \item{G2, X2}{the likelihood-ratio and Pearson statistics against the
+#'     saturated model;}
+#'   \item{AIC, BIC, aBIC, CAIC}{the information criteria;}
+#'   \item{entropy_R2}{the entropy R2 of the classification (1 for one
+#'     class);}
+#'   \item{BLRT_p}{the BLRT p-value against one class fewer, `NA` when not
+#'     tested;}
+#'   \item{flags}{the flags of the best fit, separated by commas, `""` when
+#'     proper;}
+#'   \item{converged}{whether the best fit converged;}
+#'   \item{best_start}{the start whose fit was kept;}
+#'   \item{tier}{the rank of the best fit's kind, by which rows are ranked
+#'     before BIC: 0 proper, 1 flagged, 2 not converged, 3 degenerate.}
+#'   }
 #' @references
 #' Akaike, H. (1974). A new look at the statistical model identification.
 #' *IEEE Transactions on Automatic Control*, 19, 716-723.
@@ -56,7 +79,7 @@
 #' @export
 vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_error = FALSE, ogive = "normal",
                          columns = NULL, starts = 10, seed = 1, threads = NULL, method = c("lbfgs", "stepit"),
-                         blrt = 0, blrt_starts = 3) {
+                         blrt = 0, blrt_starts = 3, levels = NULL, weights = NULL) {
   method <- match.arg(method)
   thresholds <- match.arg(thresholds, c("per-rater", "bias", "identical"), several.ok = TRUE)
   ogive <- match.arg(ogive, c("normal", "logistic"), several.ok = TRUE)
@@ -66,8 +89,8 @@ vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_er
   tests <- list(replicates = whole_number(blrt, "blrt", 0), starts = whole_number(blrt_starts, "blrt_starts", 1))
   grid <- c(paste(classes, collapse = ","), paste(thresholds, collapse = ","),
             paste(ifelse(equal_error, "equal", "free"), collapse = ","), paste(ogive, collapse = ","))
-  ratings <- rating_codes(data, columns)
-  r <- engine(vorn_compare_cpp(ratings$codes, ratings$raters, ratings$levels, grid, options, tests,
+  ratings <- rating_codes(data, columns, levels, weights)
+  r <- engine(vorn_compare_cpp(case_codes(ratings), ratings$raters, ratings$levels, grid, options, tests,
                                progress_reporter()))
   if (nzchar(r$notes)) message(sub("\n$", "", r$notes))
   as.data.frame(r$rows, stringsAsFactors = FALSE)

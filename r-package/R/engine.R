@@ -6,15 +6,16 @@ vorn_error <- function(message, call = NULL) {
   structure(class = c("vorn_error", "error", "condition"), list(message = message, call = call))
 }
 
-stop_vorn <- function(message) stop(vorn_error(message, sys.call(-1)))
+# Without a call: the user's own call is theirs to see, and the internal
+# function that found the fault (check_column_types(ratings)) means nothing
+# to them.
+stop_vorn <- function(message) stop(vorn_error(message))
 
-# Evaluates a call into the engine, re-signalling its errors from the R
-# function that made it.
+# Evaluates a call into the engine, re-signalling its errors as vorn_error.
 engine <- function(expr) {
-  call <- sys.call(-1)
   tryCatch(expr, error = function(e) {
     if (inherits(e, "vorn_error")) stop(e)
-    stop(vorn_error(conditionMessage(e), call))
+    stop(vorn_error(conditionMessage(e)))
   })
 }
 

@@ -3,7 +3,12 @@
 #' `print` shows the design and the fit statistics; `summary` adds the
 #' canonical estimates with their standard errors, the flags, the
 #' classification quality and the largest bivariate residuals.
-#' `coef` gives the canonical estimates and `vcov` their covariance, from
+#' `coef` gives the canonical estimates, or with `"responses"` the table of
+#' response probabilities that latent class analysis reports: for every
+#' rater, class (canonical order) and category the probability that the
+#' rater gives that category to a case of the class, with its standard
+#' error by the delta method from the same information (`NA`, with the
+#' reason in `se_note`, where there is none). `vcov` gives their covariance, from
 #' the observed information of the identified parameters by the delta
 #' method (`NA` for a quantity without a standard error: one the canonical
 #' scale fixes, or one the data do not identify). `logLik` carries the
@@ -13,8 +18,12 @@
 #' canonical value, its standard error and the engine's raw value.
 #'
 #' @param x,object A fit from [vorn()].
+#' @param which `"estimates"`, the canonical estimates by name, or
+#'   `"responses"`, the response probabilities as a data frame (rater,
+#'   class, level, probability, se, se_note).
 #' @param ... Unused.
-#' @return `coef`: a named vector; `vcov`: a matrix; `logLik`: a `logLik`
+#' @return `coef`: a named vector, or a data frame of the response
+#'   probabilities; `vcov`: a matrix; `logLik`: a `logLik`
 #'   object; `nobs`: the number of cases; `summary`: an object of class
 #'   `summary.vorn`; `as.data.frame`: a data frame, one row per estimate.
 #' @references
@@ -28,6 +37,7 @@
 #'             starts = 3, threads = 2)
 #' summary(fit)
 #' coef(fit)[1:4]
+#' head(coef(fit, "responses"))
 #' sqrt(diag(vcov(fit)))[1:4]
 #' c(AIC(fit), BIC(fit))
 #' head(as.data.frame(fit))
@@ -82,7 +92,11 @@ print.summary.vorn <- function(x, ...) {
 
 #' @rdname vorn-methods
 #' @export
-coef.vorn <- function(object, ...) stats::setNames(object$estimates$estimate, object$estimates$quantity)
+coef.vorn <- function(object, which = c("estimates", "responses"), ...) {
+  which <- match.arg(which)
+  if (which == "responses") return(object$responses)
+  stats::setNames(object$estimates$estimate, object$estimates$quantity)
+}
 
 #' @rdname vorn-methods
 #' @export

@@ -12,12 +12,15 @@
 #'
 #' @param object A fit from [vorn()].
 #' @param newdata Cases to classify, with the fit's rater columns and
-#'   categories; `NULL` for the cases fitted.
+#'   categories (and its `id` column, if it had one); `NULL` for the rows
+#'   fitted, one result per row of the data, a row of a frequency table
+#'   once whatever its count.
 #' @param type `"class"`, `"posterior"` or `"score"`.
 #' @param ... Unused.
 #' @return `predict`: an integer vector of classes (`NA` for a pattern the
 #'   model rules out), a matrix of posteriors with one column per class, or
-#'   a numeric vector of scores, one per case. `fitted` and `residuals`: a
+#'   a numeric vector of scores, one per case. With an `id` column, the
+#'   vectors are named and the matrix's rows are named by its values. `fitted` and `residuals`: a
 #'   vector named by the patterns (one digit per rater, `.` for a missing
 #'   rating).
 #' @examples
@@ -29,18 +32,22 @@
 #' @export
 predict.vorn <- function(object, newdata = NULL, type = c("class", "posterior", "score"), ...) {
   type <- match.arg(type)
-  codes <- if (is.null(newdata)) object$ratings$codes
-           else rating_codes(newdata, object$ratings$raters, object$ratings$levels)$codes
+  id_column <- object$ratings$id_column
+  ratings <- if (is.null(newdata)) object$ratings
+             else rating_codes(newdata, object$ratings$raters, object$ratings$levels,
+                               id = if (!is.null(id_column) && id_column %in% names(newdata)) id_column)
+  codes <- ratings$codes
   e <- object$estimates
   r <- engine(vorn_classify_cpp(codes, length(object$ratings$levels), object$design, object$parm, object$order,
                                 e$estimate[e$block == "locations"]))
+  named <- function(v) if (is.null(ratings$id)) v else stats::setNames(v, ratings$id)
   switch(type,
-         class = r$class,
+         class = named(r$class),
          posterior = {
-           colnames(r$posterior) <- paste0("class_", seq_len(ncol(r$posterior)))
+           dimnames(r$posterior) <- list(ratings$id, paste0("class_", seq_len(ncol(r$posterior))))
            r$posterior
          },
-         score = r$score)
+         score = named(r$score))
 }
 
 pattern_names <- function(object) {

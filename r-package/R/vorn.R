@@ -14,10 +14,15 @@
 #' Standard errors come from the observed information of the identified
 #' parameters, carried to each canonical quantity by the delta method.
 #'
-#' @param data A data frame or matrix, one row per case, one column per
-#'   rater. Ratings are integer codes 1, 2, ... or factors (ordered or not),
-#'   whose levels, the same in every column, give the categories in order.
-#'   `NA` is a missing rating.
+#' @param data A data frame or matrix, one row per case (or per pattern,
+#'   with `weights`), one column per rater; or a `table` or `xtabs` object
+#'   of the raters' cross-classification, one dimension per rater, whose
+#'   counts are the frequencies and whose dimension names the raters.
+#'   Ratings are integer codes 1, 2, ..., ordered factors whose levels (the
+#'   same in every column) give the categories in order, or any labels
+#'   that `levels` puts in order. An unordered factor is refused: its
+#'   levels are alphabetical, which is seldom the scale's order. `NA` is a
+#'   missing rating.
 #' @param classes The number of latent classes, 1 to 50.
 #' @param thresholds `"per-rater"`: every rater has thresholds of their
 #'   own; `"bias"`: one set of thresholds shifted by a bias per rater;
@@ -25,7 +30,21 @@
 #' @param equal_error One measurement error for all raters.
 #' @param ogive The normal or the logistic ogive.
 #' @param columns The rater columns of `data` by name; `NULL` for every
-#'   column.
+#'   column but `id` and `weights`. Without it, a column that looks like an
+#'   identifier (no name or an id-like one, every value distinct over 10
+#'   rows or more, or more distinct values than vornfit's categories) is
+#'   refused, naming it.
+#' @param levels The category labels in order, as the ratings give them
+#'   (factor levels, strings or numbers); `NULL` to take them from the
+#'   ordered factors or the integer codes.
+#' @param weights The frequencies of the rows, whole numbers 0, 1, 2, ...:
+#'   a column of `data` by name, or a vector with one per row. A row of
+#'   frequency n counts as n cases with its ratings, so a table of distinct
+#'   patterns and their counts fits as the cases it counts; a row of 0 adds
+#'   nothing to the fit but is classified by [predict.vorn()]. Fractional
+#'   case weights are not taken.
+#' @param id A column of `data` by name that identifies the rows: not
+#'   rated, and the names of what [predict.vorn()] gives for them.
 #' @param starts The number of starts.
 #' @param seed The seed of the random restarts.
 #' @param threads The threads that fit the starts side by side; `NULL` for
@@ -51,10 +70,13 @@
 #' fit
 #' AIC(fit)
 #' table(predict(fit))
+#' # The same cases as a table of their patterns with a count each
+#' patterns <- aggregate(list(n = rep(1, nrow(carcinoma))), carcinoma[LETTERS[1:7]], length)
+#' logLik(vorn(patterns, classes = 2, thresholds = "identical", weights = "n", starts = 3, threads = 2))
 #' @export
 vorn <- function(data, classes, thresholds = c("per-rater", "bias", "identical"), equal_error = FALSE,
                  ogive = c("normal", "logistic"), columns = NULL, starts = 10, seed = 1, threads = NULL,
-                 method = c("lbfgs", "stepit")) {
+                 method = c("lbfgs", "stepit"), levels = NULL, weights = NULL, id = NULL) {
   thresholds <- match.arg(thresholds)
   ogive <- match.arg(ogive)
   method <- match.arg(method)
@@ -63,13 +85,15 @@ vorn <- function(data, classes, thresholds = c("per-rater", "bias", "identical")
   design <- list(classes = as.integer(classes), thresholds = thresholds, equal_error = isTRUE(equal_error),
                  logistic = ogive == "logistic")
   options <- run_options(starts, seed, threads, method)
-  ratings <- rating_codes(data, columns)
-  fit <- engine(vorn_fit_cpp(ratings$codes, ratings$raters, ratings$levels, design, options, progress_reporter()))
+  ratings <- rating_codes(data, columns, levels, weights, id)
+  ratings$id_column <- id
+  fit <- engine(vorn_fit_cpp(case_codes(ratings), ratings$raters, ratings$levels, design, options, progress_reporter()))
   new_vorn(fit, design, ratings, options, match.call())
 }
 
 new_vorn <- function(fit, design, ratings, options, call) {
   fit$estimates <- as.data.frame(fit$estimates, stringsAsFactors = FALSE)
+  fit$responses <- as.data.frame(fit$responses, stringsAsFactors = FALSE)
   dimnames(fit$vcov) <- list(fit$estimates$quantity, fit$estimates$quantity)
   fit$pair_residuals <- as.data.frame(fit$pair_residuals, stringsAsFactors = FALSE)
   fit$starts <- as.data.frame(fit$starts, stringsAsFactors = FALSE)

@@ -109,6 +109,27 @@ Rcpp::List pair_residuals_of(const std::vector<vornfit::PairResidual>& residuals
                             Rcpp::_["df"] = df, Rcpp::_["ratio"] = ratio);
 }
 
+// p(rater, class, category) of every rater, canonical class and category,
+// with its standard error.
+Rcpp::List responses_of(const std::vector<vornfit::ResponseProbability>& responses,
+                        const std::vector<std::string>& raters, const std::vector<std::string>& levels) {
+  Rcpp::CharacterVector rater, level, note;
+  Rcpp::IntegerVector cls;
+  Rcpp::NumericVector probability;
+  std::vector<std::optional<double>> se;
+  for (const vornfit::ResponseProbability& p : responses) {
+    rater.push_back(raters[static_cast<size_t>(p.rater - 1)]);
+    cls.push_back(p.cls);
+    level.push_back(levels[static_cast<size_t>(p.category - 1)]);
+    probability.push_back(p.probability);
+    se.push_back(p.se);
+    note.push_back(p.se_note);
+  }
+  return Rcpp::List::create(Rcpp::_["rater"] = rater, Rcpp::_["class"] = cls, Rcpp::_["level"] = level,
+                            Rcpp::_["probability"] = probability, Rcpp::_["se"] = optional_values(se),
+                            Rcpp::_["se_note"] = note);
+}
+
 // NaN (a class no case is assigned to) as R's NA.
 Rcpp::NumericVector na_for_nan(const std::vector<double>& v) {
   Rcpp::NumericVector out(v.begin(), v.end());
@@ -148,6 +169,7 @@ Rcpp::List fit_list(const vornfit::ChosenFit& f, const std::vector<std::string>&
   out["estimates"] = estimates_of(fit, raters);
   out["vcov"] = covariance_of(f);
   out["patterns"] = patterns_of(f);
+  out["responses"] = responses_of(fit.responses, raters, levels);
   out["pair_residuals"] = pair_residuals_of(fit.residuals, raters);
   out["quality"] = quality_of(fit.quality);
   out["starts"] = starts_of(f.run.results);

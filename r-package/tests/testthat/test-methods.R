@@ -45,10 +45,20 @@ test_that("print and summary show the design, the fit, the estimates and the cla
   expect_true(any(startsWith(summarised, "Classification: entropy R2")))
 })
 
-# The README shows this test's code as its example.
-test_that("the README's example: a fit, its criteria and the classes of the slides", {
+test_that("a fit's criteria, the classes of the slides and its class probabilities agree", {
   fit <- vorn(carcinoma, classes = 3, thresholds = "bias", columns = LETTERS[1:7], seed = 1, threads = 2)
   expect_equal(AIC(fit), -2 * fit$LL + 2 * fit$parameters)
   expect_identical(predict(fit), max.col(predict(fit, type = "posterior"), ties.method = "first"))
   expect_equal(sum(coef(fit)[c("class_probability_1", "class_probability_2", "class_probability_3")]), 1)
+})
+
+test_that("coef(fit, \"responses\") is every rater's category probabilities by class, with SEs", {
+  fit <- quick_fit(2, thresholds = "identical")
+  r <- coef(fit, "responses")
+  expect_identical(names(r), c("rater", "class", "level", "probability", "se", "se_note"))
+  expect_equal(nrow(r), 7 * 2 * 5)
+  sums <- tapply(r$probability, paste(r$rater, r$class), sum)
+  expect_equal(as.vector(sums), rep(1, 14))
+  expect_true(all(is.na(r$se) | r$se >= 0))
+  expect_true(any(!is.na(r$se)))
 })

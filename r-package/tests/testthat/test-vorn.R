@@ -12,12 +12,13 @@ test_that("a design table fits through vorn() with the switches, missing ratings
     list(classes = 3, thresholds = "identical", equal_error = TRUE, ogive = "logistic", data = raters,
          parameters = 3 + 2 + 1 + 4 - 2),
     list(classes = 2, thresholds = "identical", data = with_missing, parameters = 2 + 1 + 7 + 4 - 2),
-    list(classes = 2, thresholds = "identical", data = as_factors, parameters = 2 + 1 + 7 + 4 - 2),
+    list(classes = 2, thresholds = "identical", data = as_factors, levels = c("neg", "ash", "cis", "sce", "inv"),
+         parameters = 2 + 1 + 7 + 4 - 2),
     list(classes = 2, thresholds = "identical", data = ordered, parameters = 2 + 1 + 7 + 4 - 2)
   )
   for (d in designs) {
     fit <- quick_fit(d$classes, thresholds = d$thresholds, equal_error = isTRUE(d$equal_error),
-                     ogive = if (is.null(d$ogive)) "normal" else d$ogive, data = d$data)
+                     ogive = if (is.null(d$ogive)) "normal" else d$ogive, data = d$data, levels = d$levels)
     label <- paste(d$classes, d$thresholds, isTRUE(d$equal_error), nrow(d$data))
     expect_s3_class(fit, "vorn")
     expect_equal(fit$parameters, d$parameters, label = label)
@@ -27,13 +28,19 @@ test_that("a design table fits through vorn() with the switches, missing ratings
   }
 })
 
-test_that("factor levels give the categories: relabelled ratings fit as the codes do", {
-  labelled <- as.data.frame(lapply(raters, factor, levels = 1:5, labels = c("neg", "ash", "cis", "sce", "inv")))
+test_that("ordered factor levels or levels = give the categories: relabelled ratings fit as the codes do", {
+  labels <- c("neg", "ash", "cis", "sce", "inv")
+  ordered <- as.data.frame(lapply(raters, factor, levels = 1:5, labels = labels, ordered = TRUE))
+  words <- as.data.frame(lapply(raters, function(x) labels[x]), stringsAsFactors = FALSE)
+  unordered <- as.data.frame(lapply(words, factor))  # levels alphabetical: ash, cis, inv, neg, sce
   a <- quick_fit(2, thresholds = "identical")
-  b <- quick_fit(2, thresholds = "identical", data = labelled)
-  expect_equal(b$LL, a$LL)
-  expect_equal(coef(b), coef(a))
-  expect_equal(b$ratings$levels, c("neg", "ash", "cis", "sce", "inv"))
+  for (b in list(quick_fit(2, thresholds = "identical", data = ordered),
+                 quick_fit(2, thresholds = "identical", data = words, levels = labels),
+                 quick_fit(2, thresholds = "identical", data = unordered, levels = labels))) {
+    expect_equal(b$LL, a$LL)
+    expect_equal(coef(b), coef(a))
+    expect_equal(b$ratings$levels, labels)
+  }
 })
 
 test_that("one class with thresholds per rater is the independence model, missing ratings or not", {
@@ -64,11 +71,14 @@ test_that("bad data and arguments are errors with their whole message", {
   words <- raters
   words$C <- as.character(words$C)
   one_level <- raters
-  one_level$B <- factor(rep("x", nrow(raters)))
+  one_level$B <- factor(rep("x", nrow(raters)), ordered = TRUE)
+  unordered <- raters
+  unordered$D <- factor(c("Probable", "Certain", "Possible")[raters$D %% 3 + 1])
   zero <- raters
   zero$E[4] <- 0L
   cases <- list(
-    list(data = words, message = "column C: ratings must be integer codes 1, 2, ... or a factor, not character"),
+    list(data = words, message = "column C: ratings must be integer codes 1, 2, ... or an ordered factor, not character (levels = gives labels in order)"),
+    list(data = unordered, message = "column D: a factor whose levels (Certain,Possible,Probable) are in no order of a scale; give their order with ordered() or levels ="),
     list(data = one_level, message = "column B: a factor with one level; the model needs at least 2 categories"),
     list(data = raters["A"], message = "1 rater; the model needs the ratings of at least 2"),
     list(data = zero, message = "row 4: column E: rating \"0\" is not one of the categories 1,2,3,4,5"),
@@ -76,7 +86,7 @@ test_that("bad data and arguments are errors with their whole message", {
          message = "no column is named \"Q\" (the columns are A,B,C,D,E,F,G)"),
     list(data = raters, classes = 51,
          message = "--classes: 51 classes; vornfit fits 1 to 50"),
-    list(data = list(1, 2), message = "data must be a data frame or a matrix, one row per case")
+    list(data = list(1, 2), message = "data must be a data frame, a matrix or a table, one row per case")
   )
   for (case in cases) {
     classes <- if (is.null(case$classes)) 2 else case$classes
@@ -84,6 +94,7 @@ test_that("bad data and arguments are errors with their whole message", {
                     error = function(e) e)
     expect_s3_class(err, "vorn_error")
     expect_identical(conditionMessage(err), case$message)
+    expect_null(conditionCall(err))  # no internal call such as check_column_types(ratings)
   }
 })
 

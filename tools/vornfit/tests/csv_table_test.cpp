@@ -66,6 +66,7 @@ TEST(CsvTable, PiecesOfAnySizeReadAsTheWhole) {
       {"A,B\n1,2\n3\n", ','},
       {"A,B\n1,\"2\"x\n", ','},
       {"A,B\n1,\"2\n", ','},
+      {"  A \t B  C\r\n 1   \"x  y\"  3 \r\n\t\n2 \"a\n b  c\" 4\n", ' '},
   };
   // Each row as "line:field|field", or the error at its end.
   const auto rows_read = [](const std::string& bytes, char separator, size_t piece) {
@@ -89,6 +90,10 @@ TEST(CsvTable, PiecesOfAnySizeReadAsTheWhole) {
   }
   EXPECT_EQ(rows_read(cases[0].bytes, cases[0].separator, std::string::npos),
             "1:id|rater; first|B|\n2:1|2|3|\n5:2|a \"b\r\nc\"|4|\n");
+  // Columns aligned by blanks: a run of them is one separator, none at a
+  // line's ends; inside quotes they stay.
+  EXPECT_EQ(rows_read(cases[5].bytes, cases[5].separator, std::string::npos),
+            "1:A|B|C|\n2:1|x  y|3|\n5:2|a\n b  c|4|\n");
 }
 
 TEST(CsvTable, ListsOfNamesKeepTheCommasInQuotes) {

@@ -12,13 +12,17 @@ struct Read {
   Ratings ratings;
   std::vector<std::vector<int>> cases;
   std::vector<int> lines;
+  std::vector<long> weights;
+  std::vector<std::string> ids;
 };
 
 Read read_of(const std::string& bytes, const RatingOptions& options = {}) {
   Read r;
-  r.ratings = read_ratings("r.csv", bytes, options, [&](int line, const std::vector<int>& pattern) {
-    r.lines.push_back(line);
-    r.cases.push_back(pattern);
+  r.ratings = read_ratings("r.csv", bytes, options, [&](const ReadCase& c) {
+    r.lines.push_back(c.line);
+    r.cases.push_back(c.pattern);
+    r.weights.push_back(c.weight);
+    r.ids.push_back(c.id);
   });
   return r;
 }
@@ -42,6 +46,22 @@ std::string wide(int n, std::initializer_list<const char*> rows) {
     }
   }
   return s + "\n";
+}
+
+// Options of every column by default, with an identifier and frequencies.
+RatingOptions other_columns(std::string id, std::string weights, std::vector<std::string> columns = {}) {
+  RatingOptions o;
+  o.columns = std::move(columns);
+  o.id = std::move(id);
+  o.weights = std::move(weights);
+  return o;
+}
+
+// The column "K" of the values 1..n, each its own, beside two raters.
+std::string numbered(int n) {
+  std::string s = "K,A,B\n";
+  for (int k = 1; k <= n; ++k) s += std::to_string(k) + "," + std::to_string(k % 2 + 1) + ",1\n";
+  return s;
 }
 
 // The labels "1" to "n".
@@ -111,8 +131,55 @@ TEST(Ratings, RefusalsNameTheFileLineAndColumn) {
       {"A,B\n1,\n,2\n", {{}, {}, true}, "r.csv: no row has a rating from every rater (2 rows with a missing rating)"},
       {"A,B\n,\nNA,.\n", {}, "r.csv: no row has any rating (2 rows without one)"},
       {"A,B\n", {}, "r.csv: the file has no rows of ratings after its header"},
+      // Identifiers taken by default, refused before any rating is.
+      {"id,A,B\nx7,1,2\n", {}, "r.csv:1: column \"id\" looks like an identifier (by its name), not a rater; --id id carries it into the cases, --columns lists the raters"},
+      {"A,case_id,B\n1,1,2\n", {}, "r.csv:1: column \"case_id\" looks like an identifier (by its name), not a rater; --id case_id carries it into the cases, --columns lists the raters"},
+      {"A,subjectID,B\n1,1,2\n", {}, "r.csv:1: column \"subjectID\" looks like an identifier (by its name), not a rater; --id subjectID carries it into the cases, --columns lists the raters"},
+      {"\"\",A,B\n\"1\",1,2\n", {}, "r.csv:1: column 1 has no name (as R's write.csv writes row names), not a rater; --columns lists the raters"},
+      {numbered(10), {}, "r.csv:1: column \"K\" looks like an identifier (its 10 values all differ), not a rater; --id K carries it into the cases, --columns lists the raters"},
+      {numbered(101), {}, "r.csv:1: column \"K\" looks like an identifier (more than 100 distinct values), not a rater; --id K carries it into the cases, --columns lists the raters"},
+      {"A B C\n1 2 1\n", {}, "r.csv:1: the header is one column \"A B C\"; fields separated by spaces need --sep space"},
+      {"A|B|C\n1|2|1\n", {}, "r.csv:1: the header is one column \"A|B|C\"; fields separated by bars need --sep '|'"},
+      // Frequencies and identifiers.
+      {"A,B,n\n1,2,3\n2,2,2.5\n", other_columns("", "n"), "r.csv:3: column n: frequency \"2.5\" is not a whole number of cases 0, 1, 2, ..."},
+      {"A,B,n\n1,2,-1\n", other_columns("", "n"), "r.csv:2: column n: frequency \"-1\" is not a whole number of cases 0, 1, 2, ..."},
+      {"A,B,n\n1,2,\n", other_columns("", "n"), "r.csv:2: column n: frequency \"\" is not a whole number of cases 0, 1, 2, ..."},
+      {"A,B,n\n1,2,999999999\n2,2,999999999\n2,1,999999999\n", other_columns("", "n"), "r.csv:4: column n: the frequencies add up to more than 2147483647 cases"},
+      {"A,B\n1,2\n", other_columns("", "n"), "r.csv:1: --weights: no column is named \"n\" (the columns are A,B)"},
+      {"A,B\n1,2\n", other_columns("who", ""), "r.csv:1: --id: no column is named \"who\" (the columns are A,B)"},
+      {"A,B,n\n1,2,1\n", other_columns("n", "n"), "r.csv:1: column \"n\" is given to both --id and --weights"},
+      {"A,B,n\n1,2,1\n", other_columns("", "n", {"A", "n"}), "r.csv:1: column \"n\" is given to --columns and to --weights"},
+      {"A,B,n,n\n1,2,1,1\n", other_columns("", "n"), "r.csv:1: the header names \"n\" twice; each column needs a name of its own"},
   };
   for (const auto& c : cases) EXPECT_EQ(testing::error_of([&] { ratings_of(c.bytes, c.options); }), c.error) << c.bytes;
+}
+
+// An identifier named as such, or left out of --columns, is no rater; nor
+// is a column of values that a rating scale could give each case.
+TEST(Ratings, IdentifiersAreCarriedAndRatersThatLookLikeThemAreTakenWhenListed) {
+  EXPECT_EQ(ratings_of(numbered(12), {{"K", "A"}, {}}).raters, (std::vector<std::string>{"K", "A"}));
+  EXPECT_EQ(ratings_of(numbered(12), {{"A", "B"}, {}}).raters, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(ratings_of(numbered(9)).raters, (std::vector<std::string>{"K", "A", "B"}));
+  const Read r = read_of("bottle,A,B\nb1,1,2\nb2,2,2\n", other_columns("bottle", ""));
+  EXPECT_EQ(r.ratings.raters, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(r.ids, (std::vector<std::string>{"b1", "b2"}));
+  for (const char* name : {"idea", "valid", "Kid", "OID", "Rater 1", "A"})
+    EXPECT_EQ(identifier_reason(name, 2, 12), "") << name;
+}
+
+// A row of frequency n is n cases: counted as such, its missing ratings too,
+// and handed over once with its weight; a row of no case is handed over
+// but adds nothing.
+TEST(Ratings, AFrequencyIsTheCasesOfItsRow) {
+  const Read r = read_of("A,B,n\n1,2,3\n2,,0\n2,2,1\n1,,4\n", other_columns("", "n"));
+  EXPECT_EQ(r.ratings.raters, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(r.ratings.weights, "n");
+  EXPECT_EQ(r.ratings.cases, 8);
+  EXPECT_EQ(r.ratings.rows, 4);
+  EXPECT_EQ(r.ratings.missing, 4);
+  EXPECT_EQ(r.cases, (std::vector<std::vector<int>>{{1, 2}, {2, 0}, {2, 2}, {1, 0}}));
+  EXPECT_EQ(r.weights, (std::vector<long>{3, 0, 1, 4}));
+  EXPECT_EQ(r.lines, (std::vector<int>{2, 3, 4, 5}));
 }
 
 TEST(Ratings, AHeaderNameGivenTwiceIsAcceptedInAColumnLeftOut) {

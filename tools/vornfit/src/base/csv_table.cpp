@@ -56,6 +56,10 @@ struct CsvReader::Parser {
   size_t ended_count = 0;
   bool header_seen = false;
   size_t width = 0;  // the header's field count
+  bool in_quotes = false;  // of a file separated by spaces: the line so far ends inside quotes
+  bool blank = false;      // and after a blank, which a field on the line turns into a separator
+  bool line_has_field = false;
+  std::string spaced;      // the bytes being fed, their runs of blanks made one space
 
   Parser(std::string f, char s, RowHandler h, RowHandler r)
       : file(std::move(f)), separator(s), on_header(std::move(h)), on_row(std::move(r)) {}
@@ -92,12 +96,32 @@ struct CsvReader::Parser {
       size_t end = bytes.find('\n');
       end = end == std::string_view::npos ? bytes.size() : end + 1;
       if (at_line_start) ++line;
-      if (csv_parse(&csv, bytes.data(), end, on_field, on_row_end, this) != end)
+      const std::string_view piece = separator == ' ' ? one_space(bytes.substr(0, end)) : bytes.substr(0, end);
+      if (csv_parse(&csv, piece.data(), piece.size(), on_field, on_row_end, this) != piece.size())
         throw input_error(file, line, "", csv_strerror(csv_error(&csv)));
       at_line_start = bytes[end - 1] == '\n';
       hand_over();
       bytes.remove_prefix(end);
     }
+  }
+
+  // Columns aligned by spaces: a run of blanks outside quotes separates two
+  // fields, and blanks at the start or end of a line none.
+  std::string_view one_space(std::string_view bytes) {
+    spaced.clear();
+    for (char c : bytes) {
+      if (!in_quotes && (c == ' ' || c == '\t')) {
+        blank = true;
+        continue;
+      }
+      const bool line_end = !in_quotes && (c == '\r' || c == '\n');
+      if (blank && !line_end && line_has_field) spaced += ' ';
+      if (c == '"') in_quotes = !in_quotes;
+      blank = false;
+      line_has_field = !line_end;
+      spaced += c;
+    }
+    return spaced;
   }
 
   void hand_over() {

@@ -42,13 +42,18 @@ void add_name_list(CLI::App* cmd, const std::string& option, std::vector<std::st
 void add_rating_options(CLI::App* cmd, RatingOptions& o) {
   add_name_list(cmd, "--columns", o.columns, "rater columns by header name, separated by commas (default: every column)");
   add_name_list(cmd, "--levels", o.levels, "category labels in order, separated by commas (default: categories 1, 2, ...)");
-  cmd->add_option("--sep", o.separator, "field separator of the CSV file: , ; or tab (default: found from the header)")
+  cmd->add_option("--sep", o.separator,
+                  "field separator of the CSV file: , ; | tab or space (default: found from the header)")
       ->transform(CLI::Validator(
           [](std::string& text) {
             if (text == "tab") text = "\t";
-            return text == "," || text == ";" || text == "\t" ? std::string() : text + " is not one of , ; tab";
+            if (text == "space") text = " ";
+            return text == "," || text == ";" || text == "|" || text == "\t" || text == " "
+                       ? std::string()
+                       : text + " is not one of , ; | tab space";
           },
           "SEP"));
+  cmd->add_option("--weights", o.weights, "column of frequencies: the cases each row stands for (default: one)");
   cmd->add_flag("--drop-incomplete", o.drop_incomplete, "drop every case with a missing rating (default: keep it)");
 }
 
@@ -96,6 +101,7 @@ void define_prepare(CLI::App& app, Commands& c) {
   cmd->add_option("--title", c.prepare.title, "title of the run (default: the file and the model)");
   cmd->add_flag("--force", c.prepare.force, "remove the results of an earlier fit in the directory");
   add_rating_options(cmd, c.prepare.ratings);
+  cmd->add_option("--id", c.prepare.ratings.id, "column of case identifiers, carried into the cases, not rated");
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);

@@ -30,9 +30,9 @@ std::string data_kind(const RatingData& d) {
 }  // namespace
 
 std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options) {
-  CaseRows cases;
-  const RatingData d = read_rating_data(csv_path, options.ratings, [&](int line, const std::vector<int>& pattern) {
-    cases.add(line, pattern);
+  CaseRows cases({options.ratings.id, options.ratings.weights});
+  const RatingData d = read_rating_data(csv_path, options.ratings, [&](const ReadCase& c) {
+    cases.add(c.line, c.pattern, c.weight, c.id);
   });
   const ControlFile c = prepared_control(options.model, d.table, d.data.KDATA, csv_path, options.title);
   make_directory(dir);
@@ -47,10 +47,11 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   remove_file(path_in(dir, engine ? kPatternFile : kDataFile));
   write_file(path_in(dir, kControlFile), control_text(c));
   cases.write(path_in(dir, kCaseFile), d.ratings.raters);
-  write_file(path_in(dir, kLabelsFile), labels_text({d.ratings.raters, d.ratings.levels, csv_path}));
+  write_file(path_in(dir, kLabelsFile), labels_text({d.ratings.raters, d.ratings.levels, csv_path, d.ratings.id, d.ratings.weights}));
 
   const Ratings& r = d.ratings;
-  std::string said = csv_path + ": " + std::to_string(r.cases) + " cases, " + std::to_string(r.NITEM()) +
+  const std::string rows = r.weights.empty() ? "" : " in " + counted(r.rows, "row", "rows");
+  std::string said = csv_path + ": " + std::to_string(r.cases) + " cases" + rows + ", " + std::to_string(r.NITEM()) +
                      " raters, " + std::to_string(r.NCAT()) + " categories, " +
                      std::to_string(d.table.patterns.size()) + " distinct patterns\n";
   if (r.missing > 0)

@@ -68,14 +68,15 @@ size_t PatternCounter::Hash::operator()(const std::vector<int>& pattern) const {
   return h;
 }
 
-void PatternCounter::add(const std::vector<int>& pattern) {
+void PatternCounter::add(const std::vector<int>& pattern, long count) {
+  if (count <= 0) return;
   auto it = index_.find(pattern);
   if (it == index_.end()) {
     it = index_.emplace(pattern, table_.patterns.size()).first;
     table_.patterns.push_back(pattern);
     table_.freq.push_back(0);
   }
-  ++table_.freq[it->second];
+  table_.freq[it->second] += count;
 }
 
 PatternTable PatternCounter::table(int NITEM, int NCAT) && {

@@ -24,7 +24,8 @@ struct PatternTable {
 // Counts the cases' patterns as they come, however many are distinct.
 class PatternCounter {
  public:
-  void add(const std::vector<int>& pattern);
+  // `count` cases of the pattern; a pattern of no case is not counted.
+  void add(const std::vector<int>& pattern, long count = 1);
   // The patterns counted, in the order in which they first occurred.
   PatternTable table(int NITEM, int NCAT) &&;
 

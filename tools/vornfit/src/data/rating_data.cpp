@@ -8,9 +8,9 @@ namespace vornfit {
 RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options, const CaseHandler& each_case) {
   PatternCounter counter;
   RatingData d;
-  d.ratings = read_ratings(csv_path, options, [&](int line, const std::vector<int>& pattern) {
-    counter.add(pattern);
-    if (each_case) each_case(line, pattern);
+  d.ratings = read_ratings(csv_path, options, [&](const ReadCase& c) {
+    counter.add(c.pattern, c.weight);
+    if (each_case) each_case(c);
   });
   d.table = std::move(counter).table(d.ratings.NITEM(), d.ratings.NCAT());
   d.data = data_file(d.table);

@@ -165,7 +165,10 @@ json cells(const FittedDirectory& m, bool classification) {
 json cases(const FittedDirectory& m) {
   json rows = json::array();
   for (const CaseClass& c : classify_cases(m)) {
-    json row = {{"line", c.row.line}, {"pattern", pattern_labels(m, c.row.pattern)}};
+    json row = {{"line", c.row.line}};
+    if (!m.labels.id.empty()) row["id"] = c.row.id;
+    if (!m.labels.weights.empty()) row["weight"] = c.row.weight;
+    row["pattern"] = pattern_labels(m, c.row.pattern);
     add_classification(row, c.pc);
     rows.push_back(std::move(row));
   }

@@ -181,13 +181,24 @@ std::string quality_lines(const FittedDirectory& m) {
          rows + "</table>\n";
 }
 
+// How many ratings were missing, which a fit by full-information maximum
+// likelihood leaves out of their cases' likelihoods without a word otherwise.
+std::string missing_words(const RatingModel& d) {
+  if (!d.has_missing()) return "";
+  double missing = 0;
+  for (size_t p = 0; p < d.patterns.size(); ++p)
+    missing += d.freq[p] * static_cast<double>(std::count(d.patterns[p].begin(), d.patterns[p].end(), 0));
+  return "; " + number(missing) + " of " + number(d.N * d.NITEM) +
+         " ratings missing, each case fitted by the ratings it has (full-information maximum likelihood)";
+}
+
 std::string fit_lines(const FittedDirectory& m) {
   const RatingModel& d = m.model;
   const FitAnalysis& f = m.fit;
   std::string flags;
   if (!f.check.proper()) flags = "<p class=\"flags\">&#9888; Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
   return "<p>" + escaped(model_words(d)) + "; " + number(d.N) + " cases in " + std::to_string(m.NCELL()) +
-         " cells.</p>\n<p>LL " +
+         " cells" + missing_words(d) + ".</p>\n<p>LL " +
          fixed(f.check.lik.LL, 2) + ", G2 " + fixed(f.check.lik.G2, 2) + ", " + std::to_string(f.ic.parameters) +
          " parameters, df " + count_text(f.ic.df) + ", AIC " + fixed(f.ic.AIC, 2) + ", BIC " + fixed(f.ic.BIC, 2) +
          ".</p>\n" + (m.converged ? "" : "<p class=\"flags\">&#9888; Not converged: the search stopped at its evaluation limit.</p>\n") + flags;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "base/csv_table.h"
 #include "base/files.h"
@@ -19,15 +20,17 @@ void append_number(std::string& s, int v) {
 
 }  // namespace
 
-CaseRows::CaseRows() : rows_(std::tmpfile()) {
+CaseRows::CaseRows(CaseColumns columns) : columns_(std::move(columns)), rows_(std::tmpfile()) {
   if (rows_ == nullptr) throw ToolError(std::string("cases.csv: cannot make a temporary file: ") + std::strerror(errno));
 }
 
 CaseRows::~CaseRows() { std::fclose(rows_); }
 
-void CaseRows::add(int line, const std::vector<int>& pattern) {
+void CaseRows::add(int line, const std::vector<int>& pattern, long weight, const std::string& id) {
   row_.clear();
   append_number(row_, line);
+  if (!columns_.id.empty()) (row_ += ',') += csv_field(id);
+  if (!columns_.weights.empty()) (row_ += ',') += std::to_string(weight);
   for (int j : pattern) {
     row_ += ',';
     if (j > 0) append_number(row_, j);
@@ -40,6 +43,8 @@ void CaseRows::add(int line, const std::vector<int>& pattern) {
 void CaseRows::write(const std::string& path, const std::vector<std::string>& raters) {
   FileWriter out(path);
   std::string header = "line";
+  for (const std::string& name : {columns_.id, columns_.weights})
+    if (!name.empty()) (header += ',') += csv_field(name);
   for (const std::string& rater : raters) (header += ',') += csv_field(rater);
   out.write(header + "\n");
   std::rewind(rows_);
@@ -49,25 +54,36 @@ void CaseRows::write(const std::string& path, const std::vector<std::string>& ra
   out.commit();
 }
 
-std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT) {
+std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT, const CaseColumns& columns) {
   const std::string path = path_in(dir, kCaseFile);
   const std::optional<std::string> bytes = read_file_if_present(path);
   if (!bytes) return {};
   const CsvTable t = parse_csv(path, *bytes);
-  if (t.header.fields.size() != static_cast<size_t>(NITEM) + 1)
+  const size_t id = columns.id.empty() ? 0 : 1;                 // the identifier's column, if any
+  const size_t weight = columns.weights.empty() ? 0 : 1 + id;   // the frequency's
+  const size_t first = 1 + id + (weight > 0 ? 1 : 0);           // the first rater's
+  if (t.header.fields.size() != static_cast<size_t>(NITEM) + first)
     throw input_error(path, t.header.line, "", "not the cases of this design of " + std::to_string(NITEM) + " raters");
   std::vector<CaseRow> cases;
   for (const CsvRow& row : t.rows) {
     CaseRow c;
     for (size_t k = 0; k < row.fields.size(); ++k) {
       const std::string& f = row.fields[k];
-      int v = 0;
+      if (id > 0 && k == id) {
+        c.id = f;
+        continue;
+      }
+      long v = 0;
       const auto [end, error] = std::from_chars(f.data(), f.data() + f.size(), v);
-      const bool missing = k > 0 && f.empty();
-      if (!missing && (error != std::errc() || end != f.data() + f.size() || v < (k > 0 ? 1 : 0) || (k > 0 && v > NCAT)))
-        throw input_error(path, row.line, t.header.fields[k], "\"" + f + "\" is not " + (k > 0 ? "a category" : "a line number"));
-      if (k == 0) c.line = v;
-      else c.pattern.push_back(v);
+      const bool rating = k >= first;
+      const bool missing = rating && f.empty();
+      if (!missing && (error != std::errc() || end != f.data() + f.size() || v < (rating ? 1 : 0) ||
+                       (rating && v > NCAT) || (k == 0 && v > std::numeric_limits<int>::max())))
+        throw input_error(path, row.line, t.header.fields[k],
+                          "\"" + f + "\" is not " + (rating ? "a category" : k == 0 ? "a line number" : "a frequency"));
+      if (k == 0) c.line = static_cast<int>(v);
+      else if (k == weight) c.weight = v;
+      else c.pattern.push_back(static_cast<int>(v));
     }
     cases.push_back(std::move(c));
   }

@@ -1,7 +1,9 @@
 // DIR/cases.csv: the cases in the CSV file's order, written by prepare so that
-// export can classify each one: a header "line,RATER,...", then per kept row
-// its line in the CSV file and the category number (1..NCAT) of every rater,
-// an empty field for a missing rating.
+// export can classify each one: a header "line[,ID][,WEIGHTS],RATER,...", then
+// per kept row its line in the CSV file, its identifier (with --id), the
+// cases it stands for (with --weights) and the category number (1..NCAT) of
+// every rater, an empty field for a missing rating. Which of the optional
+// columns it has, labels.json says.
 #pragma once
 
 #include <cstdio>
@@ -13,6 +15,13 @@ namespace vornfit {
 struct CaseRow {
   int line = 0;
   std::vector<int> pattern;  // category of rater i at index i - 1; 0 for a missing rating
+  std::string id;            // empty without an identifier column
+  long weight = 1;           // the cases the row stands for
+};
+
+// The names of the optional columns, empty for one the file does not have.
+struct CaseColumns {
+  std::string id, weights;
 };
 
 // The rows of cases.csv gathered as the cases are read, in an anonymous
@@ -21,24 +30,25 @@ struct CaseRow {
 class CaseRows {
  public:
   // Throws ToolError when no temporary file can be made.
-  CaseRows();
+  explicit CaseRows(CaseColumns columns = {});
   ~CaseRows();
   CaseRows(const CaseRows&) = delete;
   CaseRows& operator=(const CaseRows&) = delete;
 
-  void add(int line, const std::vector<int>& pattern);
+  void add(int line, const std::vector<int>& pattern, long weight = 1, const std::string& id = "");
   // Writes the file at `path`: the header of the raters, then the rows in
   // the order they were added.
   void write(const std::string& path, const std::vector<std::string>& raters);
 
  private:
+  CaseColumns columns_;
   std::FILE* rows_;
   std::string row_;  // the row being written
 };
 
 // The cases of DIR; none for a directory prepared before prepare wrote them.
 // Throws ToolError, naming the line, for a row that is not NITEM categories
-// 1..NCAT.
-std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT);
+// 1..NCAT after the given optional columns.
+std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT, const CaseColumns& columns = {});
 
 }  // namespace vornfit

@@ -22,11 +22,13 @@ std::string labels_text(const Labels& l) {
   j["source"] = l.source;
   j["raters"] = l.raters;
   j["levels"] = l.levels;
+  if (!l.id.empty()) j["id"] = l.id;
+  if (!l.weights.empty()) j["weights"] = l.weights;
   return j.dump(2) + "\n";
 }
 
 Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
-  Labels l{numbers(NITEM), numbers(NCAT), ""};
+  Labels l{numbers(NITEM), numbers(NCAT), "", "", ""};
   const std::string path = path_in(dir, kLabelsFile);
   const std::optional<std::string> bytes = read_file_if_present(path);
   if (!bytes) return l;
@@ -37,6 +39,8 @@ Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
     if (raters.size() == static_cast<size_t>(NITEM)) l.raters = std::move(raters);
     if (levels.size() == static_cast<size_t>(NCAT)) l.levels = std::move(levels);
     l.source = j.value("source", "");
+    l.id = j.value("id", "");
+    l.weights = j.value("weights", "");
   } catch (const nlohmann::json::parse_error& e) {
     throw ToolError(path + ": not JSON (at byte " + std::to_string(e.byte) + "); run vornfit prepare again, or remove the file");
   } catch (const nlohmann::json::exception&) {

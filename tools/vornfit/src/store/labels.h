@@ -12,6 +12,8 @@ struct Labels {
   std::vector<std::string> raters;
   std::vector<std::string> levels;
   std::string source;  // the CSV file the ratings came from
+  std::string id;       // the identifier column of cases.csv; empty: none
+  std::string weights;  // its column of frequencies; empty: none
 };
 
 std::string labels_text(const Labels& l);
