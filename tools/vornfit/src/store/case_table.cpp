@@ -37,16 +37,14 @@ void CaseRows::add(int line, const std::vector<int>& pattern) {
     throw ToolError(std::string("cases.csv: cannot write a temporary file: ") + std::strerror(errno));
 }
 
-void CaseRows::write(const std::string& path, const std::vector<std::string>& raters) {
-  FileWriter out(path);
+void CaseRows::write(FileWriter& out, const std::vector<std::string>& raters) {
   std::string header = "line";
   for (const std::string& rater : raters) (header += ',') += csv_field(rater);
   out.write(header + "\n");
   std::rewind(rows_);
   std::vector<char> piece(size_t{1} << 20);
   for (size_t n; (n = std::fread(piece.data(), 1, piece.size(), rows_)) > 0;) out.write({piece.data(), n});
-  if (std::ferror(rows_)) throw ToolError(path + ": cannot read back its temporary file: " + std::strerror(errno));
-  out.commit();
+  if (std::ferror(rows_)) throw ToolError(std::string("cases.csv: cannot read back its temporary file: ") + std::strerror(errno));
 }
 
 std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT) {

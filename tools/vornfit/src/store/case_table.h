@@ -10,6 +10,8 @@
 
 namespace vornfit {
 
+class FileWriter;
+
 struct CaseRow {
   int line = 0;
   std::vector<int> pattern;  // category of rater i at index i - 1; 0 for a missing rating
@@ -27,9 +29,9 @@ class CaseRows {
   CaseRows& operator=(const CaseRows&) = delete;
 
   void add(int line, const std::vector<int>& pattern);
-  // Writes the file at `path`: the header of the raters, then the rows in
-  // the order they were added.
-  void write(const std::string& path, const std::vector<std::string>& raters);
+  // Writes the file to `out` (not committed): the header of the raters, then
+  // the rows in the order they were added.
+  void write(FileWriter& out, const std::vector<std::string>& raters);
 
  private:
   std::FILE* rows_;
