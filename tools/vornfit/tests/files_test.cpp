@@ -131,6 +131,11 @@ TEST_F(Written, ANamedOutputIsFollowedAndAFifoWrittenInPlace) {
   ::close(reader);
   EXPECT_EQ(std::string(head), "<!DOCTYPE html");
   EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(plot_directory(dir(), "-"), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().substr(0, 14), "<!DOCTYPE html");
+  EXPECT_FALSE(fs::exists("-"));
 }
 
 // An output that would replace a file that the directory needs, or the
