@@ -209,6 +209,31 @@ TEST_F(Written, StrayTemporariesAreRemovedAtTheNextRun) {
   EXPECT_TRUE(fs::exists(in_dir("OUTPUT.tmp-not-ours")));
 }
 
+// A rename that fails (a directory took a file's name after the set was
+// checked): the files before it are replaced, the message says so, and no
+// temporary is left; when the first fails, none is replaced.
+TEST(FileSet, AFailedRenameSaysWhatWasReplacedAndLeavesNoTemporary) {
+  for (const char* failing : {"first", "second"}) {
+    SCOPED_TRACE(failing);
+    ScratchDir d;
+    write_file(d.path("first"), "earlier first");
+    write_file(d.path("second"), "earlier second");
+    FileSet set(d.path(), {"first", "second"});
+    set.add("first", "new first");
+    set.add("second", "new second");
+    fs::remove(d.path(failing));
+    fs::create_directories(d.path(failing) + "/held");
+    const std::string said = std::string(failing) == "first"
+                                 ? "; no file of " + d.path() + " was replaced"
+                                 : "; the files of " + d.path() + " before it were: run the command again";
+    EXPECT_EQ(testing::error_of([&] { set.commit(); }),
+              d.path(failing) + ": cannot be replaced: Is a directory" + said);
+    EXPECT_EQ(snapshot(d.path()).size(), 3u) << "a temporary was left";
+    if (std::string(failing) == "second") EXPECT_EQ(read_file(d.path("first")), "new first");
+    if (std::string(failing) == "first") EXPECT_EQ(read_file(d.path("second")), "earlier second");
+  }
+}
+
 // Commands refused for an input that is wrong change no file: every input
 // is read and checked before the first result is replaced.
 TEST_F(Written, ARefusedCommandChangesNoFile) {

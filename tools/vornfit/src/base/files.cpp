@@ -119,8 +119,10 @@ void remove_stray_temporaries(const std::string& dir, const std::vector<std::str
   }
 }
 
-void write_in_place(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+// A device or FIFO written as it is; through the link the user named, as
+// /dev/stdout is one, else never through a link that took its place.
+void write_in_place(const std::string& path, std::string_view bytes, bool follow) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) throw ToolError(path + ": cannot be written: " + system_reason());
   size_t done = 0;
   while (done < bytes.size()) {
@@ -139,9 +141,18 @@ void write_in_place(const std::string& path, std::string_view bytes) {
   if (::close(fd) != 0) throw ToolError(path + ": cannot be written: " + system_reason());
 }
 
-// The file an output the user named stands for: the target of a link.
+// What a link the user named leads to, the link followed.
+Standing followed(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Standing::none;
+  return S_ISREG(st.st_mode) ? Standing::regular : S_ISDIR(st.st_mode) ? Standing::directory : Standing::other;
+}
+
+// The file an output the user named stands for: the target of a link to a
+// regular file, which is replaced beside it; a link to a device (such as
+// /dev/stdout, whose target may be a pipe with no name) is written through.
 std::string named_target(const std::string& path) {
-  if (standing(path) != Standing::link) return path;
+  if (standing(path) != Standing::link || followed(path) == Standing::other) return path;
   std::error_code ec;
   const std::filesystem::path target = std::filesystem::canonical(path, ec);
   if (ec) throw ToolError(path + ": cannot be written: it is a link to nothing (" + ec.message() + ")");
@@ -178,7 +189,7 @@ void check_own_directory(const std::string& path) {
 void check_output(const std::string& path) {
   if (path == "-") return;
   const std::string target = named_target(path);
-  const Standing s = standing(target);
+  const Standing s = standing(target) == Standing::link ? followed(target) : standing(target);
   if (s == Standing::directory) throw ToolError(path + ": cannot be written: it is a directory");
   if (s == Standing::other) {
     if (::access(target.c_str(), W_OK) != 0) throw ToolError(path + ": cannot be written: " + system_reason());
@@ -197,7 +208,8 @@ void write_output(const std::string& path, std::string_view bytes) {
     return;
   }
   const std::string target = named_target(path);
-  if (standing(target) == Standing::other) return write_in_place(target, bytes);
+  if (standing(target) == Standing::other) return write_in_place(target, bytes, false);
+  if (standing(target) == Standing::link) return write_in_place(target, bytes, true);
   FileWriter out(target);
   out.write(bytes);
   out.commit();
