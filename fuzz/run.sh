@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-10}}
 out=$root/build-fuzz
 cxx=${FUZZ_CXX:-clang++}
-harnesses=(layout free_reader fixed_reader run design vornfit_files)
+harnesses=(layout free_reader fixed_reader run design vornfit_files vornfit_directory)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fno-fast-math
@@ -46,7 +46,7 @@ done
 for ((; running > 0; running--)); do wait -n; done
 for h in "${harnesses[@]}"; do
   extra=()
-  [ "$h" = vornfit_files ] && extra=("${core_objects[@]}" "${vornfit_libs[@]}")
+  case $h in vornfit_*) extra=("${core_objects[@]}" "${vornfit_libs[@]}") ;; esac
   "$cxx" "${common[@]}" -fsanitize=fuzzer "$root/fuzz/${h}_fuzz.cpp" "${objects[@]}" "${extra[@]}" -o "$out/${h}_fuzz"
 done
 
@@ -82,6 +82,13 @@ for f in $(find "$root/tools/vornfit/tests/e2e" -name patterns.csv); do
   { printf '\x06'; cat "$f"; } >"$seed_dir/vornfit_files/$n.patterns"
 done
 
+# A fitted directory's files, each damaged by a changed byte, under each command.
+for file in $(seq 0 13); do
+  for command in $(seq 0 4); do
+    printf "\\x$(printf %02x "$file")\\x$(printf %02x $((command * 5 + 2)))\\x80\\x01" >"$seed_dir/vornfit_directory/$file.$command"
+  done
+done
+
 # Replays of the kept regression inputs: each must now pass.
 for h in "${harnesses[@]}"; do
   kept=$root/fuzz/regressions/$h
@@ -93,7 +100,7 @@ for h in "${harnesses[@]}"; do
 done
 
 # The harnesses run side by side, each on its own corpus.
-declare -A max_len=([layout]=2048 [free_reader]=8192 [fixed_reader]=8192 [run]=32768 [design]=4096 [vornfit_files]=8192)
+declare -A max_len=([layout]=2048 [free_reader]=8192 [fixed_reader]=8192 [run]=32768 [design]=4096 [vornfit_files]=8192 [vornfit_directory]=4096)
 pids=()
 for h in "${harnesses[@]}"; do
   mkdir -p "$out/corpus/$h" "$out/artifacts/$h"

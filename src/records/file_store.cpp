@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "records/run_error.h"
@@ -17,31 +19,78 @@ std::string system_reason(int error) { return error != 0 ? std::string(": ") + s
 
 std::string kept(const std::string& name) { return "; the earlier " + name + " is left as it was"; }
 
-// Writes the bytes to NAME.tmp<pid> in the same directory and forces them to
-// the disk, returning the temporary name. On failure the temporary file is
-// removed and the error names the line whose writing failed.
-std::string write_temporary(const SavedFile& f) {
-  const std::string temp = f.name + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw RunError(f.name, f.channel, 0, "cannot create " + temp + system_reason(errno) + kept(f.name));
-  size_t done = 0;
+// Writes all the bytes to `fd`, forcing them to the disk when `sync`, and
+// closes it; returns 0 or the error, with the bytes written in `done`.
+int write_all(int fd, const std::string& bytes, bool sync, size_t& done) {
+  done = 0;
   int error = 0;
-  while (done < f.bytes.size() && error == 0) {
-    const ssize_t n = ::write(fd, f.bytes.data() + done, f.bytes.size() - done);
+  while (done < bytes.size() && error == 0) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) done += static_cast<size_t>(n);
     else if (n == 0) error = EIO;
     else if (errno != EINTR) error = errno;
   }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0 && sync && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+RunError write_error(const SavedFile& f, size_t done, int error) {
+  const auto line = 1 + std::count(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(done), '\n');
+  return RunError(f.name, f.channel, static_cast<int>(line), "cannot write the file" + system_reason(error) + kept(f.name));
+}
+
+// Writes the bytes to a new temporary in the same directory and forces them
+// to the disk, returning the temporary name. On failure the temporary file is
+// removed and the error names the line whose writing failed.
+std::string write_temporary(const SavedFile& f) {
+  std::string temp;
+  const int fd = create_temporary(f.name, temp);
+  if (fd < 0)
+    throw RunError(f.name, f.channel, 0, "cannot create a temporary file beside it" + system_reason(errno) + kept(f.name));
+  size_t done = 0;
+  const int error = write_all(fd, f.bytes, true, done);
   if (error == 0) return temp;
   std::remove(temp.c_str());
-  const auto line = 1 + std::count(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(done), '\n');
-  throw RunError(f.name, f.channel, static_cast<int>(line),
-                 "cannot write the file" + system_reason(error) + kept(f.name));
+  throw write_error(f, done, error);
+}
+
+// How a file is replaced: by renaming a temporary over it (a regular file,
+// or none yet), or by writing it in place (a device, a FIFO, a socket).
+enum class Replacement { rename, in_place };
+
+Replacement replacement_of(const SavedFile& f) {
+  struct stat st;
+  if (::lstat(f.name.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return Replacement::rename;
+  if (S_ISLNK(st.st_mode))
+    throw RunError(f.name, f.channel, 0, "cannot replace the file: it is a symbolic link" + kept(f.name));
+  return Replacement::in_place;
+}
+
+// A device or FIFO opened as it is, never through a link that took its
+// place since it was looked at.
+void write_in_place(const SavedFile& f) {
+  const int fd = ::open(f.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw RunError(f.name, f.channel, 0, "cannot open the file" + system_reason(errno) + kept(f.name));
+  size_t done = 0;
+  if (const int error = write_all(fd, f.bytes, false, done); error != 0) throw write_error(f, done, error);
 }
 
 }  // namespace
+
+int create_temporary(const std::string& name, std::string& temp) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[10];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    temp = name + ".tmp";
+    for (unsigned char r : random) temp += kLetters[r % 62];
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 std::string DiskFiles::open_read(const std::string& name, int channel) {
   // A missing file is created empty, as opening it for the run would.
@@ -72,17 +121,32 @@ void FileStore::save(const std::string& name, int channel, std::string_view byte
 }
 
 void DiskFiles::save_together(std::span<const SavedFile> files) {
+  std::vector<Replacement> how;
+  for (const SavedFile& f : files) how.push_back(replacement_of(f));
   std::vector<std::string> temps;
   try {
-    for (const SavedFile& f : files) temps.push_back(write_temporary(f));
+    for (size_t k = 0; k < files.size(); ++k)
+      temps.push_back(how[k] == Replacement::rename ? write_temporary(files[k]) : std::string());
   } catch (const RunError&) {
-    for (const std::string& t : temps) std::remove(t.c_str());
+    for (const std::string& t : temps)
+      if (!t.empty()) std::remove(t.c_str());
     throw;
   }
   for (size_t k = 0; k < files.size(); ++k) {
+    if (how[k] == Replacement::in_place) {
+      try {
+        write_in_place(files[k]);
+      } catch (const RunError&) {
+        for (size_t rest = k; rest < temps.size(); ++rest)
+          if (!temps[rest].empty()) std::remove(temps[rest].c_str());
+        throw;
+      }
+      continue;
+    }
     if (std::rename(temps[k].c_str(), files[k].name.c_str()) == 0) continue;
     const std::string reason = system_reason(errno);
-    for (size_t rest = k; rest < temps.size(); ++rest) std::remove(temps[rest].c_str());
+    for (size_t rest = k; rest < temps.size(); ++rest)
+      if (!temps[rest].empty()) std::remove(temps[rest].c_str());
     throw RunError(files[k].name, files[k].channel, 0,
                    "cannot replace the file" + reason + kept(files[k].name));
   }

@@ -34,11 +34,21 @@ class FileStore {
   void save(const std::string& name, int channel, std::string_view bytes);
 };
 
+// Creates a new, empty file beside `name` under a name no one can guess
+// beforehand (NAME.tmp and 10 random letters or digits), never through a
+// link: whoever can write into the directory cannot plant a link there that
+// the bytes would follow. Returns its descriptor, opened for writing, and
+// sets `temp` to its name; or -1 with errno set.
+int create_temporary(const std::string& name, std::string& temp);
+
 // Files in the working directory. Every file is first written to a temporary
 // file in the same directory, and the temporary files are renamed into place
 // only when all of them are complete, so a failed write replaces none. Only a
 // failing rename, or the end of the process between two renames, leaves the
-// files before it replaced and those after it as they were.
+// files before it replaced and those after it as they were. A file that is
+// a device or a FIFO is written in place (renaming over it would replace
+// the device by a file); a symbolic link is refused, neither followed nor
+// replaced, before any file is written.
 class DiskFiles : public FileStore {
  public:
   std::string open_read(const std::string& name, int channel) override;

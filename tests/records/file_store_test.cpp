@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "records/file_store.h"
@@ -90,6 +92,54 @@ TEST_F(DiskFilesTest, ADirectoryCannotBeRead) {
   } catch (const RunError& e) {
     EXPECT_EQ(std::string(e.what()), path("DATA") + " (channel 1): cannot open the file: Is a directory");
   }
+}
+
+// Links planted at the names a temporary could be given (the process ids
+// near this one's, as the temporaries were once named) are never followed:
+// the file outside keeps its bytes and the report is a regular file.
+TEST_F(DiskFilesTest, LinksPlantedAtTemporaryNamesAreNotFollowed) {
+  put("outside", "not to be written\n");
+  for (int pid = ::getpid() - 50; pid < ::getpid() + 50; ++pid)
+    fs::create_symlink(dir_ / "outside", dir_ / ("OUTPUT.tmp" + std::to_string(pid)));
+  files_.save(path("OUTPUT"), 2, "new\r\n");
+  EXPECT_EQ(contents("outside"), "not to be written\n");
+  EXPECT_EQ(contents("OUTPUT"), "new\r\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "OUTPUT")));
+  EXPECT_EQ(names().size(), 102u) << "a temporary file was left";
+}
+
+// A link at a file's own name is neither followed nor replaced, and the
+// other files of the set are left as they were.
+TEST_F(DiskFilesTest, ALinkAtTheFileIsRefusedBeforeAnyFileIsWritten) {
+  put("START", "earlier start\r\n");
+  put("outside", "not to be written\n");
+  fs::create_symlink(dir_ / "outside", dir_ / "OUTPUT");
+  const SavedFile saved[] = {{path("START"), 3, "new start\r\n"}, {path("OUTPUT"), 2, "new\r\n"}};
+  try {
+    files_.save_together(saved);
+    ADD_FAILURE() << "the write succeeded";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), path("OUTPUT") + " (channel 2): cannot replace the file: it is a symbolic link; the earlier " +
+                                         path("OUTPUT") + " is left as it was");
+  }
+  EXPECT_EQ(contents("START"), "earlier start\r\n");
+  EXPECT_EQ(contents("outside"), "not to be written\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "OUTPUT"));
+  EXPECT_EQ(names(), (std::set<std::string>{"OUTPUT", "START", "outside"}));
+}
+
+// A FIFO (as a device would be) is written in place, not replaced by a file.
+TEST_F(DiskFilesTest, AFifoIsWrittenInPlace) {
+  ASSERT_EQ(::mkfifo(path("OUTPUT").c_str(), 0600), 0);
+  const int reader = ::open(path("OUTPUT").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  files_.save(path("OUTPUT"), 2, "new\r\n");
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 5);
+  ::close(reader);
+  EXPECT_EQ(std::string(got), "new\r\n");
+  EXPECT_EQ(fs::status(dir_ / "OUTPUT").type(), fs::file_type::fifo);
+  EXPECT_EQ(names(), std::set<std::string>{"OUTPUT"});
 }
 
 // A store that records the order of the files it is handed.

@@ -26,8 +26,14 @@ TEST(CsvTable, RefusesMalformedFilesAtTheirLine) {
       {"", "r.csv: the file is empty; it needs a header row of column names"},
       {"A,B\n1,2\n3\n", "r.csv:3: the row has 1 fields, the header 2"},
       {"A,B\n1,2,\n", "r.csv:2: the row has 3 fields, the header 2"},
-      {"A,B\n1,\"2\"x\n", "r.csv:2: error parsing data while strict checking enabled"},
-      {"A,B\n1,\"2\n", "r.csv:2: a quoted field is not closed at the end of the file"},
+      {"A,B\n1,\"2\"x\n", "r.csv:2: column B: a stray quote: a field that holds a quote must be quoted whole, the "
+                         "quote doubled (\"say \"\"no\"\"\")"},
+      {"A,B,C\n1,2\"x,3\n", "r.csv:2: column B: a stray quote: a field that holds a quote must be quoted whole, the "
+                          "quote doubled (\"say \"\"no\"\"\")"},
+      {"A,B\"\n", "r.csv:1: column 2: a stray quote: a field that holds a quote must be quoted whole, the quote "
+                   "doubled (\"say \"\"no\"\"\")"},
+      {"A,B\n1,\"2\n", "r.csv:2: column B: a quoted field is not closed at the end of the file (an unbalanced quote)"},
+      {"A,B\xff\n1\n", "r.csv:2: the row has 1 fields, the header 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(testing::error_of([&] { parse_csv("r.csv", c.bytes); }), c.error) << c.bytes;
 }
@@ -99,6 +105,30 @@ TEST(CsvTable, PiecesOfAnySizeReadAsTheWhole) {
 TEST(CsvTable, ListsOfNamesKeepTheCommasInQuotes) {
   EXPECT_EQ(csv_list("--columns", "A,\"Smith, J\",C"), (std::vector<std::string>{"A", "Smith, J", "C"}));
   EXPECT_EQ(csv_list("--columns", "A"), (std::vector<std::string>{"A"}));
+}
+
+}  // namespace
+}  // namespace vornfit
+
+namespace vornfit {
+namespace {
+
+// A message stays one line of text: control characters and bytes that are
+// not UTF-8 are escaped, UTF-8 text is kept.
+TEST(InputError, EscapesWhatIsNotText) {
+  const struct {
+    const char* column;
+    const char* field;
+    const char* shown;
+  } cases[] = {
+      {"B", "caf\xc3\xa9", "r.csv:2: column B: \"caf\xc3\xa9\" is not a category"},
+      {"B\xff", "x\ny", "r.csv:2: column B\\xff: \"x\\ny\" is not a category"},
+      {"B", "\xc3(\xe2\x82", "r.csv:2: column B: \"\\xc3(\\xe2\\x82\" is not a category"},
+      {"B", "\xc0\xaf\xed\xa0\x80", "r.csv:2: column B: \"\\xc0\\xaf\\xed\\xa0\\x80\" is not a category"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(std::string(input_error("r.csv", 2, c.column, "\"" + std::string(c.field) + "\" is not a category").what()),
+              c.shown);
 }
 
 }  // namespace

@@ -165,8 +165,10 @@ TEST(Edges, OneClassDataFittedWithMoreClassesCollapseAndAreFlagged) {
         EXPECT_GE(f.fit.check.tier(), 1) << fit;
         EXPECT_EQ(f.fit.ic.parameters, nominal - 3) << fit;
         // The raters' estimates; an empty class's location is anywhere.
-        for (const ReportedEstimate& e : f.fit.estimates)
-          if (e.quantity.block != "locations") EXPECT_LT(std::fabs(e.estimate), 100) << quantity_name(e.quantity, {"A", "B", "C"}) << ", " << fit;
+        for (const ReportedEstimate& e : f.fit.estimates) {
+          if (e.quantity.block == "locations") continue;
+          EXPECT_LT(std::fabs(e.estimate), 100) << quantity_name(e.quantity, {"A", "B", "C"}) << ", " << fit;
+        }
       }
   }
 }

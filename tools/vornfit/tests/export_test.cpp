@@ -117,8 +117,17 @@ TEST_F(FittedCarcinoma, CsvTablesHoldOneBlockEach) {
   EXPECT_EQ(std::count(classes.begin(), classes.end(), '\n'), 129);
 }
 
+// An edited report is refused: by the record of the fit's files, or, in a
+// directory fitted before the record named them (its first two lines), by
+// the engine's run of INPUT.best.
 TEST_F(FittedCarcinoma, RefusesAReportThatIsNotTheFitsOwn) {
+  const std::string record = file("fit.sha256");
+  const std::string old_record = record.substr(0, record.find('\n', record.find('\n') + 1) + 1);
   write_file(dir_.path("OUTPUT"), file("OUTPUT") + "edited\r\n");
+  EXPECT_EQ(testing::error_of([&] { load_fitted_directory(dir_.path()); }),
+            dir_.path() + ": the files of the fit are not one set (OUTPUT not as fit.sha256 records them): a fit was "
+                          "stopped while it replaced them, or they were changed; run vornfit fit " + dir_.path() + " again");
+  write_file(dir_.path("fit.sha256"), old_record);
   EXPECT_EQ(testing::error_of([&] { load_fitted_directory(dir_.path()); }),
             dir_.path("OUTPUT") + ": not the report of INPUT.best and DATA; run vornfit fit " + dir_.path() + " again");
 }

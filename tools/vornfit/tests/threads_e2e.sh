@@ -45,6 +45,8 @@ grep -q "^100 fits on $going threads, " <(untimed "$work/stdout") || fail "the s
 for f in $(ls "$work/free"); do
   if [ "$f" = starts.csv ]; then  # its last column is each fit's time
     diff <(sed 's/,[^,]*$//' "$work/free/$f") <(sed 's/,[^,]*$//' "$work/limited/$f") || fail "$f differs"
+  elif [ "$f" = fit.sha256 ]; then  # and so its digest differs
+    diff <(grep -v '  starts.csv$' "$work/free/$f") <(grep -v '  starts.csv$' "$work/limited/$f") || fail "$f differs"
   else
     cmp "$work/free/$f" "$work/limited/$f" || fail "$f differs"
   fi

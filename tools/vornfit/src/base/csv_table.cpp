@@ -55,6 +55,7 @@ struct CsvReader::Parser {
   std::vector<CsvRow> ended;
   size_t ended_count = 0;
   bool header_seen = false;
+  std::vector<std::string> header_names;
   size_t width = 0;  // the header's field count
   bool in_quotes = false;  // of a file separated by spaces: the line so far ends inside quotes
   bool blank = false;      // and after a blank, which a field on the line turns into a separator
@@ -97,8 +98,13 @@ struct CsvReader::Parser {
       end = end == std::string_view::npos ? bytes.size() : end + 1;
       if (at_line_start) ++line;
       const std::string_view piece = separator == ' ' ? one_space(bytes.substr(0, end)) : bytes.substr(0, end);
-      if (csv_parse(&csv, piece.data(), piece.size(), on_field, on_row_end, this) != piece.size())
-        throw input_error(file, line, "", csv_strerror(csv_error(&csv)));
+      if (csv_parse(&csv, piece.data(), piece.size(), on_field, on_row_end, this) != piece.size()) {
+        // libcsv's strict reading stops at a quote that cannot be where it is.
+        if (csv_error(&csv) != CSV_EPARSE) throw input_error(file, line, "", csv_strerror(csv_error(&csv)));
+        throw input_error(file, line, failing_column(),
+                          "a stray quote: a field that holds a quote must be quoted whole, the quote doubled "
+                          "(\"say \"\"no\"\"\")");
+      }
       at_line_start = bytes[end - 1] == '\n';
       hand_over();
       bytes.remove_prefix(end);
@@ -124,11 +130,20 @@ struct CsvReader::Parser {
     return spaced;
   }
 
+  // The column of the field being read: its header name, or its number in
+  // the header itself.
+  std::string failing_column() const {
+    const size_t k = current.fields.size();
+    if (header_seen && ended_count == 0 && k < header_names.size()) return header_names[k];
+    return std::to_string(k + 1);
+  }
+
   void hand_over() {
     for (size_t k = 0; k < ended_count; ++k) {
       const CsvRow& row = ended[k];
       if (!header_seen) {
         header_seen = true;
+        header_names = row.fields;
         width = row.fields.size();
         on_header(row);
       } else if (row.fields.size() != width) {
@@ -167,7 +182,8 @@ void CsvReader::finish() {
   Parser& p = *parser_;
   if (!p.started) p.start();
   if (csv_fini(&p.csv, Parser::on_field, Parser::on_row_end, &p) != 0)
-    throw input_error(p.file, p.line, "", "a quoted field is not closed at the end of the file");
+    throw input_error(p.file, p.line, p.failing_column(),
+                      "a quoted field is not closed at the end of the file (an unbalanced quote)");
   p.hand_over();
   if (!p.header_seen) throw input_error(p.file, 0, "", "the file is empty; it needs a header row of column names");
 }

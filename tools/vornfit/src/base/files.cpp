@@ -1,19 +1,23 @@
 #include "base/files.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/tool_error.h"
-#include "records/channels.h"
-#include "records/run_error.h"
+#include "records/file_store.h"
 
 namespace vornfit {
 namespace {
@@ -61,67 +65,261 @@ std::string read_file(const std::string& path) {
 
 void set_this_process_writes(bool writes) { this_process_writes = writes; }
 
-// A file is replaced by renaming a temporary beside it, so it can be written
-// when its directory can.
-void check_writable(const std::string& path) {
-  if (std::filesystem::is_directory(path)) throw ToolError(path + ": cannot be written: it is a directory");
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  const std::string dir = parent.empty() ? "." : parent.string();
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) throw ToolError(path + ": cannot be written: " + system_reason());
+namespace {
+
+// What stands at a path, as lstat sees it (a link is not followed).
+enum class Standing { none, regular, directory, link, other };
+
+Standing standing(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Standing::none;
+  if (S_ISREG(st.st_mode)) return Standing::regular;
+  if (S_ISDIR(st.st_mode)) return Standing::directory;
+  return S_ISLNK(st.st_mode) ? Standing::link : Standing::other;
 }
 
-// The engine's own writer replaces files through temporaries beside them.
-void write_file(const std::string& path, std::string_view bytes) {
-  check_writable(path);
-  if (!this_process_writes) return;
-  const vorn::SavedFile file{path, 0, std::string(bytes)};
-  try {
-    vorn::DiskFiles().save_together({&file, 1});
-  } catch (const vorn::RunError& e) {
-    throw ToolError(path + ": cannot be written (" + e.what() + ")");
+std::string parent_of(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return parent.empty() ? "." : parent.string();
+}
+
+void check_directory_writable(const std::string& path) {
+  if (::access(parent_of(path).c_str(), W_OK | X_OK) != 0) throw ToolError(path + ": cannot be written: " + system_reason());
+}
+
+// Forces the renames in a directory to the disk, so that the set is whole
+// after a crash too; a file system that cannot is left to its own order.
+void sync_directory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Whether `entry` is a temporary of `name` that a run killed before its
+// rename left: NAME.tmp and 10 letters or digits, or the process id that
+// temporaries were once named by.
+bool is_temporary_of(const std::string& entry, const std::string& name) {
+  const std::string prefix = name + ".tmp";
+  if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = entry.substr(prefix.size());
+  const bool digits = std::all_of(rest.begin(), rest.end(), [](unsigned char c) { return std::isdigit(c); });
+  const bool random = rest.size() == 10 && std::all_of(rest.begin(), rest.end(), [](unsigned char c) { return std::isalnum(c); });
+  return digits || random;
+}
+
+void remove_stray_temporaries(const std::string& dir, const std::vector<std::string>& names) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string entry = e.path().filename().string();
+    const Standing s = standing(e.path().string());
+    if (s != Standing::regular && s != Standing::link) continue;
+    for (const std::string& name : names)
+      if (is_temporary_of(entry, name)) std::filesystem::remove(e.path(), ec);
   }
+}
+
+// A device or FIFO written as it is; through the link the user named, as
+// /dev/stdout is one, else never through a link that took its place.
+void write_in_place(const std::string& path, std::string_view bytes, bool follow) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) throw ToolError(path + ": cannot be written: " + system_reason());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n == 0) errno = EIO;
+      const std::string reason = system_reason();
+      ::close(fd);
+      throw ToolError(path + ": cannot be written: " + reason);
+    }
+  }
+  if (::close(fd) != 0) throw ToolError(path + ": cannot be written: " + system_reason());
+}
+
+// What a link the user named leads to, the link followed.
+Standing followed(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Standing::none;
+  return S_ISREG(st.st_mode) ? Standing::regular : S_ISDIR(st.st_mode) ? Standing::directory : Standing::other;
+}
+
+// The file an output the user named stands for: the target of a link to a
+// regular file, which is replaced beside it; a link to a device (such as
+// /dev/stdout, whose target may be a pipe with no name) is written through.
+std::string named_target(const std::string& path) {
+  if (standing(path) != Standing::link || followed(path) == Standing::other) return path;
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::canonical(path, ec);
+  if (ec) throw ToolError(path + ": cannot be written: it is a link to nothing (" + ec.message() + ")");
+  return target.string();
+}
+
+}  // namespace
+
+void check_writable(const std::string& path) {
+  switch (standing(path)) {
+    case Standing::directory:
+      throw ToolError(path + ": cannot be written: it is a directory");
+    case Standing::link:
+      throw ToolError(path + ": cannot be written: it is a symbolic link, which vornfit neither follows nor replaces "
+                             "in a directory it writes; remove it");
+    case Standing::other:
+      throw ToolError(path + ": cannot be written: it is not a regular file (a device, FIFO or socket), which vornfit "
+                             "does not replace in a directory it writes; remove it");
+    case Standing::none:
+    case Standing::regular:
+      break;
+  }
+  check_directory_writable(path);
+}
+
+void check_own_directory(const std::string& path) {
+  const Standing s = standing(path);
+  if (s == Standing::link)
+    throw ToolError(path + ": cannot be written: it is a symbolic link, which vornfit neither follows nor replaces "
+                           "in a directory it writes; remove it");
+  if (s != Standing::none && s != Standing::directory) throw ToolError(path + ": cannot be written: it is not a directory");
+}
+
+void check_output(const std::string& path) {
+  if (path == "-") return;
+  const std::string target = named_target(path);
+  const Standing s = standing(target) == Standing::link ? followed(target) : standing(target);
+  if (s == Standing::directory) throw ToolError(path + ": cannot be written: it is a directory");
+  if (s == Standing::other) {
+    if (::access(target.c_str(), W_OK) != 0) throw ToolError(path + ": cannot be written: " + system_reason());
+    return;
+  }
+  check_directory_writable(target);
+}
+
+void write_output(const std::string& path, std::string_view bytes) {
+  check_output(path);
+  if (!this_process_writes) return;
+  if (path == "-") {
+    std::cout.flush();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+      throw ToolError("standard output: cannot be written: " + system_reason());
+    return;
+  }
+  const std::string target = named_target(path);
+  if (standing(target) == Standing::other) return write_in_place(target, bytes, false);
+  if (standing(target) == Standing::link) return write_in_place(target, bytes, true);
+  FileWriter out(target);
+  out.write(bytes);
+  out.commit();
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  FileSet set(parent_of(path), {std::filesystem::path(path).filename().string()});
+  set.add(std::filesystem::path(path).filename().string(), bytes);
+  set.commit();
 }
 
 void write_files(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
-  std::vector<vorn::SavedFile> saved;
-  for (const auto& [name, bytes] : files) {
-    check_writable(path_in(dir, name));
-    saved.push_back({path_in(dir, name), 0, bytes});
-  }
-  if (!this_process_writes) return;
-  try {
-    vorn::DiskFiles().save_together(saved);
-  } catch (const vorn::RunError& e) {
-    throw ToolError(dir + ": cannot write the files of the fit (" + e.file() + ")");
-  }
+  std::vector<std::string> names;
+  for (const auto& f : files) names.push_back(f.first);
+  FileSet set(dir, names);
+  for (const auto& [name, bytes] : files) set.add(name, bytes);
+  set.commit();
 }
 
-// The temporary is named as the engine's writer names its own.
-FileWriter::FileWriter(std::string path) : path_(std::move(path)), temp_(path_ + ".tmp" + std::to_string(::getpid())) {
+FileWriter::FileWriter(std::string path) : path_(std::move(path)) {
   check_writable(path_);
-  out_ = std::fopen(temp_.c_str(), "wb");
-  if (out_ == nullptr) throw ToolError(path_ + ": cannot be written: " + system_reason());
+  if (!this_process_writes) return;
+  const int fd = vorn::create_temporary(path_, temp_);
+  if (fd < 0) throw ToolError(path_ + ": cannot be written: " + system_reason());
+  out_ = ::fdopen(fd, "wb");
+  if (out_ == nullptr) {
+    const std::string reason = system_reason();
+    ::close(fd);
+    std::remove(temp_.c_str());
+    throw ToolError(path_ + ": cannot be written: " + reason);
+  }
 }
 
-FileWriter::~FileWriter() {
-  if (out_ == nullptr) return;
-  std::fclose(out_);
-  std::remove(temp_.c_str());
+FileWriter::~FileWriter() { discard(); }
+
+void FileWriter::discard() {
+  if (out_ != nullptr) std::fclose(std::exchange(out_, nullptr));
+  if (!temp_.empty()) std::remove(std::exchange(temp_, std::string()).c_str());
 }
 
 void FileWriter::write(std::string_view bytes) {
+  if (out_ == nullptr) return;
   if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
     throw ToolError(path_ + ": cannot be written: " + system_reason());
 }
 
-void FileWriter::commit() {
+void FileWriter::finish() {
+  if (out_ == nullptr) return;
   std::FILE* out = std::exchange(out_, nullptr);
-  bool done = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
-  done = std::fclose(out) == 0 && done;
-  if (done && std::rename(temp_.c_str(), path_.c_str()) == 0) return;
-  const std::string reason = system_reason();
-  std::remove(temp_.c_str());
-  throw ToolError(path_ + ": cannot be written: " + reason);
+  int error = 0;
+  if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0) error = errno;
+  if (std::fclose(out) != 0 && error == 0) error = errno;
+  if (error == 0) return;
+  discard();
+  throw ToolError(path_ + ": cannot be written: " + std::strerror(error));
+}
+
+void FileWriter::commit() {
+  finish();
+  if (temp_.empty()) return;
+  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const std::string reason = system_reason();
+    discard();
+    throw ToolError(path_ + ": cannot be replaced: " + reason);
+  }
+  temp_.clear();
+  sync_directory(parent_of(path_));
+}
+
+FileSet::FileSet(std::string dir, const std::vector<std::string>& names) : dir_(std::move(dir)) {
+  for (const std::string& name : names) check_writable(path_in(dir_, name));
+  if (this_process_writes) remove_stray_temporaries(dir_, names);
+}
+
+FileSet::~FileSet() = default;
+
+void FileSet::add(const std::string& name, std::string_view bytes) { stream(name).write(bytes); }
+
+FileWriter& FileSet::stream(const std::string& name) {
+  files_.push_back(std::make_unique<FileWriter>(path_in(dir_, name)));
+  return *files_.back();
+}
+
+void FileSet::remove(const std::string& name) {
+  if (standing(path_in(dir_, name)) != Standing::none) check_writable(path_in(dir_, name));
+  removed_.push_back(name);
+}
+
+void FileSet::commit(const std::string& marker) {
+  for (const auto& f : files_) f->finish();
+  if (!this_process_writes) return;
+  if (!marker.empty()) write_file(path_in(dir_, marker), "vornfit is replacing the files of this directory\n");
+  for (size_t k = 0; k < files_.size(); ++k) {
+    FileWriter& f = *files_[k];
+    if (std::rename(f.temp_.c_str(), f.path_.c_str()) == 0) {
+      f.temp_.clear();
+      continue;
+    }
+    const std::string failed = f.path_ + ": cannot be replaced: " + system_reason();
+    files_.clear();  // the temporaries not renamed go
+    throw ToolError(failed +
+                    (k == 0 ? "; no file of " + dir_ + " was replaced"
+                            : "; the files of " + dir_ + " before it were: run the command again"));
+  }
+  for (const std::string& name : removed_) remove_file(path_in(dir_, name));
+  sync_directory(dir_);
+  if (!marker.empty()) {
+    remove_file(path_in(dir_, marker));
+    sync_directory(dir_);
+  }
 }
 
 void make_directory(const std::string& path) {

@@ -5,12 +5,41 @@
 namespace vornfit {
 namespace {
 
+// The length of the UTF-8 sequence at `at`, or 0 when there is none.
+size_t utf8_length(std::string_view s, size_t at) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(at);
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  unsigned min = 0, code = 0;
+  if ((c & 0xe0) == 0xc0) n = 2, min = 0x80, code = c & 0x1f;
+  else if ((c & 0xf0) == 0xe0) n = 3, min = 0x800, code = c & 0x0f;
+  else if ((c & 0xf8) == 0xf0) n = 4, min = 0x10000, code = c & 0x07;
+  else return 0;
+  if (at + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((byte(at + k) & 0xc0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + k) & 0x3f);
+  }
+  if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return n;
+}
+
 // The message on one line: a control character that a field or a column
-// name of the file brought in is shown as an escape (\n, \t, \x01).
+// name of the file brought in is shown as an escape (\n, \t, \x01), and
+// so is a byte that is not part of UTF-8 text.
 std::string one_line(const std::string& message) {
   std::string s;
-  for (unsigned char c : message) {
-    if (c >= 0x20 && c != 0x7f) {
+  for (size_t at = 0; at < message.size();) {
+    const unsigned char c = static_cast<unsigned char>(message[at]);
+    const size_t n = utf8_length(message, at);
+    if (n > 1) {
+      s.append(message, at, n);
+      at += n;
+      continue;
+    }
+    ++at;
+    if (n == 1 && c >= 0x20 && c != 0x7f) {
       s += static_cast<char>(c);
     } else if (c == '\n') {
       s += "\\n";
@@ -28,6 +57,15 @@ std::string one_line(const std::string& message) {
 }
 
 }  // namespace
+
+bool valid_utf8(std::string_view bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = utf8_length(bytes, at);
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
 
 ToolError input_error(const std::string& file, int line, const std::string& column,
                       const std::string& problem) {

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vornfit {
 
@@ -12,10 +13,14 @@ class ToolError : public std::runtime_error {
   explicit ToolError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// "file:line: column NAME: problem" on one line (control characters from the
-// file shown as escapes); a line of 0 or an empty column name is left out of
-// the place.
+// "file:line: column NAME: problem" on one line (control characters and
+// bytes that are not UTF-8 text, from the file, shown as escapes); a line of
+// 0 or an empty column name is left out of the place.
 ToolError input_error(const std::string& file, int line, const std::string& column,
                       const std::string& problem);
+
+// Whether the bytes are UTF-8 text: no byte out of a sequence, no overlong
+// form, no surrogate and nothing beyond U+10FFFF.
+bool valid_utf8(std::string_view bytes);
 
 }  // namespace vornfit

@@ -138,7 +138,8 @@ void define_compare(CLI::App& app, Commands& c) {
       ->capture_default_str();
   add_rating_options(cmd, c.compare.ratings);
   add_fit_options(cmd, c.compare.fit);
-  cmd->callback([&c] {
+  cmd->callback([&c, cmd] {
+    c.compare.csv_path_given = cmd->get_option("--output")->count() > 0;
     c.compare.grid = parse_grid(c.classes, c.compare_thresholds, c.errors, c.ogives);
     c.compare.blrt.jobs = c.compare.fit.jobs;
     c.compare.blrt.seed = c.compare.fit.seed;

@@ -11,6 +11,7 @@
 #include "base/tool_error.h"
 #include "estimation/prepared_control.h"
 #include "report/compare_plot.h"
+#include "store/outputs.h"
 
 namespace vornfit {
 namespace {
@@ -231,15 +232,23 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
 
 std::string compare(const std::string& csv_path, const CompareOptions& options, const Progress& progress) {
   // The outputs are checked before the grid is fitted, which may take long.
-  check_writable(options.csv_path);
-  if (!options.plot_path.empty()) check_writable(options.plot_path);
+  // The default table is a file of the working directory's own, never
+  // written through a link there.
+  if (options.csv_path_given) check_output(options.csv_path);
+  else check_writable(options.csv_path);
+  refuse_needed_file(options.csv_path, {csv_path});
+  if (!options.plot_path.empty()) {
+    check_output(options.plot_path);
+    refuse_needed_file(options.plot_path, {csv_path, options.csv_path});
+  }
   const RatingData d = read_rating_data(csv_path, options.ratings);
   const auto [rows, notes] = compare_models(d, options, progress);
-  write_file(options.csv_path, comparison_csv(rows));
-  std::string wrote = "wrote " + options.csv_path + "\n";
+  if (options.csv_path_given) write_output(options.csv_path, comparison_csv(rows));
+  else write_file(options.csv_path, comparison_csv(rows));
+  std::string wrote = options.csv_path == "-" ? "" : "wrote " + options.csv_path + "\n";
   if (!options.plot_path.empty()) {
-    write_file(options.plot_path, comparison_page(rows, std::filesystem::path(csv_path).filename().string()));
-    wrote += "wrote " + options.plot_path + "\n";
+    write_output(options.plot_path, comparison_page(rows, std::filesystem::path(csv_path).filename().string()));
+    if (options.plot_path != "-") wrote += "wrote " + options.plot_path + "\n";
   }
   const std::vector<ComparedModel> order = ranked(rows);
   const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);

@@ -26,6 +26,7 @@ struct CompareOptions {
   FitOptions fit;
   BlrtOptions blrt;  // replicates 0: no test
   std::string csv_path = "compare.csv";
+  bool csv_path_given = false;  // named by -o, else the default in the working directory
   std::string plot_path;  // the page of compare_plot.h, when not empty
 };
 

@@ -1,20 +1,29 @@
 #include "commands/export_command.h"
 
 #include "base/files.h"
+#include "base/tool_error.h"
 #include "inference/fitted_directory.h"
 #include "report/export_csv.h"
 #include "report/export_json.h"
 #include "store/directory_files.h"
+#include "store/outputs.h"
 
 namespace vornfit {
 
 std::string export_directory(const std::string& dir, ExportForm form, const std::string& out) {
-  if (form == ExportForm::json && !out.empty()) check_writable(out);
+  if (form == ExportForm::json && !out.empty()) {
+    check_output(out);
+    refuse_needed_file(out);
+  }
+  // The default tables are the directory's own, never written through a
+  // link; a directory the user names is taken as it is.
+  if (form == ExportForm::csv && out.empty()) check_own_directory(path_in(dir, kTablesDirectory));
+  if (form == ExportForm::csv && out == "-") throw ToolError("-o -: export --csv writes a directory of tables");
   const FittedDirectory m = load_fitted_directory(dir);
   if (form == ExportForm::csv) return export_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
   const std::string text = export_json(m);
   if (out.empty()) return text;
-  write_file(out, text);
+  write_output(out, text);
   return "";
 }
 

@@ -94,7 +94,9 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const std::string input = read_file(input_path);
   const std::string data_name = fitted_data_name(dir);
   const std::string data = read_file(path_in(dir, data_name));
-  check_writable(path_in(dir, kBestControlFile));
+  check_prepared(dir);
+  for (const char* name : {kFitRecord, kBestControlFile, kReportFile, kStartFile, kConsoleFile, kEstimateFile, kStartsTable})
+    check_writable(path_in(dir, name));
   const ControlFile prepared = read_control(input_path, input);
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
   const ChosenFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
@@ -104,8 +106,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   // only to the digits of its fields, and the engine's run from it, whose
   // files vorn's are, may end elsewhere.
   std::vector<std::pair<std::string, std::string>> files{{kEstimateFile, estimate_text(f.chosen)},
-                                                         {kStartsTable, starts_csv(f.run.results)},
-                                                         {kFitRecord, fit_record_text(input, data_name, data)}};
+                                                         {kStartsTable, starts_csv(f.run.results)}};
   if (f.files) {
     files.insert(files.begin(), {{kBestControlFile, f.files->input},
                                  {kReportFile, f.files->output},
@@ -116,6 +117,9 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
     best.start = f.chosen.parm;
     files.insert(files.begin(), {kBestControlFile, control_text(best)});
   }
+  // The record goes first: a fit stopped between two renames leaves files
+  // that it does not record, which every reader refuses.
+  files.insert(files.begin(), {kFitRecord, fit_record_text(input, data_name, data, files)});
   write_files(dir, files);
   return summary(f, labels);
 }

@@ -3,13 +3,15 @@
 #include "base/files.h"
 #include "inference/fitted_directory.h"
 #include "report/plot.h"
+#include "store/outputs.h"
 
 namespace vornfit {
 
 std::string plot_directory(const std::string& dir, const std::string& out) {
-  check_writable(out);
-  write_file(out, plot_html(load_fitted_directory(dir)));
-  return "wrote " + out + "\n";
+  check_output(out);
+  refuse_needed_file(out);
+  write_output(out, plot_html(load_fitted_directory(dir)));
+  return out == "-" ? "" : "wrote " + out + "\n";
 }
 
 }  // namespace vornfit

@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/number_text.h"
+#include "base/tool_error.h"
 #include "store/case_table.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
@@ -27,27 +28,52 @@ std::string data_kind(const RatingData& d) {
   return d.data.KDATA == 1 ? "pattern list" : "full table";
 }
 
+// labels.json holds the names as JSON text, which must be UTF-8.
+void check_names(const std::string& csv_path, const Ratings& r, const RatingOptions& o) {
+  for (const std::string& rater : r.raters)
+    if (!valid_utf8(rater))
+      throw input_error(csv_path, 0, rater, "the column name is not UTF-8 text, which labels.json must hold");
+  if (!o.levels.empty())
+    for (const std::string& level : r.levels)
+      if (!valid_utf8(level)) throw input_error("--levels", 0, "", level + ": a label is not UTF-8 text, which labels.json must hold");
+}
+
 }  // namespace
 
+// Every file is made in full, beside the ones it replaces, before the first
+// is renamed into place; the marker stands while they are renamed, so that a
+// prepare stopped halfway leaves a directory that fit refuses.
 std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options) {
   CaseRows cases({options.ratings.id, options.ratings.weights});
   const RatingData d = read_rating_data(csv_path, options.ratings, [&](const ReadCase& c) {
     cases.add(c.line, c.pattern, c.weight, c.id);
   });
+  check_names(csv_path, d.ratings, options.ratings);
   const ControlFile c = prepared_control(options.model, d.table, d.data.KDATA, csv_path, options.title);
-  make_directory(dir);
-  clear_fit_results(dir, options.force);
   // Data that vorn's data file cannot hold (a missing rating, or more than
   // the engine's capacities) go to a file of vornfit's own, which only the
   // gradient fitter reads; the other file, from an earlier prepare, would
   // be taken for them.
   const bool engine = engine_holds(d.table);
   const std::string data_name = engine ? kDataFile : kPatternFile;
-  write_file(path_in(dir, data_name), engine ? d.data.bytes : pattern_file_text(d.table, d.ratings.raters));
-  remove_file(path_in(dir, engine ? kPatternFile : kDataFile));
-  write_file(path_in(dir, kControlFile), control_text(c));
-  cases.write(path_in(dir, kCaseFile), d.ratings.raters);
-  write_file(path_in(dir, kLabelsFile), labels_text({d.ratings.raters, d.ratings.levels, csv_path, d.ratings.id, d.ratings.weights}));
+  const std::string other_name = engine ? kPatternFile : kDataFile;
+  const std::string data = engine ? d.data.bytes : pattern_file_text(d.table, d.ratings.raters);
+  const std::string control = control_text(c);
+  const std::string labels = labels_text({d.ratings.raters, d.ratings.levels, csv_path, d.ratings.id, d.ratings.weights});
+  if (std::filesystem::is_directory(dir))
+    for (const std::string& name : {data_name, other_name, std::string(kControlFile), std::string(kCaseFile),
+                                    std::string(kLabelsFile), std::string(kPrepareMarker)})
+      check_writable(path_in(dir, name));
+
+  make_directory(dir);
+  clear_fit_results(dir, options.force);
+  FileSet set(dir, {data_name, kControlFile, kCaseFile, kLabelsFile});
+  set.add(data_name, data);
+  set.add(kControlFile, control);
+  cases.write(set.stream(kCaseFile), d.ratings.raters);
+  set.add(kLabelsFile, labels);
+  set.remove(other_name);
+  set.commit(kPrepareMarker);
 
   const Ratings& r = d.ratings;
   const std::string rows = r.weights.empty() ? "" : " in " + counted(r.rows, "row", "rows");

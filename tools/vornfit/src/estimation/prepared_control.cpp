@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/number_text.h"
+#include "base/tool_error.h"
 #include "estimation/start_values.h"
 
 namespace vornfit {
@@ -20,6 +21,10 @@ ControlFile prepared_control(const Model& m, const PatternTable& t, int32_t KDAT
   check_model(m, t.NITEM, t.NCAT, source);
   ControlFile c;
   c.title = title.empty() ? default_title(m, source) : title;
+  // A line end in the title would shift every line of the control file after it.
+  if (c.title.find_first_of("\r\n") != std::string::npos)
+    throw ToolError(title.empty() ? input_error(source, 0, "", "a file name with a line end cannot be the title of INPUT; give --title").what()
+                                  : "--title: a title cannot hold a line end, which would shift every line of INPUT after it");
   const ModelSwitches s = switches_of(m);
   c.NCLASS = s.NCLASS;
   c.NCAT = t.NCAT;

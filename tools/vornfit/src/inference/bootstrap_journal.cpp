@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "base/files.h"
@@ -52,6 +53,7 @@ std::string first_difference(const std::string& earlier, const std::string& now)
 BootstrapJournal::BootstrapJournal(const std::string& dir, int replicates, std::string identity,
                                    std::vector<std::string> names, bool resume)
     : path_(path_in(dir, kBootstrapJournal)), identity_(std::move(identity)), names_(std::move(names)) {
+  check_writable(path_);  // never read or written through a link
   const std::optional<std::string> earlier = read_file_if_present(path_);
   if (!earlier) return;
   if (!resume)
@@ -90,17 +92,18 @@ void BootstrapJournal::close() {
   file_ = nullptr;
 }
 
+// The journal is opened without following a link, and a new one is made
+// new, so that a link planted at its name is never written through.
 void BootstrapJournal::open() {
-  if (kept_ > 0) {
-    std::error_code ec;
-    std::filesystem::resize_file(path_, kept_, ec);
-    if (ec) throw ToolError(path_ + ": cannot be written: " + ec.message());
-    file_ = std::fopen(path_.c_str(), "ab");
-  } else {
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_) std::fputs((identity_ + bootstrap_csv({}, names_)).c_str(), file_);
+  const int fd = kept_ > 0 ? ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC)
+                           : ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 || (kept_ > 0 && ::ftruncate(fd, static_cast<off_t>(kept_)) != 0) ||
+      (file_ = ::fdopen(fd, "ab")) == nullptr) {
+    const std::string reason = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    throw ToolError(path_ + ": cannot be written: " + reason);
   }
-  if (!file_) throw ToolError(path_ + ": cannot be written: " + std::strerror(errno));
+  if (kept_ == 0) std::fputs((identity_ + bootstrap_csv({}, names_)).c_str(), file_);
   stop_note = "vornfit: stopped; " + path_ +
               " keeps every replicate that ended: the same command with --resume goes on from them\n";
   on_stop_signals(say_what_is_kept);

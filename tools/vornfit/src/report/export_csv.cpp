@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "base/number_text.h"
 #include "report/export_json.h"
+#include "store/outputs.h"
 
 namespace vornfit {
 namespace {
@@ -101,12 +102,13 @@ std::string export_csv(const FittedDirectory& m, const std::string& dir) {
   tables["response_probabilities.csv"] = table_of_rows(j["response_probabilities"], m.labels.raters);
   if (!j["cases"].empty()) tables["cases.csv"] = table_of_rows(j["cases"], m.labels.raters);
 
-  make_directory(dir);
   std::string said;
   for (const auto& [name, text] : tables) {
-    write_file(path_in(dir, name), text);
+    refuse_needed_file(path_in(dir, name));
     said += "wrote " + path_in(dir, name) + "\n";
   }
+  make_directory(dir);
+  write_files(dir, {tables.begin(), tables.end()});
   return said;
 }
 

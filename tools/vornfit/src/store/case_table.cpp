@@ -40,8 +40,7 @@ void CaseRows::add(int line, const std::vector<int>& pattern, long weight, const
     throw ToolError(std::string("cases.csv: cannot write a temporary file: ") + std::strerror(errno));
 }
 
-void CaseRows::write(const std::string& path, const std::vector<std::string>& raters) {
-  FileWriter out(path);
+void CaseRows::write(FileWriter& out, const std::vector<std::string>& raters) {
   std::string header = "line";
   for (const std::string& name : {columns_.id, columns_.weights})
     if (!name.empty()) (header += ',') += csv_field(name);
@@ -50,8 +49,7 @@ void CaseRows::write(const std::string& path, const std::vector<std::string>& ra
   std::rewind(rows_);
   std::vector<char> piece(size_t{1} << 20);
   for (size_t n; (n = std::fread(piece.data(), 1, piece.size(), rows_)) > 0;) out.write({piece.data(), n});
-  if (std::ferror(rows_)) throw ToolError(path + ": cannot read back its temporary file: " + std::strerror(errno));
-  out.commit();
+  if (std::ferror(rows_)) throw ToolError(std::string("cases.csv: cannot read back its temporary file: ") + std::strerror(errno));
 }
 
 std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT, const CaseColumns& columns) {

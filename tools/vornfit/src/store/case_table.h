@@ -12,6 +12,8 @@
 
 namespace vornfit {
 
+class FileWriter;
+
 struct CaseRow {
   int line = 0;
   std::vector<int> pattern;  // category of rater i at index i - 1; 0 for a missing rating
@@ -36,9 +38,9 @@ class CaseRows {
   CaseRows& operator=(const CaseRows&) = delete;
 
   void add(int line, const std::vector<int>& pattern, long weight = 1, const std::string& id = "");
-  // Writes the file at `path`: the header of the raters, then the rows in
-  // the order they were added.
-  void write(const std::string& path, const std::vector<std::string>& raters);
+  // Writes the file to `out` (not committed): the header of the raters, then
+  // the rows in the order they were added.
+  void write(FileWriter& out, const std::vector<std::string>& raters);
 
  private:
   CaseColumns columns_;

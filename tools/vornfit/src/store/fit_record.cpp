@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/files.h"
@@ -59,11 +60,21 @@ std::string fitted_data_name(const std::string& dir) {
   return patterns ? kPatternFile : kDataFile;
 }
 
-std::string fit_record_text(const std::string& input, const std::string& data_name, const std::string& data) {
-  return record_line(kControlFile, input) + record_line(data_name, data);
+std::string fit_record_text(const std::string& input, const std::string& data_name, const std::string& data,
+                            const std::vector<std::pair<std::string, std::string>>& results) {
+  std::string s = record_line(kControlFile, input) + record_line(data_name, data);
+  for (const auto& [name, bytes] : results) s += record_line(name, bytes);
+  return s;
+}
+
+void check_prepared(const std::string& dir) {
+  if (std::filesystem::symlink_status(path_in(dir, kPrepareMarker)).type() != std::filesystem::file_type::not_found)
+    throw ToolError(dir + ": vornfit prepare was stopped while it replaced the files there (" + kPrepareMarker +
+                    " is left); run vornfit prepare again");
 }
 
 void check_fit_record(const std::string& dir) {
+  check_prepared(dir);
   const std::optional<std::string> record = read_file_if_present(path_in(dir, kFitRecord));
   if (!record)
     throw ToolError(dir + ": no record of what was fitted (" + kFitRecord + " is missing); run vornfit fit " + dir +
@@ -76,6 +87,26 @@ void check_fit_record(const std::string& dir) {
   if (!changed.empty())
     throw ToolError(dir + ": the results of the fit are not of the " + joined(changed, " and ") +
                     " beside them, which changed after vornfit fit; run vornfit fit " + dir + " again");
+  // The result files that the record names after INPUT and the data file.
+  std::vector<std::string> mixed;
+  size_t at = 0;
+  for (int line = 1; at < record->size(); ++line) {
+    const size_t end = std::min(record->find('\n', at), record->size());
+    const std::string entry = record->substr(at, end - at);
+    at = end + 1;
+    if (line <= 2) continue;
+    const size_t gap = entry.find("  ");
+    const std::string name = gap == std::string::npos ? "" : entry.substr(gap + 2);
+    if (std::find(fit_result_files().begin(), fit_result_files().end(), name) == fit_result_files().end())
+      throw ToolError(path_in(dir, kFitRecord) + ":" + std::to_string(line) +
+                      ": not a record that vornfit fit wrote; run vornfit fit " + dir + " again");
+    const std::optional<std::string> bytes = read_file_if_present(path_in(dir, name));
+    if (!bytes || record_line(name, *bytes) != entry + "\n") mixed.push_back(name);
+  }
+  if (!mixed.empty())
+    throw ToolError(dir + ": the files of the fit are not one set (" + joined(mixed, ", ") + " not as " + kFitRecord +
+                    " records them): a fit was stopped while it replaced them, or they were changed; run vornfit "
+                    "fit " + dir + " again");
 }
 
 }  // namespace vornfit

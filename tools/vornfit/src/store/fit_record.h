@@ -1,11 +1,14 @@
 // What vornfit fit leaves in a directory, and its record of what it fitted:
-// DIR/fit.sha256 holds the SHA-256 of the INPUT and data file of the fit, in the
-// form that sha256sum writes and checks ("HEX  INPUT"). Results that no
-// longer belong to the INPUT and DATA beside them (a later prepare into the
-// same directory) are refused rather than shown as if they did.
+// DIR/fit.sha256 holds the SHA-256 of the INPUT and data file of the fit and
+// of every file the fit wrote, in the form that sha256sum writes and checks
+// ("HEX  INPUT"). Results that no longer belong to the INPUT and DATA beside
+// them (a later prepare into the same directory) are refused rather than
+// shown as if they did, and so is a set of results of which some are not the
+// fit's: a fit stopped while it renamed them into place, or a file changed.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vornfit {
@@ -25,11 +28,18 @@ void clear_fit_results(const std::string& dir, bool force);
 // ratings there (some are missing).
 std::string fitted_data_name(const std::string& dir);
 
-// The record of a fit of these INPUT bytes and bytes of the data file.
-std::string fit_record_text(const std::string& input, const std::string& data_name, const std::string& data);
+// The record of a fit of these INPUT bytes and bytes of the data file, and
+// of the files it wrote (pairs of name and bytes).
+std::string fit_record_text(const std::string& input, const std::string& data_name, const std::string& data,
+                            const std::vector<std::pair<std::string, std::string>>& results);
 
-// Throws ToolError when DIR has no record, or when its INPUT or data file is
-// not the one recorded.
+// Throws ToolError when DIR was left half prepared (prepare.partial), when
+// it has no record, when its INPUT or data file is not the one recorded, or
+// when a result file is not the one recorded.
 void check_fit_record(const std::string& dir);
+
+// Throws ToolError when DIR was left half prepared: prepare was stopped
+// while it renamed its files into place.
+void check_prepared(const std::string& dir);
 
 }  // namespace vornfit

@@ -24,7 +24,8 @@ std::string labels_text(const Labels& l) {
   j["levels"] = l.levels;
   if (!l.id.empty()) j["id"] = l.id;
   if (!l.weights.empty()) j["weights"] = l.weights;
-  return j.dump(2) + "\n";
+  // A file name need not be UTF-8; its bytes that are not show as U+FFFD.
+  return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
