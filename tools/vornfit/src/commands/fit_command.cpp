@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/number_text.h"
 #include "base/tool_error.h"
+#include "store/directory_design.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 #include "store/labels.h"
@@ -96,6 +97,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const std::string data = read_file(path_in(dir, data_name));
   check_writable(path_in(dir, kBestControlFile));
   const ControlFile prepared = read_control(input_path, input);
+  check_directory_design(dir, prepared, data_name, data);
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
   const ChosenFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
                                  options, progress, dir);

@@ -10,6 +10,7 @@
 #include "model/category_curves.h"
 #include "parallel/parallel_fit.h"
 #include "run/engine.h"
+#include "store/directory_design.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 #include "store/pattern_file.h"
@@ -134,7 +135,9 @@ FittedDirectory load_fitted_directory(const std::string& dir) {
   FittedDirectory m;
   m.dir = dir;
   m.control = read_control(input_path, *input);
-  if (fitted_data_name(dir) == kPatternFile)
+  const std::string data_name = fitted_data_name(dir);
+  check_directory_design(dir, m.control, data_name, data_name == kDataFile ? read_file(path_in(dir, kDataFile)) : "");
+  if (data_name == kPatternFile)
     load_gradient_fit(m, dir);
   else
     load_engine_fit(m, dir, *input);

@@ -47,12 +47,12 @@ StartOutput run_gradient(const FitJob& job, const RatingModel& cases) {
   ControlFile c;
   try {
     c = read_control("INPUT", job.input);
+    f.model = model_of(c, cases);
   } catch (const ToolError& e) {
     r.status = 1;
     r.error = e.what();
     return f;
   }
-  f.model = model_of(c, cases);
   const GradientEstimate g = fit_by_gradient(f.model, c.start, c.MAXEV);
   r.converged = g.converged;
   r.evaluations = g.evaluations;
