@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <map>
-#include <random>
 
+#include "base/draws.h"
 #include "base/tool_error.h"
 
 namespace vornfit {
@@ -38,18 +38,16 @@ PatternTable simulate_table(const RatingModel& m, const std::vector<double>& par
       rating[static_cast<size_t>(i - 1)].push_back(std::move(p));
     }
 
-  std::seed_seq seq{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32), static_cast<uint32_t>(index),
-                    static_cast<uint32_t>(index >> 32)};
-  std::mt19937_64 gen(seq);
-  std::uniform_real_distribution<double> u(0, 1);
+  Draws u{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32), static_cast<uint32_t>(index),
+          static_cast<uint32_t>(index >> 32)};
   std::map<std::vector<int>, long> count;
   std::vector<int> x(static_cast<size_t>(m.NITEM));
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     const std::vector<int>& own = m.patterns[k];
     for (long n = 0; n < std::lround(m.freq[k]); ++n) {
-      const int c = draw(prob, u(gen));
+      const int c = draw(prob, u.uniform());
       for (size_t i = 0; i < own.size(); ++i)
-        x[i] = own[i] == 0 ? 0 : 1 + draw(rating[i][static_cast<size_t>(c)], u(gen));
+        x[i] = own[i] == 0 ? 0 : 1 + draw(rating[i][static_cast<size_t>(c)], u.uniform());
       ++count[x];
     }
   }
