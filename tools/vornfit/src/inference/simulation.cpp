@@ -9,6 +9,8 @@
 namespace vornfit {
 namespace {
 
+constexpr const char* kNegativeProbability = "the fit has a negative rating probability; no data can be drawn from it";
+
 // The index of the interval of u in the running sums of p (the last one for
 // a u beyond the sum's rounding).
 int draw(const std::vector<double>& p, double u) {
@@ -22,6 +24,14 @@ int draw(const std::vector<double>& p, double u) {
 
 }  // namespace
 
+void check_drawable(const RatingModel& m, const std::vector<double>& parm) {
+  const RatingProbabilities r(m, parm, false);
+  for (int i = 1; i <= m.NITEM; ++i)
+    for (int c = 1; c <= m.NCLASS; ++c)
+      for (int j = 1; j <= m.NCAT; ++j)
+        if (!(r.p(i, c, j) >= 0)) throw ToolError(kNegativeProbability);
+}
+
 PatternTable simulate_table(const RatingModel& m, const std::vector<double>& parm, uint64_t seed, uint64_t index) {
   const RatingProbabilities r(m, parm, false);
   std::vector<double> prob;
@@ -32,7 +42,7 @@ PatternTable simulate_table(const RatingModel& m, const std::vector<double>& par
     for (int c = 1; c <= m.NCLASS; ++c) {
       std::vector<double> p;
       for (int j = 1; j <= m.NCAT; ++j) {
-        if (!(r.p(i, c, j) >= 0)) throw ToolError("the fit has a negative rating probability; no data can be drawn from it");
+        if (!(r.p(i, c, j) >= 0)) throw ToolError(kNegativeProbability);
         p.push_back(r.p(i, c, j));
       }
       rating[static_cast<size_t>(i - 1)].push_back(std::move(p));

@@ -19,7 +19,7 @@ StartOutput run_engine(const FitJob& job, const std::string& data, bool keep_fil
   if (data.empty()) {
     StartOutput f;
     f.result.status = 1;
-    f.result.error = std::string(kPatternFile) + ": " + kEngineCannotFit;
+    f.result.error = std::string("the data: ") + kEngineCannotFit;  // in memory: no file to name
     return f;
   }
   vorn::EngineRun end = vorn::run_engine({{kControlFile, job.input}, {kDataFile, data}});
