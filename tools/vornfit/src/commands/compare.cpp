@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/csv_table.h"
 #include "base/design_limits.h"
 #include "base/files.h"
 #include "base/number_text.h"
@@ -115,7 +116,7 @@ std::string comparison_table(const std::vector<ComparedModel>& rows) {
 std::string comparison_csv(const std::vector<ComparedModel>& rows) {
   std::string s =
       "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,BLRT_p,flags,converged,"
-      "best_start\n";
+      "best_start,BLRT_failure\n";
   for (const ComparedModel& r : ranked(rows)) {
     const FitAnalysis& f = r.fit;
     s += model_name(r.model) + "," + threshold_name(r.model.thresholds) + "," + (r.model.equal_error ? "yes" : "no") +
@@ -124,7 +125,7 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows) {
          shortest(f.check.lik.G2) + "," + shortest(f.check.lik.X2) + "," + shortest(f.ic.AIC) + "," +
          shortest(f.ic.BIC) + "," + shortest(f.ic.aBIC) + "," + shortest(f.ic.CAIC) + "," +
          (r.blrt_p ? shortest(*r.blrt_p) : "") + "," + flag_text(f.check.flags, ";") + "," + (r.best.converged ? "yes" : "no") + "," + std::to_string(r.best.start) +
-         "\n";
+         "," + csv_field(r.blrt_failure) + "\n";
   }
   return s;
 }
@@ -165,7 +166,7 @@ std::vector<Model> distinct_models(const std::vector<Model>& grid, int NCAT, std
 
 // The BLRT of every row whose model has a row of one class fewer.
 void add_blrt(std::vector<ComparedModel>& rows, const StartsRun& run, const std::vector<ControlFile>& prepared,
-              const BlrtOptions& options, const Progress& progress) {
+              const BlrtOptions& options, const Progress& progress, std::string& notes) {
   std::vector<BlrtStep> steps;
   std::vector<size_t> tested;
   for (size_t a = 0; a < rows.size(); ++a)
@@ -177,7 +178,16 @@ void add_blrt(std::vector<ComparedModel>& rows, const StartsRun& run, const std:
       }
   if (steps.empty()) return;
   const std::vector<BlrtResult> results = blrt(steps, options, progress);
-  for (size_t k = 0; k < steps.size(); ++k) rows[tested[k]].blrt_p = results[k].p;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    ComparedModel& row = rows[tested[k]];
+    if (results[k].failure.empty()) {
+      row.blrt_p = results[k].p;
+    } else {
+      row.blrt_failure = results[k].failure;
+      notes += "BLRT of " + model_name(row.model) + " with " + std::to_string(row.model.classes - 1) + " against " +
+               counted(row.model.classes, "class", "classes") + " not made: " + results[k].failure + "\n";
+    }
+  }
 }
 
 std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
@@ -193,7 +203,8 @@ std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
 
 }  // namespace
 
-Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress) {
+Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress,
+                          const std::function<void(const Comparison&)>& grid_done) {
   const std::string& csv_path = d.ratings.file;
   std::vector<Model> fitted;
   std::vector<ControlFile> prepared;
@@ -225,7 +236,8 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
   std::vector<ComparedModel> rows;
   for (size_t g = 0; g < fitted.size(); ++g)
     rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt});
-  if (options.blrt.replicates > 0) add_blrt(rows, run, prepared, options.blrt, progress);
+  if (grid_done) grid_done({ranked(rows), notes});
+  if (options.blrt.replicates > 0) add_blrt(rows, run, prepared, options.blrt, progress, notes);
   return {ranked(rows), notes};
 }
 
@@ -233,7 +245,13 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   // The outputs are checked before the grid is fitted, which may take long.
   check_writable(options.csv_path);
   if (!options.plot_path.empty()) check_writable(options.plot_path);
-  const auto [rows, notes] = compare_models(read_rating_data(csv_path, options.ratings), options, progress);
+  // The grid's table is written before the BLRT, which may take far longer:
+  // a test that fails or is stopped does not take the grid with it.
+  const auto grid_done = [&](const Comparison& grid) {
+    if (options.blrt.replicates > 0) write_file(options.csv_path, comparison_csv(grid.rows));
+  };
+  const auto [rows, notes] =
+      compare_models(read_rating_data(csv_path, options.ratings), options, progress, grid_done);
   write_file(options.csv_path, comparison_csv(rows));
   std::string wrote = "wrote " + options.csv_path + "\n";
   if (!options.plot_path.empty()) {
