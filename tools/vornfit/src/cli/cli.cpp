@@ -17,6 +17,7 @@
 #include "commands/plot_command.h"
 #include "commands/prepare.h"
 #include "parallel/ranks.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -69,6 +70,19 @@ void add_fit_options(CLI::App* cmd, FitOptions& o) {
   add_method_option(cmd, o.method);
 }
 
+// --jobs beyond the threads vornfit runs is cut to them, and said so; the
+// command's threads, nested pools among them, stay within it.
+int bounded_jobs(int jobs) {
+  const int most = most_threads();
+  if (jobs <= most) return jobs;
+  if (gathering_rank())
+    std::fprintf(stderr, "vornfit: warning: --jobs %d is more than the %d threads vornfit runs (%d per core); running %d\n",
+                 jobs, most, kThreadsPerCore, most);
+  return most;
+}
+
+int budget_of(int jobs) { return jobs > 0 ? jobs : cores(); }
+
 const std::vector<std::string> kThresholdNames{"per-rater", "bias", "identical"};
 // Bounds of the resampling options, far beyond any use, that keep their
 // products of fits within a count the tables can hold.
@@ -108,6 +122,8 @@ void define_fit(CLI::App& app, Commands& c) {
   cmd->add_option("dir", c.dir, "directory made by prepare")->required();
   add_fit_options(cmd, c.fit);
   cmd->callback([&c] {
+    c.fit.jobs = bounded_jobs(c.fit.jobs);
+    const ThreadBudget budget(budget_of(c.fit.jobs));
     ProgressBar bar;
     say(fit_directory(c.dir, c.fit, [&bar](int done, int total) { bar(done, total); }));
   });
@@ -134,6 +150,8 @@ void define_compare(CLI::App& app, Commands& c) {
   add_fit_options(cmd, c.compare.fit);
   cmd->callback([&c] {
     c.compare.grid = parse_grid(c.classes, c.compare_thresholds, c.errors, c.ogives);
+    c.compare.fit.jobs = bounded_jobs(c.compare.fit.jobs);
+    const ThreadBudget budget(budget_of(c.compare.fit.jobs));
     c.compare.blrt.jobs = c.compare.fit.jobs;
     c.compare.blrt.seed = c.compare.fit.seed;
     c.compare.blrt.method = c.compare.fit.method;
@@ -157,6 +175,8 @@ void define_bootstrap(CLI::App& app, Commands& c) {
   cmd->add_flag("--resume", c.bootstrap.resume,
                 "go on from the replicates that a stopped bootstrap of the same options finished");
   cmd->callback([&c] {
+    c.bootstrap.jobs = bounded_jobs(c.bootstrap.jobs);
+    const ThreadBudget budget(budget_of(c.bootstrap.jobs));
     ProgressBar bar;
     say(bootstrap_directory(c.dir, c.bootstrap, [&bar](int done, int total) { bar(done, total); }));
   });

@@ -7,6 +7,7 @@
 #include "base/tool_error.h"
 #include "estimation/gradient_fit.h"
 #include "parallel/ranks.h"
+#include "parallel/worker_threads.h"
 #include "run/engine.h"
 #include "store/control_file.h"
 #include "store/directory_files.h"
@@ -75,8 +76,8 @@ StartOutput fit_one(const FitJob& job, const FitData& data, const FitAllOptions&
 }
 
 int thread_count(int requested, size_t jobs) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::min(requested > 0 ? requested : cores, static_cast<int>(std::max<size_t>(jobs, 1)));
+  const int asked = std::min(requested > 0 ? requested : cores(), thread_budget());
+  return std::min(asked, static_cast<int>(std::min<size_t>(std::max<size_t>(jobs, 1), static_cast<size_t>(asked))));
 }
 
 FitData fit_data(const PatternTable& t, int32_t KDATA) {

@@ -29,7 +29,7 @@ using Progress = std::function<void(int done, int total)>;
 using GroupDone = std::function<void(int group, const StartsRun& run)>;
 
 // The threads fit_all runs: `requested`, or one per core for 0, and no more
-// than there are jobs.
+// than there are jobs or than the calling thread's budget (worker_threads.h).
 int thread_count(int requested, size_t jobs);
 
 // The most fits one run takes: their results are held in memory together.

@@ -17,6 +17,7 @@
 #include "parallel/mpi/mpi_messages.h"
 #include "parallel/mpi/mpi_transport.h"
 #include "parallel/ranks.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -92,7 +93,8 @@ std::string from_rank(int rank, const std::string& message) {
 class Pool {
  public:
   explicit Pool(std::function<void()> work)
-      : thread_([this, work = std::move(work)] {
+      : thread_([this, work = std::move(work), budget = thread_budget()] {
+          const ThreadBudget own(budget);  // the command's, as on the thread that made the pool
           try {
             work();
           } catch (...) {
