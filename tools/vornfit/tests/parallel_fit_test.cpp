@@ -93,6 +93,16 @@ TEST(ParallelFit, DataMadeAsTheirJobsStartAreMadeOnceEachInTurn) {
   EXPECT_EQ(got, expected.results);
 }
 
+// A run of many starts holds a line's worth of each: only the winner keeps
+// its estimate.
+TEST(ParallelFit, OnlyTheWinnerKeepsItsEstimate) {
+  const Carcinoma c;
+  const StartsRun run = fit_with(c, 3);
+  for (size_t k = 0; k < run.results.size(); ++k)
+    EXPECT_EQ(run.results[k].parm.empty(), static_cast<int>(k) != run.winner[0]) << k;
+  EXPECT_EQ(run.results[static_cast<size_t>(run.winner[0])].parm.size(), static_cast<size_t>(run.models[0].NPARM));
+}
+
 TEST(ParallelFit, TheWinnerAndItsFilesDoNotDependOnTheThreadCount) {
   const Carcinoma c;
   const StartsRun one = fit_with(c, 1);

@@ -210,7 +210,10 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
   std::vector<ControlFile> prepared;
   std::vector<FitJob> jobs;
   std::string notes;
-  for (const Model& m : distinct_models(options.grid, d.table.NCAT, notes)) {
+  const std::vector<Model> grid = distinct_models(options.grid, d.table.NCAT, notes);
+  if (static_cast<long long>(grid.size()) * options.fit.starts > kMostFits)
+    throw ToolError("--starts x the models of the grid: more than " + std::to_string(kMostFits) + " fits");
+  for (const Model& m : grid) {
     ControlFile c;
     try {
       c = prepared_control(m, d.table, d.data.KDATA, csv_path, "");

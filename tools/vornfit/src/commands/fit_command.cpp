@@ -91,6 +91,7 @@ std::string estimate_text(const StartFit& r) {
 
 std::string fit_directory(const std::string& dir, const FitOptions& options, const Progress& progress) {
   if (options.starts < 1) throw ToolError("--starts: at least 1 start is needed");
+  if (options.starts > kMostFits) throw ToolError("--starts: more than " + std::to_string(kMostFits) + " fits");
   const std::string input_path = path_in(dir, kControlFile);
   const std::string input = read_file(input_path);
   const std::string data_name = fitted_data_name(dir);

@@ -24,12 +24,17 @@ Gathering::Gathering(const std::vector<FitJob>& jobs, int groups, const FitAllOp
 void Gathering::add(size_t k, StartOutput f) {
   std::lock_guard<std::mutex> lock(mu_);
   const size_t g = static_cast<size_t>(f.result.group);
-  run_.results[k] = f.result;
+  run_.results[k] = std::move(f.result);
   int& w = run_.winner[g];
-  if (improves(f.result, w < 0 ? nullptr : &run_.results[static_cast<size_t>(w)])) {
+  // Only a group's winner keeps its estimate: a run of millions of starts
+  // holds a line of starts.csv for each of the others.
+  if (improves(run_.results[k], w < 0 ? nullptr : &run_.results[static_cast<size_t>(w)])) {
+    if (w >= 0) run_.results[static_cast<size_t>(w)].parm = {};
     w = static_cast<int>(k);
     if (keep_files_) run_.winner_files[g] = std::move(f.files);
     run_.models[g] = std::move(f.model);
+  } else {
+    run_.results[k].parm = {};
   }
   ++done_;
   if (progress_) progress_(static_cast<int>(done_), static_cast<int>(run_.results.size()));
