@@ -65,7 +65,7 @@ std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT) {
       const auto [end, error] = std::from_chars(f.data(), f.data() + f.size(), v);
       const bool missing = k > 0 && f.empty();
       if (!missing && (error != std::errc() || end != f.data() + f.size() || v < (k > 0 ? 1 : 0) || (k > 0 && v > NCAT)))
-        throw input_error(path, row.line, t.header.fields[k], "\"" + f + "\" is not " + (k > 0 ? "a category" : "a line number"));
+        throw input_error(path, row.line, t.header.fields[k], quoted(f) + " is not " + (k > 0 ? "a category" : "a line number"));
       if (k == 0) c.line = v;
       else c.pattern.push_back(v);
     }
