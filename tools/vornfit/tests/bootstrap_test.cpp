@@ -51,8 +51,9 @@ TEST(Bootstrap, TheSameSeedGivesTheSameReplicatesOnAnyNumberOfThreads) {
   bootstrap_directory(eight.path(), {40, 2, 8, 9}, nullptr);
   const std::string a = read_file(one.path("bootstrap.csv")), b = read_file(eight.path("bootstrap.csv"));
   EXPECT_EQ(a, b);
-  EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 41);
-  EXPECT_EQ(a.substr(0, a.find('\n')),
+  EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 42);
+  EXPECT_EQ(a.substr(0, a.find('\n')), "# fit: " + fit_identity(one.path()));
+  EXPECT_EQ(a.substr(a.find('\n') + 1, a.find('\n', a.find('\n') + 1) - a.find('\n') - 1),
             "replicate,LL,G2,X2,flags,location_1,location_2,class_probability_1,class_probability_2,alpha,threshold_2");
   EXPECT_NE(said.find("40 replicates of 118 cases, 2 starts each: 80 fits on 1 threads"), std::string::npos) << said;
   EXPECT_NE(said.find("bootstrap p = "), std::string::npos) << said;
@@ -67,9 +68,39 @@ TEST(Bootstrap, TheSameSeedGivesTheSameReplicatesOnAnyNumberOfThreads) {
   EXPECT_LE(boot["p_X2"].get<double>(), 1);
   EXPECT_EQ(boot["estimates"].size(), 6u);
 
-  write_file(one.path("bootstrap.csv"), "replicate,LL,G2,X2,flags,alpha\n1,-1,2,3,,1\n");
+  write_file(one.path("bootstrap.csv"), "# fit: " + fit_identity(one.path()) + "\nreplicate,LL,G2,X2,flags,alpha\n1,-1,2,3,,1\n");
   EXPECT_EQ(testing::error_of([&] { load_fitted_directory(one.path()); }),
             one.path("bootstrap.csv") + ": not the bootstrap of this fit (its columns differ); run vornfit bootstrap again");
+}
+
+// A bootstrap.csv is of the fit it was drawn from: after a refit (another
+// ogive, another method) or from before it carried the line, export and
+// plot leave it out and say so, rather than show it as the new fit's.
+TEST(Bootstrap, ABootstrapOfAnotherFitIsLeftOut) {
+  enum Change { none, ogive, method, no_line };
+  for (const Change c : {none, ogive, method, no_line}) {
+    ScratchDir d;
+    PrepareOptions o{{{"A", "B", "C", "D", "E", "F", "G"}, {"neg", "pos"}}, {2, ThresholdModel::identical, true, false}, ""};
+    prepare(testing::fixture("carcinoma_dichotomised.csv"), d.path(), o);
+    fit_directory(d.path(), {2, 1, 1}, nullptr);
+    bootstrap_directory(d.path(), {4, 1, 1, 9}, nullptr);
+    const std::string b = read_file(d.path("bootstrap.csv"));
+    if (c == ogive) {
+      o.model.logistic = true;
+      o.force = true;  // which removes bootstrap.csv: put back below, as if copied in
+      prepare(testing::fixture("carcinoma_dichotomised.csv"), d.path(), o);
+      fit_directory(d.path(), {2, 1, 1}, nullptr);
+      write_file(d.path("bootstrap.csv"), b);
+    }
+    if (c == method) fit_directory(d.path(), {2, 1, 1, Method::stepit}, nullptr);
+    if (c == no_line) write_file(d.path("bootstrap.csv"), b.substr(b.find('\n') + 1));
+    const FittedDirectory f = load_fitted_directory(d.path());
+    EXPECT_EQ(f.bootstrap.has_value(), c == none) << c;
+    EXPECT_EQ(f.bootstrap_left_out,
+              c == none ? "" : d.path("bootstrap.csv") + " is of another fit than the one there now, and is left out; "
+                                                         "run vornfit bootstrap " + d.path() + " again")
+        << c;
+  }
 }
 
 // Ten binary raters: 999 of the 1024 patterns, each 10 times, which the

@@ -11,6 +11,7 @@ namespace vornfit {
 std::string export_directory(const std::string& dir, ExportForm form, const std::string& out) {
   if (form == ExportForm::json && !out.empty()) check_writable(out);
   const FittedDirectory m = load_fitted_directory(dir);
+  warn_of_left_out_bootstrap(m);
   if (form == ExportForm::csv) return export_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
   const std::string text = export_json(m);
   if (out.empty()) return text;

@@ -8,7 +8,9 @@ namespace vornfit {
 
 std::string plot_directory(const std::string& dir, const std::string& out) {
   check_writable(out);
-  write_file(out, plot_html(load_fitted_directory(dir)));
+  const FittedDirectory m = load_fitted_directory(dir);
+  warn_of_left_out_bootstrap(m);
+  write_file(out, plot_html(m));
   return "wrote " + out + "\n";
 }
 

@@ -148,6 +148,33 @@ std::string bootstrap_csv(const std::vector<ReplicateRow>& rows, const std::vect
   return s;
 }
 
+namespace {
+
+constexpr const char* kFitLine = "# fit: ";
+
+}  // namespace
+
+std::string bootstrap_file(const std::string& fit, const std::vector<ReplicateRow>& rows,
+                           const std::vector<std::string>& names) {
+  return kFitLine + fit + "\n" + bootstrap_csv(rows, names);
+}
+
+std::string bootstrap_fit(const std::string& bytes) {
+  if (bytes.rfind(kFitLine, 0) != 0) return "";
+  const size_t start = std::string(kFitLine).size();
+  return bytes.substr(start, bytes.find('\n') - start);
+}
+
+std::string bootstrap_table(const std::string& bytes) {
+  std::string table = bytes;
+  for (size_t line = 0; line < table.size() && table[line] == '#';) {
+    const size_t end = std::min(table.find('\n', line), table.size());
+    table.erase(line, end - line);
+    line += 1;
+  }
+  return table;
+}
+
 std::vector<ReplicateRow> read_bootstrap_csv(const std::string& path, const std::string& bytes,
                                              const std::vector<std::string>& names) {
   const CsvTable t = parse_csv(path, bytes);

@@ -1,6 +1,7 @@
 #include "inference/fitted_directory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -73,9 +74,15 @@ void finish_loading(FittedDirectory& m) {
   classify_cells(m);
   m.canonical = unpack(m.model, canonical_parameters(m));
   const std::string bootstrap_path = path_in(dir, kBootstrapTable);
-  if (const std::optional<std::string> b = read_file_if_present(bootstrap_path))
-    m.bootstrap = summarise(read_bootstrap_csv(bootstrap_path, *b, m.estimate_names()), m.fit.check.lik.G2,
-                            m.fit.check.lik.X2);
+  const std::optional<std::string> b = read_file_if_present(bootstrap_path);
+  if (!b) return;
+  if (bootstrap_fit(*b) != fit_identity(dir)) {
+    m.bootstrap_left_out = bootstrap_path + " is of another fit than the one there now, and is left out; run vornfit "
+                                            "bootstrap " + dir + " again";
+    return;
+  }
+  m.bootstrap = summarise(read_bootstrap_csv(bootstrap_path, bootstrap_table(*b), m.estimate_names()),
+                          m.fit.check.lik.G2, m.fit.check.lik.X2);
 }
 
 // The estimate that vornfit fit wrote beside INPUT.best, at full precision.
@@ -127,6 +134,13 @@ void load_engine_fit(FittedDirectory& m, const std::string& dir, const std::stri
 
 }  // namespace
 
+std::string fit_identity(const std::string& dir) {
+  std::string hashes;
+  for (const char* name : {kBestControlFile, kEstimateFile, kFitRecord})
+    hashes += sha256_hex(read_file_if_present(path_in(dir, name)).value_or("")) + "  " + name + "\n";
+  return sha256_hex(hashes);
+}
+
 FittedDirectory load_fitted_directory(const std::string& dir) {
   const std::string input_path = path_in(dir, kBestControlFile);
   const std::optional<std::string> input = read_file_if_present(input_path);
@@ -143,6 +157,10 @@ FittedDirectory load_fitted_directory(const std::string& dir) {
     load_engine_fit(m, dir, *input);
   finish_loading(m);
   return m;
+}
+
+void warn_of_left_out_bootstrap(const FittedDirectory& m) {
+  if (!m.bootstrap_left_out.empty()) std::fprintf(stderr, "vornfit: warning: %s\n", m.bootstrap_left_out.c_str());
 }
 
 }  // namespace vornfit
