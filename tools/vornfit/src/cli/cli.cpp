@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <new>
 
 #include "base/csv_table.h"
+#include "base/directory_lock.h"
 #include "base/files.h"
 #include "cli/option_checks.h"
 #include "cli/progress_bar.h"
@@ -83,6 +85,11 @@ int bounded_jobs(int jobs) {
 
 int budget_of(int jobs) { return jobs > 0 ? jobs : cores(); }
 
+// The lock of a directory the command writes, on the rank that writes.
+std::unique_ptr<DirectoryLock> lock_of(const std::string& dir, const std::string& command) {
+  return gathering_rank() ? std::make_unique<DirectoryLock>(dir, command) : nullptr;
+}
+
 const std::vector<std::string> kThresholdNames{"per-rater", "bias", "identical"};
 // Bounds of the resampling options, far beyond any use, that keep their
 // products of fits within a count the tables can hold.
@@ -113,6 +120,7 @@ void define_prepare(CLI::App& app, Commands& c) {
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
+    const auto lock = lock_of(c.dir, "prepare");
     std::cout << prepare(c.csv, c.dir, c.prepare);
   });
 }
@@ -124,6 +132,7 @@ void define_fit(CLI::App& app, Commands& c) {
   cmd->callback([&c] {
     c.fit.jobs = bounded_jobs(c.fit.jobs);
     const ThreadBudget budget(budget_of(c.fit.jobs));
+    const auto lock = lock_of(c.dir, "fit");
     ProgressBar bar;
     say(fit_directory(c.dir, c.fit, [&bar](int done, int total) { bar(done, total); }));
   });
@@ -177,6 +186,7 @@ void define_bootstrap(CLI::App& app, Commands& c) {
   cmd->callback([&c] {
     c.bootstrap.jobs = bounded_jobs(c.bootstrap.jobs);
     const ThreadBudget budget(budget_of(c.bootstrap.jobs));
+    const auto lock = lock_of(c.dir, "bootstrap");
     ProgressBar bar;
     say(bootstrap_directory(c.dir, c.bootstrap, [&bar](int done, int total) { bar(done, total); }));
   });
@@ -192,6 +202,8 @@ void define_export(CLI::App& app, Commands& c) {
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
     if (!c.json && !c.csv_tables) throw CLI::RequiredError("--json or --csv");
+    // The default tables directory is inside DIR.
+    const auto lock = c.csv_tables && c.out.empty() ? lock_of(c.dir, "export") : nullptr;
     std::cout << export_directory(c.dir, c.json ? ExportForm::json : ExportForm::csv, c.out);
   });
 }
