@@ -6,10 +6,11 @@
 # levels) or the integers 1, 2, ... up to the highest code. With `levels`
 # given (new data for a fit) the ratings must be among those levels.
 rating_codes <- function(data, columns = NULL, levels = NULL) {
+  names <- colnames(data)  # before a matrix becomes a data frame, which may make them unique
   if (is.matrix(data)) data <- as.data.frame(data, stringsAsFactors = FALSE)
   if (!is.data.frame(data)) stop_vorn("data must be a data frame or a matrix, one row per case")
-  if (is.null(colnames(data))) stop_vorn("data must name its columns, the raters")
-  ratings <- rater_columns(data, columns)
+  if (is.null(names)) stop_vorn("data must name its columns, the raters")
+  ratings <- rater_columns(data, columns, names)
   check_column_types(ratings)
   if (is.null(levels)) levels <- category_levels(ratings)
   codes <- vapply(names(ratings), function(rater) column_codes(ratings[[rater]], rater, levels),
@@ -18,12 +19,19 @@ rating_codes <- function(data, columns = NULL, levels = NULL) {
   list(codes = codes, raters = names(ratings), levels = levels)
 }
 
-rater_columns <- function(data, columns) {
-  if (is.null(columns)) columns <- names(data)
-  unknown <- setdiff(columns, names(data))
+# The rater columns by name. A name that two columns share would take the
+# first of them twice, as the CLI refuses such a header.
+rater_columns <- function(data, columns, names = colnames(data)) {
+  if (is.null(columns)) columns <- names
+  unknown <- setdiff(columns, names)
   if (length(unknown) > 0)
     stop_vorn(sprintf("no column is named \"%s\" (the columns are %s)", unknown[1],
-                      paste(names(data), collapse = ",")))
+                      paste(names, collapse = ",")))
+  shared <- columns[columns %in% names[duplicated(names)]]
+  if (length(shared) > 0)
+    stop_vorn(sprintf("the data name \"%s\" twice; each column needs a name of its own", shared[1]))
+  chosen_twice <- columns[duplicated(columns)]
+  if (length(chosen_twice) > 0) stop_vorn(sprintf("column \"%s\" is chosen twice", chosen_twice[1]))
   limits <- vorn_limits_cpp()
   if (length(columns) < 2)
     stop_vorn(sprintf("%d rater; the model needs the ratings of at least 2", length(columns)))

@@ -67,7 +67,14 @@ test_that("bad data and arguments are errors with their whole message", {
   one_level$B <- factor(rep("x", nrow(raters)))
   zero <- raters
   zero$E[4] <- 0L
+  twice <- raters
+  names(twice)[3] <- "A"
   cases <- list(
+    list(data = twice, message = "the data name \"A\" twice; each column needs a name of its own"),
+    list(data = as.matrix(twice), message = "the data name \"A\" twice; each column needs a name of its own"),
+    list(data = twice, columns = c("B", "A"),
+         message = "the data name \"A\" twice; each column needs a name of its own"),
+    list(data = raters, columns = c("B", "D", "B"), message = "column \"B\" is chosen twice"),
     list(data = words, message = "column C: ratings must be integer codes 1, 2, ... or a factor, not character"),
     list(data = one_level, message = "column B: a factor with one level; the model needs at least 2 categories"),
     list(data = raters["A"], message = "1 rater; the model needs the ratings of at least 2"),
