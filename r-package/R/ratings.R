@@ -17,13 +17,14 @@ rating_codes <- function(data, columns = NULL, levels = NULL, weights = NULL, id
     data <- table_rows(data)
     weights <- ".freq"
   }
+  names <- colnames(data)  # before a matrix becomes a data frame, which may make them unique
   if (is.matrix(data)) data <- as.data.frame(data, stringsAsFactors = FALSE)
   if (!is.data.frame(data)) stop_vorn("data must be a data frame, a matrix or a table, one row per case")
-  if (is.null(colnames(data))) stop_vorn("data must name its columns, the raters")
+  if (is.null(names)) stop_vorn("data must name its columns, the raters")
   others <- c(named_column(data, id, "id"), if (is.character(weights)) named_column(data, weights, "weights"))
   if (length(others) == 2 && others[1] == others[2])
     stop_vorn(sprintf("column \"%s\" is given to both id and weights", others[1]))
-  ratings <- rater_columns(data, columns, others)
+  ratings <- rater_columns(data, columns, others, names)
   check_column_types(ratings, given_levels = !is.null(levels))
   if (is.null(levels)) levels <- category_levels(ratings)
   codes <- vapply(names(ratings), function(rater) column_codes(ratings[[rater]], rater, levels),
@@ -82,10 +83,12 @@ identifier_reason <- function(name, x, most_categories) {
   ""
 }
 
-rater_columns <- function(data, columns, others = NULL) {
+# The rater columns by name. A name that two columns share would take the
+# first of them twice, as the CLI refuses such a header.
+rater_columns <- function(data, columns, others = NULL, names = colnames(data)) {
   limits <- vorn_limits_cpp()
   if (is.null(columns)) {
-    columns <- setdiff(names(data), others)
+    columns <- setdiff(names, others)
     for (rater in columns) {
       reason <- identifier_reason(rater, data[[rater]], limits[["categories"]])
       if (reason != "")
@@ -95,10 +98,15 @@ rater_columns <- function(data, columns, others = NULL) {
   }
   both <- intersect(columns, others)
   if (length(both) > 0) stop_vorn(sprintf("column \"%s\" is given to columns and to id or weights", both[1]))
-  unknown <- setdiff(columns, names(data))
+  unknown <- setdiff(columns, names)
   if (length(unknown) > 0)
     stop_vorn(sprintf("no column is named \"%s\" (the columns are %s)", unknown[1],
-                      paste(names(data), collapse = ",")))
+                      paste(names, collapse = ",")))
+  shared <- columns[columns %in% names[duplicated(names)]]
+  if (length(shared) > 0)
+    stop_vorn(sprintf("the data name \"%s\" twice; each column needs a name of its own", shared[1]))
+  chosen_twice <- columns[duplicated(columns)]
+  if (length(chosen_twice) > 0) stop_vorn(sprintf("column \"%s\" is chosen twice", chosen_twice[1]))
   if (length(columns) < 2)
     stop_vorn(sprintf("%d rater; the model needs the ratings of at least 2", length(columns)))
   if (length(columns) > limits[["raters"]])

@@ -88,5 +88,6 @@ Rcpp::List vorn_blrt_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector raters
   std::vector<vornfit::BlrtResult> r;
   vornr::run_in_background([&](const vornfit::Progress& p) { r = vornfit::blrt({step}, vornr::blrt_options(blrt, o), p); },
                            report);
+  if (!r[0].failure.empty()) Rcpp::stop(r[0].failure);  // one step: its failure is the test's
   return Rcpp::List::create(Rcpp::_["observed"] = r[0].observed, Rcpp::_["p"] = r[0].p);
 }

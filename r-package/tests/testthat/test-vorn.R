@@ -76,9 +76,16 @@ test_that("bad data and arguments are errors with their whole message", {
   unordered$D <- factor(c("Probable", "Certain", "Possible")[raters$D %% 3 + 1])
   zero <- raters
   zero$E[4] <- 0L
+  twice <- raters
+  names(twice)[3] <- "A"
   cases <- list(
     list(data = words, message = "column C: ratings must be integer codes 1, 2, ... or an ordered factor, not character (levels = gives labels in order)"),
     list(data = unordered, message = "column D: a factor whose levels (Certain,Possible,Probable) are in no order of a scale; give their order with ordered() or levels ="),
+    list(data = twice, message = "the data name \"A\" twice; each column needs a name of its own"),
+    list(data = as.matrix(twice), message = "the data name \"A\" twice; each column needs a name of its own"),
+    list(data = twice, columns = c("B", "A"),
+         message = "the data name \"A\" twice; each column needs a name of its own"),
+    list(data = raters, columns = c("B", "D", "B"), message = "column \"B\" is chosen twice"),
     list(data = one_level, message = "column B: a factor with one level; the model needs at least 2 categories"),
     list(data = raters["A"], message = "1 rater; the model needs the ratings of at least 2"),
     list(data = zero, message = "row 4: column E: rating \"0\" is not one of the categories 1,2,3,4,5"),

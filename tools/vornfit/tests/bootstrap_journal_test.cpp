@@ -1,6 +1,9 @@
 #include "inference/bootstrap_journal.h"
 
+#include <csignal>
 #include <filesystem>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,30 @@ TEST(BootstrapJournal, AnEarlierJournalIsTakenOnlyByTheSameBootstrapResumed) {
   }
   ScratchDir none;
   EXPECT_TRUE(BootstrapJournal(none.path(), 4, kIdentity, kNames, true).finished().empty());
+}
+
+void (*disposition(int signal))(int) {
+  struct sigaction now {};
+  ::sigaction(signal, nullptr, &now);
+  return now.sa_handler;
+}
+
+// Under nohup SIGHUP comes ignored: an open journal must not make it end
+// the bootstrap. A signal that was not ignored gets the handler that says
+// what the journal keeps, and its own disposition back at the close.
+TEST(BootstrapJournal, ASignalThatCameIgnoredStaysIgnored) {
+  ScratchDir d;
+  std::signal(SIGHUP, SIG_IGN);
+  {
+    BootstrapJournal j(d.path(), 4, kIdentity, kNames, false);
+    j.append({1, -2, 4, 5, {}, {1}});
+    EXPECT_EQ(disposition(SIGHUP), SIG_IGN);
+    EXPECT_NE(disposition(SIGTERM), SIG_DFL);
+    std::raise(SIGHUP);  // ends the test binary if it was not ignored
+  }
+  EXPECT_EQ(disposition(SIGHUP), SIG_IGN);
+  EXPECT_EQ(disposition(SIGTERM), SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include "commands/bootstrap_command.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "commands/fit_command.h"
 #include "commands/prepare.h"
+#include "inference/fitted_directory.h"
 #include "inference/local_fit.h"
+#include "inference/simulation.h"
 #include "report/export_json.h"
 #include "test_files.h"
 
@@ -48,8 +51,9 @@ TEST(Bootstrap, TheSameSeedGivesTheSameReplicatesOnAnyNumberOfThreads) {
   bootstrap_directory(eight.path(), {40, 2, 8, 9}, nullptr);
   const std::string a = read_file(one.path("bootstrap.csv")), b = read_file(eight.path("bootstrap.csv"));
   EXPECT_EQ(a, b);
-  EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 41);
-  EXPECT_EQ(a.substr(0, a.find('\n')),
+  EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 42);
+  EXPECT_EQ(a.substr(0, a.find('\n')), "# fit: " + fit_identity(one.path()));
+  EXPECT_EQ(a.substr(a.find('\n') + 1, a.find('\n', a.find('\n') + 1) - a.find('\n') - 1),
             "replicate,LL,G2,X2,flags,location_1,location_2,class_probability_1,class_probability_2,alpha,threshold_2");
   EXPECT_NE(said.find("40 replicates of 118 cases, 2 starts each: 80 fits on 1 threads"), std::string::npos) << said;
   EXPECT_NE(said.find("bootstrap p = "), std::string::npos) << said;
@@ -64,9 +68,84 @@ TEST(Bootstrap, TheSameSeedGivesTheSameReplicatesOnAnyNumberOfThreads) {
   EXPECT_LE(boot["p_X2"].get<double>(), 1);
   EXPECT_EQ(boot["estimates"].size(), 6u);
 
-  write_file(one.path("bootstrap.csv"), "replicate,LL,G2,X2,flags,alpha\n1,-1,2,3,,1\n");
+  write_file(one.path("bootstrap.csv"), "# fit: " + fit_identity(one.path()) + "\nreplicate,LL,G2,X2,flags,alpha\n1,-1,2,3,,1\n");
   EXPECT_EQ(testing::error_of([&] { load_fitted_directory(one.path()); }),
             one.path("bootstrap.csv") + ": not the bootstrap of this fit (its columns differ); run vornfit bootstrap again");
+}
+
+// A bootstrap.csv is of the fit it was drawn from: after a refit (another
+// ogive, another method) or from before it carried the line, export and
+// plot leave it out and say so, rather than show it as the new fit's.
+TEST(Bootstrap, ABootstrapOfAnotherFitIsLeftOut) {
+  enum Change { none, ogive, method, no_line };
+  for (const Change c : {none, ogive, method, no_line}) {
+    ScratchDir d;
+    PrepareOptions o{{{"A", "B", "C", "D", "E", "F", "G"}, {"neg", "pos"}}, {2, ThresholdModel::identical, true, false}, ""};
+    prepare(testing::fixture("carcinoma_dichotomised.csv"), d.path(), o);
+    fit_directory(d.path(), {2, 1, 1}, nullptr);
+    bootstrap_directory(d.path(), {4, 1, 1, 9}, nullptr);
+    const std::string b = read_file(d.path("bootstrap.csv"));
+    if (c == ogive) {
+      o.model.logistic = true;
+      o.force = true;  // which removes bootstrap.csv: put back below, as if copied in
+      prepare(testing::fixture("carcinoma_dichotomised.csv"), d.path(), o);
+      fit_directory(d.path(), {2, 1, 1}, nullptr);
+      write_file(d.path("bootstrap.csv"), b);
+    }
+    if (c == method) fit_directory(d.path(), {2, 1, 1, Method::stepit}, nullptr);
+    if (c == no_line) write_file(d.path("bootstrap.csv"), b.substr(b.find('\n') + 1));
+    const FittedDirectory f = load_fitted_directory(d.path());
+    EXPECT_EQ(f.bootstrap.has_value(), c == none) << c;
+    EXPECT_EQ(f.bootstrap_left_out,
+              c == none ? "" : d.path("bootstrap.csv") + " is of another fit than the one there now, and is left out; "
+                                                         "run vornfit bootstrap " + d.path() + " again")
+        << c;
+  }
+}
+
+// Ten binary raters: 999 of the 1024 patterns, each 10 times, which the
+// engine's list holds; replicates of 9990 cases meet more than 1000. Or a
+// few patterns with a missing rating, which only the gradient fitter takes.
+std::string many_patterns_csv() {
+  std::string s = "a,b,c,d,e,f,g,h,i,j\n";
+  for (int p = 0; p < 999; ++p)
+    for (int n = 0; n < 10; ++n)
+      for (int i = 9; i >= 0; --i) s += std::string(1, static_cast<char>('1' + ((p >> i) & 1))) + (i ? "," : "\n");
+  return s;
+}
+
+// The engine's search cannot fit what its tables do not hold: refused
+// before any replicate is fitted, not after all of them.
+TEST(Bootstrap, StepitOnDataTheEngineCannotHoldIsRefusedBeforeAnyFit) {
+  const struct {
+    std::string csv;
+    bool count;  // whether the message gives replicate 1's count
+    std::string problem;
+  } cases[] = {
+      {many_patterns_csv(), true, ""},
+      {"a,b,c\n1,2,1\n2,,2\n1,1,1\n2,2,2\n1,2,2\n", false,
+       "--method stepit: the engine's search cannot fit ratings with missing ones; bootstrap with --method lbfgs"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir d;
+    write_file(d.path("r.csv"), c.csv);
+    prepare(d.path("r.csv"), d.path("out"), {{}, {2, ThresholdModel::per_rater, false, false}, ""});
+    fit_directory(d.path("out"), {1, 1, 1}, nullptr);
+    std::string problem = c.problem;
+    if (c.count) {
+      const FittedDirectory f = load_fitted_directory(d.path("out"));
+      problem = "--method stepit: replicate 1 has " +
+                std::to_string(simulate_table(f.model, f.parm, 4, 0).patterns.size()) +
+                " distinct patterns, more than the 1000 that the engine's list holds; bootstrap with --method lbfgs";
+    }
+    int fits = 0;
+    EXPECT_EQ(testing::error_of([&] {
+                bootstrap_directory(d.path("out"), {5, 1, 1, 4, Method::stepit}, [&](int, int) { ++fits; });
+              }),
+              problem);
+    EXPECT_EQ(fits, 0);
+    EXPECT_FALSE(std::filesystem::exists(d.path("out/bootstrap.partial.csv")));
+  }
 }
 
 // Three raters with 3 categories and every pattern observed exactly as often

@@ -50,7 +50,7 @@ TEST(Compare, RanksTheModelsAsTheirOwnFitsScoreThem) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0],
             "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,BLRT_p,flags,converged,"
-            "best_start");
+            "best_start,BLRT_failure");
 
   double last_bic = -1e300;
   bool flagged_seen = false;
@@ -148,6 +148,57 @@ TEST(Compare, TheBootstrapLikelihoodRatioTestFindsTheClassesOfSimulatedData) {
   EXPECT_GT(p[3], 0.05) << table;
   EXPECT_NE(table.find("BLRT p"), std::string::npos);
   EXPECT_EQ(table.find("warning: the lowest BIC"), std::string::npos) << table;
+}
+
+// Ten binary raters, 999 of their 1024 patterns 10 times each: the engine's
+// list holds the data, not a replicate drawn from one class, which meets
+// nearly every pattern.
+std::string many_patterns_csv() {
+  std::string s = "a,b,c,d,e,f,g,h,i,j\n";
+  for (int p = 0; p < 999; ++p)
+    for (int n = 0; n < 10; ++n)
+      for (int i = 9; i >= 0; --i) s += std::string(1, static_cast<char>('1' + ((p >> i) & 1))) + (i ? "," : "\n");
+  return s;
+}
+
+// The grid is written before the BLRT, and a step whose test cannot be made
+// says why on its row; a BLRT stopped part way leaves the grid's table.
+TEST(Compare, TheGridIsWrittenFirstAndAFailedBlrtStepIsReportedOnItsRow) {
+  ScratchDir dir;
+  write_file(dir.path("many.csv"), many_patterns_csv());
+  CompareOptions o;
+  o.grid = parse_grid("1-2", "per-rater", "free", "normal");
+  o.fit = {1, 2, 1};
+  o.blrt = {2, 1, 2, 1, Method::stepit};
+  o.csv_path = dir.path("compare.csv");
+  const std::string failure =
+      "the data: the engine's search cannot fit these patterns (a rating is missing, or its tables do not hold "
+      "them); fit with --method lbfgs";
+  const std::string table = compare(dir.path("many.csv"), o, nullptr);
+  EXPECT_NE(table.find("\nBLRT of per-rater with 1 against 2 classes not made: " + failure + "\n"), std::string::npos)
+      << table;
+  const std::string written = read_file(o.csv_path);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3) << written;
+  const size_t row = written.find("\nper-rater,per-rater,no,normal,2,") + 1;
+  const std::string two = written.substr(row, written.find('\n', row) - row);
+  std::vector<std::string> f;
+  std::stringstream cells(two);
+  for (std::string cell; f.size() < 15 && std::getline(cells, cell, ',');) f.push_back(cell);
+  EXPECT_EQ(f[14], "") << two;  // no p
+  EXPECT_EQ(two.substr(two.rfind(",yes,1,")), ",yes,1,\"" + failure + "\"") << two;
+
+  // Stopped in the BLRT, whose fits are counted anew.
+  o.blrt.method = Method::lbfgs;
+  int grid_total = 0;
+  const auto stop_in_blrt = [&](int, int total) {
+    if (grid_total == 0) grid_total = total;
+    if (total != grid_total) throw ToolError("stopped");
+  };
+  remove_file(o.csv_path);
+  EXPECT_EQ(testing::error_of([&] { compare(dir.path("many.csv"), o, stop_in_blrt); }), "stopped");
+  const std::string grid = read_file(o.csv_path);
+  EXPECT_EQ(std::count(grid.begin(), grid.end(), '\n'), 3) << grid;
+  EXPECT_NE(grid.find("per-rater,per-rater,no,normal,2,"), std::string::npos) << grid;
 }
 
 TEST(Compare, ModelsBeyondTheLimitsAreLeftOutAndSaidSo) {

@@ -55,7 +55,8 @@ cp -r "$work/j4" "$work/b1"
 run "$vornfit" bootstrap "$work/j4" --replicates 12 --starts 2 --seed 5 --jobs 4
 run "$vornfit" bootstrap "$work/b1" --replicates 12 --starts 2 --seed 5 --jobs 1
 same "$work/b1/bootstrap.csv" "$work/j4/bootstrap.csv"
-[ "$(wc -l <"$work/j4/bootstrap.csv")" = 13 ] || { echo "bootstrap.csv has not 12 replicates"; failed=1; }
+# The line of the fit it is of, the header and 12 replicates.
+[ "$(wc -l <"$work/j4/bootstrap.csv")" = 14 ] || { echo "bootstrap.csv has not 12 replicates"; failed=1; }
 # Interrupted halfway, a bootstrap leaves the directory's files as they were.
 # (With job control on, the job is its own process group and takes SIGINT,
 # as Ctrl-C sends it, instead of ignoring it as a script's background job.)

@@ -66,6 +66,43 @@ TEST(ParallelFit, EveryGroupIsToldOnceWhenItsLastFitEnds) {
   EXPECT_EQ(winner, run.winner);
 }
 
+// Data made as their jobs start: on one thread each set once, as its first
+// start begins (its other starts find it), and the run the same as with the
+// sets given.
+TEST(ParallelFit, DataMadeAsTheirJobsStartAreMadeOnceEachInTurn) {
+  const Carcinoma c;
+  std::vector<FitJob> jobs;
+  for (int g = 0; g < 3; ++g)
+    for (FitJob j : start_jobs(c.input, c.prepared, g, {3, 1, 11})) {
+      j.data = g;
+      jobs.push_back(j);
+    }
+  std::vector<int> made;
+  FitAllOptions lazy{1};
+  lazy.make_data = [&](int d) {
+    made.push_back(d);
+    return FitData{c.data, {}};
+  };
+  const StartsRun run = fit_all(jobs, {}, 3, lazy);
+  EXPECT_EQ(made, (std::vector<int>{0, 1, 2}));
+  const std::vector<FitData> given(3, FitData{c.data, {}});
+  StartsRun expected = fit_all(jobs, given, 3, {1});
+  for (StartFit& r : expected.results) r.seconds = 0;
+  std::vector<StartFit> got = run.results;
+  for (StartFit& r : got) r.seconds = 0;
+  EXPECT_EQ(got, expected.results);
+}
+
+// A run of many starts holds a line's worth of each: only the winner keeps
+// its estimate.
+TEST(ParallelFit, OnlyTheWinnerKeepsItsEstimate) {
+  const Carcinoma c;
+  const StartsRun run = fit_with(c, 3);
+  for (size_t k = 0; k < run.results.size(); ++k)
+    EXPECT_EQ(run.results[k].parm.empty(), static_cast<int>(k) != run.winner[0]) << k;
+  EXPECT_EQ(run.results[static_cast<size_t>(run.winner[0])].parm.size(), static_cast<size_t>(run.models[0].NPARM));
+}
+
 TEST(ParallelFit, TheWinnerAndItsFilesDoNotDependOnTheThreadCount) {
   const Carcinoma c;
   const StartsRun one = fit_with(c, 1);

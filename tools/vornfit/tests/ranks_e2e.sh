@@ -48,4 +48,17 @@ for f in compare.csv table.txt; do same "$work/one/$f" "$work/four/$f"; done
 alone=$(cd "$work" && "${ranks[@]}" sh -c '[ "$OMPI_COMM_WORLD_RANK" = 2 ] && cd /; exec "$0" bootstrap one -B 2' "$vornfit" 2>&1 >/dev/null)
 [ "$(head -n 1 <<<"$alone")" = "vornfit: rank 2: one/bootstrap.csv: cannot be written: No such file or directory" ] ||
   { echo "the error of one rank was said as:"; echo "$alone"; failed=1; }
+
+# A failure of the gathering rank (a journal that is a link, which it
+# neither follows nor replaces) ends every rank with status 1 and the one
+# message, not with MPI_Abort: the other ranks end their work and learn of it.
+cp -r "$work/one" "$work/journal"
+rm -f "$work/journal/bootstrap.partial.csv"
+ln -s "$work/nowhere/journal" "$work/journal/bootstrap.partial.csv"
+"${ranks[@]}" "$vornfit" bootstrap "$work/journal" -B 8 --starts 2 --jobs 1 >/dev/null 2>"$work/gathering.txt"
+status=$?
+[ "$status" = 1 ] && [ "$(head -n 1 "$work/gathering.txt")" = \
+  "vornfit: $work/journal/bootstrap.partial.csv: cannot be written: it is a symbolic link, which vornfit neither follows nor replaces in a directory it writes; remove it" ] &&
+  ! grep -q MPI_ABORT "$work/gathering.txt" ||
+  { echo "a failure of the gathering ended with status $status:"; cat "$work/gathering.txt"; failed=1; }
 exit $failed

@@ -209,5 +209,35 @@ TEST(Ratings, TheLimitsThemselvesAreAccepted) {
   }
 }
 
+// What a message quotes from the file is cut, so that it stays one short
+// line: a huge field, a long name, the list of a wide header's columns. A
+// header of a million columns is refused at once, not after a check of
+// every pair of its names.
+TEST(Ratings, MessagesCutWhatTheyQuote) {
+  const std::string big(100000, 'x');
+  const std::string a64 = std::string(62, 'a') + "\xc3\xa9";  // 64 bytes, the last character two of them
+  std::string many_names;
+  for (int k = 0; k < 1000000; ++k) many_names += (k ? ",c" : "c") + std::to_string(k);
+  const struct {
+    std::string bytes;
+    RatingOptions options;
+    std::string message;
+  } cases[] = {
+      {"A,B\n1," + big + "\n", {},
+       "r.csv:2: column B: rating \"" + std::string(64, 'x') +
+           "...\" (100000 bytes) is not a category 1, 2, ... (give the labels in order with --levels)"},
+      {"A,B\n1,2" + a64 + "z\n", {},  // cut before the character that the 65th byte ends
+       "r.csv:2: column B: rating \"2" + std::string(62, 'a') + "...\" (66 bytes) is not a category 1, 2, ... (give "
+       "the labels in order with --levels)"},
+      {many_names + "\n", {}, "r.csv:1: column c1000: 1000000 raters, more than vornfit's 1000"},
+      {many_names.substr(0, many_names.find(",c2000")) + "\n1\n", {{"Z"}, {}},
+       "r.csv:1: no column is named \"Z\" (the columns are c0,c1,c2,c3,c4,c5,c6,c7,c8,c9, and 1990 more)"},
+      {big + ",B\n1,2\n", {{"B", "C"}, {}},
+       "r.csv:1: no column is named \"C\" (the columns are " + std::string(64, 'x') + "... (100000 bytes),B)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(testing::error_of([&] { ratings_of(c.bytes, c.options); }), c.message) << c.message.substr(0, 80);
+}
+
 }  // namespace
 }  // namespace vornfit

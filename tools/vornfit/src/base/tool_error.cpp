@@ -56,6 +56,20 @@ std::string one_line(const std::string& message) {
   return s;
 }
 
+// Where a text of more than `most` bytes is cut: back to the start of a
+// UTF-8 character.
+size_t cut_at(const std::string& text, size_t most) {
+  size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+std::string length(const std::string& text) { return " (" + std::to_string(text.size()) + " bytes)"; }
+
+std::string cut(const std::string& text, size_t most) {
+  return text.size() <= most ? text : text.substr(0, cut_at(text, most)) + "..." + length(text);
+}
+
 }  // namespace
 
 bool valid_utf8(std::string_view bytes) {
@@ -67,11 +81,23 @@ bool valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::string quoted(const std::string& text) {
+  if (text.size() <= kMostQuoted) return "\"" + text + "\"";
+  return "\"" + text.substr(0, cut_at(text, kMostQuoted)) + "...\"" + length(text);
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string s;
+  for (size_t k = 0; k < names.size() && k < kMostListed; ++k) s += (k ? "," : "") + cut(names[k], kMostQuoted);
+  if (names.size() > kMostListed) s += ", and " + std::to_string(names.size() - kMostListed) + " more";
+  return s;
+}
+
 ToolError input_error(const std::string& file, int line, const std::string& column,
                       const std::string& problem) {
   std::string where = file;
   if (line > 0) where.append(":").append(std::to_string(line));
-  if (!column.empty()) where.append(": column ").append(column);
+  if (!column.empty()) where.append(": column ").append(cut(column, kMostQuoted));
   return ToolError(one_line(where.append(": ").append(problem)));
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornfit {
 
@@ -13,9 +14,21 @@ class ToolError : public std::runtime_error {
   explicit ToolError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A text from a file as a message quotes it: in double quotes, and cut to
+// its first kMostQuoted bytes (whole UTF-8 characters) followed by "..."
+// and its length when it is longer, so that a 10 MB field does not become a
+// 10 MB message.
+inline constexpr size_t kMostQuoted = 64;
+std::string quoted(const std::string& text);
+// Names as a message lists them, separated by commas: the first kMostListed,
+// each cut as above, and how many more there are.
+inline constexpr size_t kMostListed = 10;
+std::string listed(const std::vector<std::string>& names);
+
 // "file:line: column NAME: problem" on one line (control characters and
 // bytes that are not UTF-8 text, from the file, shown as escapes); a line of
-// 0 or an empty column name is left out of the place.
+// 0 or an empty column name is left out of the place; the column name is cut
+// as quoted() cuts a text.
 ToolError input_error(const std::string& file, int line, const std::string& column,
                       const std::string& problem);
 

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <new>
 
 #include "base/csv_table.h"
+#include "base/directory_lock.h"
 #include "base/files.h"
 #include "cli/option_checks.h"
 #include "cli/progress_bar.h"
@@ -17,6 +19,7 @@
 #include "commands/plot_command.h"
 #include "commands/prepare.h"
 #include "parallel/ranks.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -74,6 +77,24 @@ void add_fit_options(CLI::App* cmd, FitOptions& o) {
   add_method_option(cmd, o.method);
 }
 
+// --jobs beyond the threads vornfit runs is cut to them, and said so; the
+// command's threads, nested pools among them, stay within it.
+int bounded_jobs(int jobs) {
+  const int most = most_threads();
+  if (jobs <= most) return jobs;
+  if (gathering_rank())
+    std::fprintf(stderr, "vornfit: warning: --jobs %d is more than the %d threads vornfit runs (%d per core); running %d\n",
+                 jobs, most, kThreadsPerCore, most);
+  return most;
+}
+
+int budget_of(int jobs) { return jobs > 0 ? jobs : cores(); }
+
+// The lock of a directory the command writes, on the rank that writes.
+std::unique_ptr<DirectoryLock> lock_of(const std::string& dir, const std::string& command) {
+  return gathering_rank() ? std::make_unique<DirectoryLock>(dir, command) : nullptr;
+}
+
 const std::vector<std::string> kThresholdNames{"per-rater", "bias", "identical"};
 // Bounds of the resampling options, far beyond any use, that keep their
 // products of fits within a count the tables can hold.
@@ -105,6 +126,7 @@ void define_prepare(CLI::App& app, Commands& c) {
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
+    const auto lock = lock_of(c.dir, "prepare");
     std::cout << prepare(c.csv, c.dir, c.prepare);
   });
 }
@@ -114,6 +136,9 @@ void define_fit(CLI::App& app, Commands& c) {
   cmd->add_option("dir", c.dir, "directory made by prepare")->required();
   add_fit_options(cmd, c.fit);
   cmd->callback([&c] {
+    c.fit.jobs = bounded_jobs(c.fit.jobs);
+    const ThreadBudget budget(budget_of(c.fit.jobs));
+    const auto lock = lock_of(c.dir, "fit");
     ProgressBar bar;
     say(fit_directory(c.dir, c.fit, [&bar](int done, int total) { bar(done, total); }));
   });
@@ -141,6 +166,8 @@ void define_compare(CLI::App& app, Commands& c) {
   cmd->callback([&c, cmd] {
     c.compare.csv_path_given = cmd->get_option("--output")->count() > 0;
     c.compare.grid = parse_grid(c.classes, c.compare_thresholds, c.errors, c.ogives);
+    c.compare.fit.jobs = bounded_jobs(c.compare.fit.jobs);
+    const ThreadBudget budget(budget_of(c.compare.fit.jobs));
     c.compare.blrt.jobs = c.compare.fit.jobs;
     c.compare.blrt.seed = c.compare.fit.seed;
     c.compare.blrt.method = c.compare.fit.method;
@@ -164,6 +191,9 @@ void define_bootstrap(CLI::App& app, Commands& c) {
   cmd->add_flag("--resume", c.bootstrap.resume,
                 "go on from the replicates that a stopped bootstrap of the same options finished");
   cmd->callback([&c] {
+    c.bootstrap.jobs = bounded_jobs(c.bootstrap.jobs);
+    const ThreadBudget budget(budget_of(c.bootstrap.jobs));
+    const auto lock = lock_of(c.dir, "bootstrap");
     ProgressBar bar;
     say(bootstrap_directory(c.dir, c.bootstrap, [&bar](int done, int total) { bar(done, total); }));
   });
@@ -179,6 +209,8 @@ void define_export(CLI::App& app, Commands& c) {
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
     if (!c.json && !c.csv_tables) throw CLI::RequiredError("--json or --csv");
+    // The default tables directory is inside DIR.
+    const auto lock = c.csv_tables && c.out.empty() ? lock_of(c.dir, "export") : nullptr;
     std::cout << export_directory(c.dir, c.json ? ExportForm::json : ExportForm::csv, c.out);
   });
 }

@@ -56,6 +56,7 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   check_bootstrap_options(o);
   check_writable(path_in(dir, kBootstrapTable));
   const FittedDirectory f = load_fitted_directory(dir);
+  const std::string fit = fit_identity(dir);  // of the fit the replicates are drawn from
   const long cases = std::lround(f.model.N);  // as the replicates have them
 
   const std::string best = read_file(path_in(dir, kBestControlFile));
@@ -65,7 +66,7 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   const BootstrapRun b = run_bootstrap(fitted, f.model, f.parm, o, progress, dir, journal.finished(),
                                        [&journal](const ReplicateRow& r) { journal.append(r); });
   const std::vector<ReplicateRow>& rows = b.rows;
-  write_files(dir, {{kBootstrapTable, bootstrap_csv(rows, names)}});
+  write_files(dir, {{kBootstrapTable, bootstrap_file(fit, rows, names)}});
   journal.remove();
 
   char line[256];

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/csv_table.h"
 #include "base/design_limits.h"
 #include "base/files.h"
 #include "base/number_text.h"
@@ -116,7 +117,7 @@ std::string comparison_table(const std::vector<ComparedModel>& rows) {
 std::string comparison_csv(const std::vector<ComparedModel>& rows) {
   std::string s =
       "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,BLRT_p,flags,converged,"
-      "best_start\n";
+      "best_start,BLRT_failure\n";
   for (const ComparedModel& r : ranked(rows)) {
     const FitAnalysis& f = r.fit;
     s += model_name(r.model) + "," + threshold_name(r.model.thresholds) + "," + (r.model.equal_error ? "yes" : "no") +
@@ -125,7 +126,7 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows) {
          shortest(f.check.lik.G2) + "," + shortest(f.check.lik.X2) + "," + shortest(f.ic.AIC) + "," +
          shortest(f.ic.BIC) + "," + shortest(f.ic.aBIC) + "," + shortest(f.ic.CAIC) + "," +
          (r.blrt_p ? shortest(*r.blrt_p) : "") + "," + flag_text(f.check.flags, ";") + "," + (r.best.converged ? "yes" : "no") + "," + std::to_string(r.best.start) +
-         "\n";
+         "," + csv_field(r.blrt_failure) + "\n";
   }
   return s;
 }
@@ -166,7 +167,7 @@ std::vector<Model> distinct_models(const std::vector<Model>& grid, int NCAT, std
 
 // The BLRT of every row whose model has a row of one class fewer.
 void add_blrt(std::vector<ComparedModel>& rows, const StartsRun& run, const std::vector<ControlFile>& prepared,
-              const BlrtOptions& options, const Progress& progress) {
+              const BlrtOptions& options, const Progress& progress, std::string& notes) {
   std::vector<BlrtStep> steps;
   std::vector<size_t> tested;
   for (size_t a = 0; a < rows.size(); ++a)
@@ -178,7 +179,16 @@ void add_blrt(std::vector<ComparedModel>& rows, const StartsRun& run, const std:
       }
   if (steps.empty()) return;
   const std::vector<BlrtResult> results = blrt(steps, options, progress);
-  for (size_t k = 0; k < steps.size(); ++k) rows[tested[k]].blrt_p = results[k].p;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    ComparedModel& row = rows[tested[k]];
+    if (results[k].failure.empty()) {
+      row.blrt_p = results[k].p;
+    } else {
+      row.blrt_failure = results[k].failure;
+      notes += "BLRT of " + model_name(row.model) + " with " + std::to_string(row.model.classes - 1) + " against " +
+               counted(row.model.classes, "class", "classes") + " not made: " + results[k].failure + "\n";
+    }
+  }
 }
 
 std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
@@ -194,13 +204,17 @@ std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
 
 }  // namespace
 
-Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress) {
+Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress,
+                          const std::function<void(const Comparison&)>& grid_done) {
   const std::string& csv_path = d.ratings.file;
   std::vector<Model> fitted;
   std::vector<ControlFile> prepared;
   std::vector<FitJob> jobs;
   std::string notes;
-  for (const Model& m : distinct_models(options.grid, d.table.NCAT, notes)) {
+  const std::vector<Model> grid = distinct_models(options.grid, d.table.NCAT, notes);
+  if (static_cast<long long>(grid.size()) * options.fit.starts > kMostFits)
+    throw ToolError("--starts x the models of the grid: more than " + std::to_string(kMostFits) + " fits");
+  for (const Model& m : grid) {
     ControlFile c;
     try {
       c = prepared_control(m, d.table, d.data.KDATA, csv_path, "");
@@ -226,7 +240,8 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
   std::vector<ComparedModel> rows;
   for (size_t g = 0; g < fitted.size(); ++g)
     rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt});
-  if (options.blrt.replicates > 0) add_blrt(rows, run, prepared, options.blrt, progress);
+  if (grid_done) grid_done({ranked(rows), notes});
+  if (options.blrt.replicates > 0) add_blrt(rows, run, prepared, options.blrt, progress, notes);
   return {ranked(rows), notes};
 }
 
@@ -241,10 +256,18 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
     check_output(options.plot_path);
     refuse_needed_file(options.plot_path, {csv_path, options.csv_path});
   }
+  const auto write_table = [&](const std::vector<ComparedModel>& rows) {
+    if (options.csv_path_given) write_output(options.csv_path, comparison_csv(rows));
+    else write_file(options.csv_path, comparison_csv(rows));
+  };
+  // The grid's table is written before the BLRT, which may take far longer:
+  // a test that fails or is stopped does not take the grid with it.
+  const auto grid_done = [&](const Comparison& grid) {
+    if (options.blrt.replicates > 0) write_table(grid.rows);
+  };
   const RatingData d = read_rating_data(csv_path, options.ratings);
-  const auto [rows, notes] = compare_models(d, options, progress);
-  if (options.csv_path_given) write_output(options.csv_path, comparison_csv(rows));
-  else write_file(options.csv_path, comparison_csv(rows));
+  const auto [rows, notes] = compare_models(d, options, progress, grid_done);
+  write_table(rows);
   std::string wrote = options.csv_path == "-" ? "" : "wrote " + options.csv_path + "\n";
   if (!options.plot_path.empty()) {
     write_output(options.plot_path, comparison_page(rows, std::filesystem::path(csv_path).filename().string()));

@@ -4,6 +4,7 @@
 // those whose best fit is flagged (fit_check.h), each by BIC.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,9 @@ struct Comparison {
   std::vector<ComparedModel> rows;
   std::string notes;
 };
-Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress);
+// `grid_done` is given the grid's rows before the BLRT starts.
+Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress,
+                          const std::function<void(const Comparison&)>& grid_done = nullptr);
 
 // Fits the grid, writes the CSV and returns the table, after the warnings of
 // unused_category_warnings (rating_data.h), with a line for each

@@ -20,6 +20,7 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
   if (form == ExportForm::csv && out.empty()) check_own_directory(path_in(dir, kTablesDirectory));
   if (form == ExportForm::csv && out == "-") throw ToolError("-o -: export --csv writes a directory of tables");
   const FittedDirectory m = load_fitted_directory(dir);
+  warn_of_left_out_bootstrap(m);
   if (form == ExportForm::csv) return export_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
   const std::string text = export_json(m);
   if (out.empty()) return text;

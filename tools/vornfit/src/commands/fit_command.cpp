@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/number_text.h"
 #include "base/tool_error.h"
+#include "store/directory_design.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 #include "store/labels.h"
@@ -90,6 +91,7 @@ std::string estimate_text(const StartFit& r) {
 
 std::string fit_directory(const std::string& dir, const FitOptions& options, const Progress& progress) {
   if (options.starts < 1) throw ToolError("--starts: at least 1 start is needed");
+  if (options.starts > kMostFits) throw ToolError("--starts: more than " + std::to_string(kMostFits) + " fits");
   const std::string input_path = path_in(dir, kControlFile);
   const std::string input = read_file(input_path);
   const std::string data_name = fitted_data_name(dir);
@@ -98,6 +100,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   for (const char* name : {kFitRecord, kBestControlFile, kReportFile, kStartFile, kConsoleFile, kEstimateFile, kStartsTable})
     check_writable(path_in(dir, name));
   const ControlFile prepared = read_control(input_path, input);
+  check_directory_design(dir, prepared, data_name, data);
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
   const ChosenFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
                                  options, progress, dir);

@@ -10,7 +10,9 @@ namespace vornfit {
 std::string plot_directory(const std::string& dir, const std::string& out) {
   check_output(out);
   refuse_needed_file(out);
-  write_output(out, plot_html(load_fitted_directory(dir)));
+  const FittedDirectory m = load_fitted_directory(dir);
+  warn_of_left_out_bootstrap(m);
+  write_output(out, plot_html(m));
   return out == "-" ? "" : "wrote " + out + "\n";
 }
 

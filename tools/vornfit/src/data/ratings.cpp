@@ -17,13 +17,6 @@ namespace {
 
 bool is_missing(const std::string& field) { return field.empty() || field == "NA" || field == "."; }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string s;
-  for (const std::string& n : names) s += (s.empty() ? "" : ",") + n;
-  return s;
-}
 
 std::optional<size_t> column_named(const std::string& file, const CsvRow& header, const std::string& option,
                                    const std::string& want) {
@@ -32,7 +25,7 @@ std::optional<size_t> column_named(const std::string& file, const CsvRow& header
   auto it = std::find(names.begin(), names.end(), want);
   if (it == names.end())
     throw input_error(file, header.line, "",
-                      option + ": no column is named " + quoted(want) + " (the columns are " + joined(names) + ")");
+                      option + ": no column is named " + quoted(want) + " (the columns are " + listed(names) + ")");
   if (std::count(names.begin(), names.end(), want) > 1)
     throw input_error(file, header.line, "", "the header names " + quoted(want) + " twice; each column needs a name of its own");
   return static_cast<size_t>(it - names.begin());
@@ -63,7 +56,7 @@ std::vector<size_t> rater_columns(const std::string& file, const CsvRow& header,
   for (const std::string& want : o.columns) {
     auto it = std::find(names.begin(), names.end(), want);
     if (it == names.end())
-      throw input_error(file, header.line, "", "no column is named " + quoted(want) + " (the columns are " + joined(names) + ")");
+      throw input_error(file, header.line, "", "no column is named " + quoted(want) + " (the columns are " + listed(names) + ")");
     const size_t k = static_cast<size_t>(it - names.begin());
     if (std::find(chosen.begin(), chosen.end(), k) != chosen.end())
       throw input_error(file, header.line, "", "column " + quoted(want) + " is chosen twice");
@@ -72,12 +65,16 @@ std::vector<size_t> rater_columns(const std::string& file, const CsvRow& header,
                         "column " + quoted(want) + " is given to --columns and to " + (others.id == k ? "--id" : "--weights"));
     chosen.push_back(k);
   }
-  for (size_t k : chosen)
-    if (std::count(names.begin(), names.end(), names[k]) > 1)
-      throw input_error(file, header.line, "", "the header names " + quoted(names[k]) + " twice; each column needs a name of its own");
+  // The limit first, and the names counted by a sort: a header of a
+  // million columns is refused at once.
   if (chosen.size() > static_cast<size_t>(kMostRaters))
     throw input_error(file, header.line, names[chosen[kMostRaters]],
                       std::to_string(chosen.size()) + " raters, more than vornfit's " + std::to_string(kMostRaters));
+  std::vector<std::string> sorted(names);
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t k : chosen)
+    if (const auto [a, b] = std::equal_range(sorted.begin(), sorted.end(), names[k]); b - a > 1)
+      throw input_error(file, header.line, "", "the header names " + quoted(names[k]) + " twice; each column needs a name of its own");
   return chosen;
 }
 
@@ -179,7 +176,7 @@ class Categories {
     if (!labels_.empty()) {
       auto it = std::find(labels_.begin(), labels_.end(), field);
       if (it == labels_.end())
-        throw input_error(file, line, column, "rating " + quoted(field) + " is not one of the levels " + joined(labels_));
+        throw input_error(file, line, column, "rating " + quoted(field) + " is not one of the levels " + listed(labels_));
       return static_cast<int>(it - labels_.begin()) + 1;
     }
     long v = 0;

@@ -53,34 +53,50 @@ std::vector<BlrtResult> blrt(const std::vector<BlrtStep>& steps, const BlrtOptio
   const int B = o.replicates;
   if (static_cast<long long>(B) * (2 * o.starts + 1) * static_cast<long long>(steps.size()) > kMostFits)
     throw ToolError("--blrt x --blrt-starts: more than " + std::to_string(kMostFits) + " fits");
-  std::vector<FitData> data;
   std::vector<FitJob> jobs;
+  std::vector<std::string> failure(steps.size());
   for (size_t t = 0; t < steps.size(); ++t) {
     const BlrtStep& s = steps[t];
+    try {
+      check_drawable(s.null_model, s.null_parm);
+    } catch (const ToolError& e) {
+      failure[t] = e.what();
+      continue;
+    }
     const std::string null_input = control_with(s.null_control, s.null_parm);
     const std::string split_input = control_with(s.alternative_control, split_class_start(s.null_model, s.null_parm));
     const std::string own_input = control_text(s.alternative_control);
     for (int b = 0; b < B; ++b) {
       const int r = static_cast<int>(t) * B + b;
-      data.push_back(fit_data(simulate_table(s.null_model, s.null_parm, o.seed, static_cast<uint64_t>(r)), s.null_control.KDATA));
       const uint64_t seed = o.seed + kSeedStride * static_cast<uint64_t>(r + 1);
       for (FitJob& j : jobs_of(null_input, 2 * r, r, o.starts, seed)) jobs.push_back(std::move(j));
       for (FitJob& j : jobs_of(split_input, 2 * r + 1, r, o.starts, seed)) jobs.push_back(std::move(j));
       jobs.push_back({2 * r + 1, o.starts + 1, own_input, r});
     }
   }
-  const StartsRun run = fit_all(jobs, data, 2 * B * static_cast<int>(steps.size()), {o.jobs, o.method, false}, progress);
-  refuse_failed_fits(run, "");
+  FitAllOptions options{o.jobs, o.method, false};
+  // Replicate r of step r / B, drawn when its first fit starts.
+  options.make_data = [&](int r) {
+    const BlrtStep& s = steps[static_cast<size_t>(r / B)];
+    return fit_data(simulate_table(s.null_model, s.null_parm, o.seed, static_cast<uint64_t>(r)), s.null_control.KDATA);
+  };
+  const StartsRun run = fit_all(jobs, {}, 2 * B * static_cast<int>(steps.size()), options, progress);
+  for (const StartFit& f : run.results) {
+    std::string& why = failure[static_cast<size_t>(f.group / (2 * B))];
+    if (f.status != 0 && why.empty()) why = f.error;
+  }
 
   std::vector<BlrtResult> results;
   for (size_t t = 0; t < steps.size(); ++t) {
-    BlrtResult r{2 * (steps[t].alternative_LL - steps[t].null_LL), 0};
-    std::vector<double> replicate;
-    for (int b = 0; b < B; ++b) {
-      const int g = 2 * (static_cast<int>(t) * B + b);
-      replicate.push_back(2 * (loglikelihood_of(run, g + 1) - loglikelihood_of(run, g)));
+    BlrtResult r{2 * (steps[t].alternative_LL - steps[t].null_LL), 0, failure[t]};
+    if (r.failure.empty()) {
+      std::vector<double> replicate;
+      for (int b = 0; b < B; ++b) {
+        const int g = 2 * (static_cast<int>(t) * B + b);
+        replicate.push_back(2 * (loglikelihood_of(run, g + 1) - loglikelihood_of(run, g)));
+      }
+      r.p = bootstrap_p_value(r.observed, replicate);
     }
-    r.p = bootstrap_p_value(r.observed, replicate);
     results.push_back(r);
   }
   return results;

@@ -36,6 +36,10 @@ struct BlrtStep {
 struct BlrtResult {
   double observed = 0;  // 2 (LL_C - LL_C-1)
   double p = 0;
+  // Why the test of this step could not be made (no data can be drawn
+  // from the null fit, or a replicate's fit failed); "" when it was. The
+  // other steps go on.
+  std::string failure;
 };
 
 // The start of C classes from the estimate of C - 1: the most probable class

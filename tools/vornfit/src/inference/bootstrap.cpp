@@ -13,6 +13,7 @@
 #include "inference/multi_start.h"
 #include "inference/simulation.h"
 #include "model/canonical.h"
+#include "run/engine.h"
 
 namespace vornfit {
 namespace {
@@ -48,6 +49,31 @@ std::vector<FitJob> replicate_jobs(const std::string& input, const BootstrapOpti
     }
   }
   return jobs;
+}
+
+// The engine's search fits data its tables hold: complete ratings of a
+// design within them, and no more distinct patterns than its list takes
+// (the full table always holds a replicate of its design). Decided before
+// any fit, so that a bootstrap does not fail after fitting every replicate,
+// and again on --resume; the counts need every replicate drawn once.
+void check_engine_takes_replicates(const ControlFile& fitted, const RatingModel& m, const std::vector<double>& parm,
+                                   const BootstrapOptions& o, const std::vector<bool>& done) {
+  const std::string lbfgs = "; bootstrap with --method lbfgs";
+  if (!engine_holds(fitted))
+    throw ToolError("--method stepit: the engine's tables do not hold this design" + lbfgs);
+  for (const std::vector<int>& x : m.patterns)
+    if (std::find(x.begin(), x.end(), 0) != x.end())
+      throw ToolError("--method stepit: the engine's search cannot fit ratings with missing ones" + lbfgs);
+  const size_t cells = static_cast<size_t>(vorn::kEngineCapacities.cells);
+  if (fitted.KDATA != 1 || std::min<long double>(m.N, m.possible_patterns()) <= cells) return;
+  for (int b = 0; b < o.replicates; ++b) {
+    if (done[static_cast<size_t>(b)]) continue;
+    const size_t patterns = simulate_table(m, parm, o.seed, static_cast<uint64_t>(b)).patterns.size();
+    if (patterns > cells)
+      throw ToolError("--method stepit: replicate " + std::to_string(b + 1) + " has " + std::to_string(patterns) +
+                      " distinct patterns, more than the " + std::to_string(cells) + " that the engine's list holds" +
+                      lbfgs);
+  }
 }
 
 ReplicateRow row_of(const StartsRun& run, int b) {
@@ -122,6 +148,33 @@ std::string bootstrap_csv(const std::vector<ReplicateRow>& rows, const std::vect
   return s;
 }
 
+namespace {
+
+constexpr const char* kFitLine = "# fit: ";
+
+}  // namespace
+
+std::string bootstrap_file(const std::string& fit, const std::vector<ReplicateRow>& rows,
+                           const std::vector<std::string>& names) {
+  return kFitLine + fit + "\n" + bootstrap_csv(rows, names);
+}
+
+std::string bootstrap_fit(const std::string& bytes) {
+  if (bytes.rfind(kFitLine, 0) != 0) return "";
+  const size_t start = std::string(kFitLine).size();
+  return bytes.substr(start, bytes.find('\n') - start);
+}
+
+std::string bootstrap_table(const std::string& bytes) {
+  std::string table = bytes;
+  for (size_t line = 0; line < table.size() && table[line] == '#';) {
+    const size_t end = std::min(table.find('\n', line), table.size());
+    table.erase(line, end - line);
+    line += 1;
+  }
+  return table;
+}
+
 std::vector<ReplicateRow> read_bootstrap_csv(const std::string& path, const std::string& bytes,
                                              const std::vector<std::string>& names) {
   const CsvTable t = parse_csv(path, bytes);
@@ -159,20 +212,22 @@ BootstrapRun run_bootstrap(const ControlFile& fitted, const RatingModel& m, cons
   ControlFile from_estimate = fitted;
   from_estimate.start = parm;
   const std::string input = control_text(from_estimate);
-  std::vector<FitData> data;
-  for (int b = 0; b < o.replicates; ++b)
-    data.push_back(done[static_cast<size_t>(b)]
-                       ? FitData{}
-                       : fit_data(simulate_table(m, parm, o.seed, static_cast<uint64_t>(b)), fitted.KDATA));
+  check_drawable(m, parm);
+  if (o.method == Method::stepit) check_engine_takes_replicates(fitted, m, parm, o, done);
 
   const std::vector<FitJob> jobs = replicate_jobs(input, o, done);
   FitAllOptions options{o.jobs, o.method, false};
+  // Each replicate is drawn when its first start begins, so that memory
+  // holds the replicates being fitted, not all B.
+  options.make_data = [&](int b) {
+    return fit_data(simulate_table(m, parm, o.seed, static_cast<uint64_t>(b)), fitted.KDATA);
+  };
   if (ended)
     options.group_done = [&](int b, const StartsRun& run) {
       if (run.winner[static_cast<size_t>(b)] >= 0) ended(row_of(run, b));
     };
   const auto t0 = std::chrono::steady_clock::now();
-  const StartsRun run = fit_all(jobs, data, o.replicates, options, progress);
+  const StartsRun run = fit_all(jobs, {}, o.replicates, options, progress);
   BootstrapRun b;
   b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   refuse_failed_fits(run, dir);

@@ -58,7 +58,16 @@ struct BootstrapSummary {
 };
 BootstrapSummary summarise(const std::vector<ReplicateRow>& rows, double G2, double X2);
 
+// DIR/bootstrap.csv: a first line "# fit: HEX", the fit the replicates were
+// drawn from (fitted_directory.h's fit_identity), then the table.
 std::string bootstrap_csv(const std::vector<ReplicateRow>& rows, const std::vector<std::string>& names);
+std::string bootstrap_file(const std::string& fit, const std::vector<ReplicateRow>& rows,
+                           const std::vector<std::string>& names);
+// The fit that bootstrap.csv's bytes name; "" for a file without the line.
+std::string bootstrap_fit(const std::string& bytes);
+// The table of such a file, its "#" lines made blank, so that line numbers
+// stay the file's own.
+std::string bootstrap_table(const std::string& bytes);
 // One row's line of the table.
 std::string bootstrap_row(const ReplicateRow& r);
 // Throws ToolError naming the file when it is not a bootstrap table with

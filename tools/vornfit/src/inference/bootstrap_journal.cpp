@@ -5,6 +5,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+
+#include <signal.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,8 +31,30 @@ extern "C" void say_what_is_kept(int signal) {
   std::raise(signal);
 }
 
+// The dispositions the journal's handler replaced, given back when it
+// closes. A signal the process was started ignoring (nohup ignores SIGHUP)
+// stays ignored: the user asked for the run to outlive it.
+struct sigaction replaced[std::size(kStopSignals)];
+bool replacing[std::size(kStopSignals)] = {};
+
 void on_stop_signals(void (*handler)(int)) {
-  for (int s : kStopSignals) std::signal(s, handler);
+  for (size_t k = 0; k < std::size(kStopSignals); ++k) {
+    const int s = kStopSignals[k];
+    if (handler == SIG_DFL) {
+      if (replacing[k]) ::sigaction(s, &replaced[k], nullptr);
+      replacing[k] = false;
+      continue;
+    }
+    struct sigaction now {};
+    now.sa_handler = handler;
+    sigemptyset(&now.sa_mask);
+    struct sigaction before {};
+    ::sigaction(s, nullptr, &before);
+    if (before.sa_handler == SIG_IGN) continue;
+    if (!replacing[k]) replaced[k] = before;
+    ::sigaction(s, &now, nullptr);
+    replacing[k] = true;
+  }
 }
 
 // The "key: value" of an identity line, for messages.

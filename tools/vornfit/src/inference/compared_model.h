@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "inference/fit_analysis.h"
 #include "model/model.h"
@@ -16,6 +17,7 @@ struct ComparedModel {
   StartFit best;
   FitAnalysis fit;
   std::optional<double> blrt_p;  // of classes - 1 against this model's classes
+  std::string blrt_failure;      // why that test could not be made; "" when it was or was not asked for
 };
 
 }  // namespace vornfit

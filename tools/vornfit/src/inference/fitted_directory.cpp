@@ -1,6 +1,7 @@
 #include "inference/fitted_directory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "model/category_curves.h"
 #include "parallel/parallel_fit.h"
 #include "run/engine.h"
+#include "store/directory_design.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 #include "store/pattern_file.h"
@@ -72,9 +74,15 @@ void finish_loading(FittedDirectory& m) {
   classify_cells(m);
   m.canonical = unpack(m.model, canonical_parameters(m));
   const std::string bootstrap_path = path_in(dir, kBootstrapTable);
-  if (const std::optional<std::string> b = read_file_if_present(bootstrap_path))
-    m.bootstrap = summarise(read_bootstrap_csv(bootstrap_path, *b, m.estimate_names()), m.fit.check.lik.G2,
-                            m.fit.check.lik.X2);
+  const std::optional<std::string> b = read_file_if_present(bootstrap_path);
+  if (!b) return;
+  if (bootstrap_fit(*b) != fit_identity(dir)) {
+    m.bootstrap_left_out = bootstrap_path + " is of another fit than the one there now, and is left out; run vornfit "
+                                            "bootstrap " + dir + " again";
+    return;
+  }
+  m.bootstrap = summarise(read_bootstrap_csv(bootstrap_path, bootstrap_table(*b), m.estimate_names()),
+                          m.fit.check.lik.G2, m.fit.check.lik.X2);
 }
 
 // The estimate that vornfit fit wrote beside INPUT.best, at full precision.
@@ -126,6 +134,15 @@ void load_engine_fit(FittedDirectory& m, const std::string& dir, const std::stri
 
 }  // namespace
 
+std::string fit_identity(const std::string& dir) {
+  // The fit's model, estimate and data, not its record, which holds the
+  // starts' timings too.
+  std::string hashes;
+  for (const std::string& name : {std::string(kBestControlFile), std::string(kEstimateFile), fitted_data_name(dir)})
+    hashes += sha256_hex(read_file_if_present(path_in(dir, name)).value_or("")) + "  " + name + "\n";
+  return sha256_hex(hashes);
+}
+
 FittedDirectory load_fitted_directory(const std::string& dir) {
   const std::string input_path = path_in(dir, kBestControlFile);
   const std::optional<std::string> input = read_file_if_present(input_path);
@@ -134,12 +151,18 @@ FittedDirectory load_fitted_directory(const std::string& dir) {
   FittedDirectory m;
   m.dir = dir;
   m.control = read_control(input_path, *input);
-  if (fitted_data_name(dir) == kPatternFile)
+  const std::string data_name = fitted_data_name(dir);
+  check_directory_design(dir, m.control, data_name, data_name == kDataFile ? read_file(path_in(dir, kDataFile)) : "");
+  if (data_name == kPatternFile)
     load_gradient_fit(m, dir);
   else
     load_engine_fit(m, dir, *input);
   finish_loading(m);
   return m;
+}
+
+void warn_of_left_out_bootstrap(const FittedDirectory& m) {
+  if (!m.bootstrap_left_out.empty()) std::fprintf(stderr, "vornfit: warning: %s\n", m.bootstrap_left_out.c_str());
 }
 
 }  // namespace vornfit

@@ -50,8 +50,10 @@ struct FittedDirectory {
   std::vector<double> observed;
   std::vector<double> expected;
   std::vector<PatternClass> classes;
-  // The summary of DIR/bootstrap.csv, when vornfit bootstrap has written it.
+  // The summary of DIR/bootstrap.csv, when vornfit bootstrap has written it
+  // from this fit; else why a bootstrap.csv there was left out.
   std::optional<BootstrapSummary> bootstrap;
+  std::string bootstrap_left_out;
 
   int NCELL() const { return static_cast<int>(cells.size()); }
   // The data form of the fitted file: the engine's KDATA, or the pattern list.
@@ -71,10 +73,20 @@ struct FittedDirectory {
   std::string set_name(const Quantity& q) const;
 };
 
+// What names the fit of DIR: the SHA-256 of its INPUT.best, estimate.json
+// and data file. A bootstrap.csv carries it.
+std::string fit_identity(const std::string& dir);
+
 // Throws ToolError when DIR has no fit (INPUT.best), when the fit was not of
 // the INPUT and data beside it (fit_record.h), when its OUTPUT is not
 // the report of INPUT.best and DATA (files changed since vornfit fit), or
-// when its bootstrap.csv is not a bootstrap of this model.
+// when its bootstrap.csv is not a bootstrap of this model. A bootstrap.csv
+// of another fit (fit ran again since) is left out, and said so in
+// bootstrap_left_out.
 FittedDirectory load_fitted_directory(const std::string& dir);
+
+// Says on standard error, as a warning, why the directory's bootstrap.csv
+// was left out, if it was.
+void warn_of_left_out_bootstrap(const FittedDirectory& m);
 
 }  // namespace vornfit

@@ -25,6 +25,7 @@ StartsRun finish_by_engine(const ControlFile& prepared, const StartFit& winner, 
 
 std::vector<FitJob> start_jobs(const std::string& prepared_input, const ControlFile& prepared, int group,
                                const FitOptions& options) {
+  if (options.starts > kMostFits) throw ToolError("--starts: more than " + std::to_string(kMostFits) + " fits");
   std::vector<FitJob> jobs{{group, 1, prepared_input}};
   for (int k = 2; k <= options.starts; ++k) {
     ControlFile c = prepared;

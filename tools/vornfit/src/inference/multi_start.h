@@ -27,6 +27,7 @@ struct FitOptions {
 
 // The jobs of `starts` starts of one model: start 1 runs `prepared_input`
 // as it is, start k > 1 the same control file with perturbed start values.
+// Throws ToolError for more than kMostFits starts.
 std::vector<FitJob> start_jobs(const std::string& prepared_input, const ControlFile& prepared, int group,
                                const FitOptions& options);
 

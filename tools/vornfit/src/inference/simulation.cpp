@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <map>
-#include <random>
 
+#include "base/draws.h"
 #include "base/tool_error.h"
 
 namespace vornfit {
 namespace {
+
+constexpr const char* kNegativeProbability = "the fit has a negative rating probability; no data can be drawn from it";
 
 // The index of the interval of u in the running sums of p (the last one for
 // a u beyond the sum's rounding).
@@ -22,6 +24,14 @@ int draw(const std::vector<double>& p, double u) {
 
 }  // namespace
 
+void check_drawable(const RatingModel& m, const std::vector<double>& parm) {
+  const RatingProbabilities r(m, parm, false);
+  for (int i = 1; i <= m.NITEM; ++i)
+    for (int c = 1; c <= m.NCLASS; ++c)
+      for (int j = 1; j <= m.NCAT; ++j)
+        if (!(r.p(i, c, j) >= 0)) throw ToolError(kNegativeProbability);
+}
+
 PatternTable simulate_table(const RatingModel& m, const std::vector<double>& parm, uint64_t seed, uint64_t index) {
   const RatingProbabilities r(m, parm, false);
   std::vector<double> prob;
@@ -32,24 +42,22 @@ PatternTable simulate_table(const RatingModel& m, const std::vector<double>& par
     for (int c = 1; c <= m.NCLASS; ++c) {
       std::vector<double> p;
       for (int j = 1; j <= m.NCAT; ++j) {
-        if (!(r.p(i, c, j) >= 0)) throw ToolError("the fit has a negative rating probability; no data can be drawn from it");
+        if (!(r.p(i, c, j) >= 0)) throw ToolError(kNegativeProbability);
         p.push_back(r.p(i, c, j));
       }
       rating[static_cast<size_t>(i - 1)].push_back(std::move(p));
     }
 
-  std::seed_seq seq{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32), static_cast<uint32_t>(index),
-                    static_cast<uint32_t>(index >> 32)};
-  std::mt19937_64 gen(seq);
-  std::uniform_real_distribution<double> u(0, 1);
+  Draws u{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32), static_cast<uint32_t>(index),
+          static_cast<uint32_t>(index >> 32)};
   std::map<std::vector<int>, long> count;
   std::vector<int> x(static_cast<size_t>(m.NITEM));
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     const std::vector<int>& own = m.patterns[k];
     for (long n = 0; n < std::lround(m.freq[k]); ++n) {
-      const int c = draw(prob, u(gen));
+      const int c = draw(prob, u.uniform());
       for (size_t i = 0; i < own.size(); ++i)
-        x[i] = own[i] == 0 ? 0 : 1 + draw(rating[i][static_cast<size_t>(c)], u(gen));
+        x[i] = own[i] == 0 ? 0 : 1 + draw(rating[i][static_cast<size_t>(c)], u.uniform());
       ++count[x];
     }
   }

@@ -17,6 +17,8 @@ namespace vornfit {
 
 // Throws ToolError when the model has a negative probability to draw from
 // (thresholds out of order).
+void check_drawable(const RatingModel& m, const std::vector<double>& parm);
+// The data set of `index`; throws as check_drawable does.
 PatternTable simulate_table(const RatingModel& m, const std::vector<double>& parm, uint64_t seed, uint64_t index);
 
 }  // namespace vornfit

@@ -8,6 +8,8 @@
 #include <random>
 #include <set>
 
+#include "base/draws.h"
+
 namespace vornfit {
 namespace {
 
@@ -27,17 +29,13 @@ std::vector<std::vector<int>> all_patterns(const RatingModel& m) {
 // The observed patterns, or a fixed-seed sample of `observed` of them, and
 // `others` random patterns that were not observed.
 std::vector<std::vector<int>> sampled_patterns(const RatingModel& m, size_t observed, size_t others) {
-  std::mt19937_64 gen(1);
+  Draws gen(1);  // the project's own draws, so that every library samples the same rows
   std::vector<std::vector<int>> rows;
-  if (m.patterns.size() <= observed)
-    rows = m.patterns;
-  else
-    std::sample(m.patterns.begin(), m.patterns.end(), std::back_inserter(rows), observed, gen);
+  for (size_t k : gen.sample(m.patterns.size(), observed)) rows.push_back(m.patterns[k]);
   std::set<std::vector<int>> seen(m.patterns.begin(), m.patterns.end());
-  std::uniform_int_distribution<int> category(1, m.NCAT);
   for (size_t drawn = 0; drawn < others;) {
     std::vector<int> x(static_cast<size_t>(m.NITEM));
-    for (int& v : x) v = category(gen);
+    for (int& v : x) v = 1 + static_cast<int>(gen.below(static_cast<uint64_t>(m.NCAT)));
     if (seen.insert(x).second) {
       rows.push_back(std::move(x));
       ++drawn;

@@ -66,7 +66,7 @@ bool better(const StartFit& a, const StartFit& b);
 
 // The fits of a run of many jobs and the winner of each group.
 struct StartsRun {
-  std::vector<StartFit> results;    // in job order
+  std::vector<StartFit> results;    // in job order; only the winners keep their parm
   std::vector<int> winner;           // per group: index into results, -1 when no fit ended normally
   std::vector<FitFiles> winner_files;  // per group
   std::vector<RatingModel> models;   // per group: the design and data its fits share

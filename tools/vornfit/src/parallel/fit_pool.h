@@ -26,7 +26,7 @@ class Gathering {
   // Records the fit of job k, from any thread: calls the progress callback
   // and, for the last job of its group, the options' group_done, one call
   // at a time. A fit that does not improve on its group's winner need not
-  // carry files or model.
+  // carry files or model, and is kept without its estimate.
   void add(size_t k, StartOutput f);
   // Whether every job has been recorded.
   bool complete();

@@ -7,6 +7,7 @@
 #include "base/tool_error.h"
 #include "estimation/gradient_fit.h"
 #include "parallel/ranks.h"
+#include "parallel/worker_threads.h"
 #include "run/engine.h"
 #include "store/control_file.h"
 #include "store/directory_files.h"
@@ -19,7 +20,7 @@ StartOutput run_engine(const FitJob& job, const std::string& data, bool keep_fil
   if (data.empty()) {
     StartOutput f;
     f.result.status = 1;
-    f.result.error = std::string(kPatternFile) + ": " + kEngineCannotFit;
+    f.result.error = std::string("the data: ") + kEngineCannotFit;  // in memory: no file to name
     return f;
   }
   vorn::EngineRun end = vorn::run_engine({{kControlFile, job.input}, {kDataFile, data}});
@@ -47,12 +48,12 @@ StartOutput run_gradient(const FitJob& job, const RatingModel& cases) {
   ControlFile c;
   try {
     c = read_control("INPUT", job.input);
+    f.model = model_of(c, cases);
   } catch (const ToolError& e) {
     r.status = 1;
     r.error = e.what();
     return f;
   }
-  f.model = model_of(c, cases);
   const GradientEstimate g = fit_by_gradient(f.model, c.start, c.MAXEV);
   r.converged = g.converged;
   r.evaluations = g.evaluations;
@@ -75,8 +76,8 @@ StartOutput fit_one(const FitJob& job, const FitData& data, const FitAllOptions&
 }
 
 int thread_count(int requested, size_t jobs) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::min(requested > 0 ? requested : cores, static_cast<int>(std::max<size_t>(jobs, 1)));
+  const int asked = std::min(requested > 0 ? requested : cores(), thread_budget());
+  return std::min(asked, static_cast<int>(std::min<size_t>(std::max<size_t>(jobs, 1), static_cast<size_t>(asked))));
 }
 
 FitData fit_data(const PatternTable& t, int32_t KDATA) {

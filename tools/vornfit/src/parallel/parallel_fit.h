@@ -29,11 +29,18 @@ using Progress = std::function<void(int done, int total)>;
 using GroupDone = std::function<void(int group, const StartsRun& run)>;
 
 // The threads fit_all runs: `requested`, or one per core for 0, and no more
-// than there are jobs.
+// than there are jobs or than the calling thread's budget (worker_threads.h).
 int thread_count(int requested, size_t jobs);
 
 // The most fits one run takes: their results are held in memory together.
 inline constexpr long long kMostFits = 10000000;
+
+// The data set of index d, made when the first job on it starts and let go
+// when the last one running on it ends, in place of data[d]: a run of many
+// data sets (the bootstrap's replicates) then holds only those being
+// fitted. It must give the same data whenever and on whichever thread or
+// rank it is called.
+using DataMaker = std::function<FitData(int d)>;
 
 struct FitAllOptions {
   int threads = 0;  // 0: one per core
@@ -42,6 +49,7 @@ struct FitAllOptions {
   // for runs of many groups.
   bool keep_files = true;
   GroupDone group_done = nullptr;
+  DataMaker make_data = nullptr;  // null: the jobs' data are fit_all's `data`
 };
 
 // One job, by the options' method.

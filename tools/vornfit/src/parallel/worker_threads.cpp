@@ -11,7 +11,28 @@
 
 namespace vornfit {
 
-int run_on_threads(int threads, const std::function<void()>& work) {
+namespace {
+
+thread_local int budget = 0;  // 0: most_threads()
+
+}  // namespace
+
+int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+int most_threads() { return kThreadsPerCore * cores(); }
+
+int thread_budget() { return budget > 0 ? budget : most_threads(); }
+
+ThreadBudget::ThreadBudget(int threads) : before_(budget) { budget = std::clamp(threads, 1, most_threads()); }
+
+ThreadBudget::~ThreadBudget() { budget = before_; }
+
+int run_on_threads(int asked, const std::function<void()>& work) {
+  const int whole = thread_budget();
+  const int threads = std::clamp(asked, 1, whole);
+  // Thread t's share of the budget for the pools it starts; the shares sum
+  // to the whole.
+  const auto share = [&](int t) { return whole / threads + (t < whole % threads ? 1 : 0); };
   std::mutex mu;
   std::condition_variable start;
   bool started = false;
@@ -19,7 +40,8 @@ int run_on_threads(int threads, const std::function<void()>& work) {
   // An exception may not leave a thread (that would end the process), so the
   // first one is carried to the calling thread and thrown there.
   std::exception_ptr failure;
-  auto guarded = [&] {
+  auto guarded = [&](int t) {
+    const ThreadBudget own(share(t));
     try {
       work();
     } catch (...) {
@@ -38,7 +60,7 @@ int run_on_threads(int threads, const std::function<void()>& work) {
       if (t >= working) return;
       start.wait(lock, [&] { return room; });
     }
-    guarded();
+    guarded(t);
   };
 
   std::vector<std::thread> pool;
@@ -66,7 +88,7 @@ int run_on_threads(int threads, const std::function<void()>& work) {
     room = true;
   }
   start.notify_all();
-  guarded();
+  guarded(0);
   for (size_t t = 0; t + 1 < static_cast<size_t>(working) && t < pool.size(); ++t) pool[t].join();
   if (failure) std::rethrow_exception(failure);
   return working;

@@ -78,7 +78,7 @@ std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT, con
       if (!missing && (error != std::errc() || end != f.data() + f.size() || v < (rating ? 1 : 0) ||
                        (rating && v > NCAT) || (k == 0 && v > std::numeric_limits<int>::max())))
         throw input_error(path, row.line, t.header.fields[k],
-                          "\"" + f + "\" is not " + (rating ? "a category" : k == 0 ? "a line number" : "a frequency"));
+                          quoted(f) + " is not " + (rating ? "a category" : k == 0 ? "a line number" : "a frequency"));
       if (k == 0) c.line = static_cast<int>(v);
       else if (k == weight) c.weight = v;
       else c.pattern.push_back(static_cast<int>(v));

@@ -153,6 +153,10 @@ bool reads_back(const std::string& field, double v) {
 }  // namespace
 
 RatingModel model_of(const ControlFile& c, RatingModel cases) {
+  // Cases of another shape would be read past the end of every pattern.
+  if (cases.NITEM != c.NITEM || cases.NCAT != c.NCAT)
+    throw ToolError("the data have " + std::to_string(cases.NITEM) + " raters and " + std::to_string(cases.NCAT) +
+                    " categories, the control file " + std::to_string(c.NITEM) + " and " + std::to_string(c.NCAT));
   std::vector<int> fixed;
   for (int32_t K : c.FIXLST)
     if (K >= 1 && K <= static_cast<int32_t>(c.start.size())) fixed.push_back(K);

@@ -36,7 +36,8 @@ struct ControlFile {
 bool engine_holds(const ControlFile& c);
 
 // The cases of `cases` under the design of the control file, with its
-// held-fixed parameters.
+// held-fixed parameters. Throws ToolError when they have other raters or
+// categories than the file.
 RatingModel model_of(const ControlFile& c, RatingModel cases);
 
 // The bytes of the file, lines ending with CR LF. Each start value is

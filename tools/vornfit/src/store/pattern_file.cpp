@@ -41,13 +41,13 @@ PatternTable read_pattern_file(const std::string& path, const std::string& bytes
     for (size_t i = 0; i < raters; ++i) {
       const std::string& f = row.fields[i];
       const long v = f.empty() ? 0 : whole_number(f, 1, NCAT);
-      if (v < 0) throw input_error(path, row.line, c.header.fields[i], "\"" + f + "\" is not a category 1 to " + std::to_string(NCAT));
+      if (v < 0) throw input_error(path, row.line, c.header.fields[i], quoted(f) + " is not a category 1 to " + std::to_string(NCAT));
       x.push_back(static_cast<int>(v));
     }
     if (std::count(x.begin(), x.end(), 0) == static_cast<long>(x.size()))
       throw input_error(path, row.line, "", "a pattern without any rating");
     const long n = whole_number(row.fields[raters], 1, 1L << 40);
-    if (n < 0) throw input_error(path, row.line, kFrequency, "\"" + row.fields[raters] + "\" is not a positive whole number");
+    if (n < 0) throw input_error(path, row.line, kFrequency, quoted(row.fields[raters]) + " is not a positive whole number");
     t.patterns.push_back(std::move(x));
     t.freq.push_back(n);
   }

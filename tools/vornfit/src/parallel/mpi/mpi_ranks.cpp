@@ -17,6 +17,7 @@
 #include "parallel/mpi/mpi_messages.h"
 #include "parallel/mpi/mpi_transport.h"
 #include "parallel/ranks.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -33,6 +34,9 @@ struct World {
   bool joined = false;
   int rank = 0, size = 1;
   std::optional<Failure> agreed;  // set where the ranks agreed on how the command ends
+  // Whether MPI allows a rank's other threads beside the one that calls it
+  // (MPI_THREAD_FUNNELED), which every rank's pool needs.
+  bool threads_allowed = true;
 };
 
 World& world() {
@@ -92,7 +96,8 @@ std::string from_rank(int rank, const std::string& message) {
 class Pool {
  public:
   explicit Pool(std::function<void()> work)
-      : thread_([this, work = std::move(work)] {
+      : thread_([this, work = std::move(work), budget = thread_budget()] {
+          const ThreadBudget own(budget);  // the command's, as on the thread that made the pool
           try {
             work();
           } catch (...) {
@@ -125,6 +130,11 @@ class Dispenser {
  public:
   explicit Dispenser(size_t jobs) : end_(jobs) {}
   // The first of at most `n` jobs and their count; 0 when none are left.
+  // No more jobs are handed out.
+  void close() {
+    std::lock_guard<std::mutex> lock(mu_);
+    next_ = end_;
+  }
   std::pair<size_t, size_t> take(size_t n) {
     std::lock_guard<std::mutex> lock(mu_);
     const size_t first = next_, count = std::min(n, end_ - next_);
@@ -135,7 +145,7 @@ class Dispenser {
  private:
   std::mutex mu_;
   size_t next_ = 0;
-  const size_t end_;
+  size_t end_;
 };
 
 // The chunk a working rank fits: its threads take jobs from it, and wait
@@ -212,7 +222,10 @@ std::pair<size_t, size_t> chunk_of(const std::string& bytes) {
 }
 
 // Rank 0: hands out chunks as ranks ask, fits its own share, one job at a
-// time, and gathers every fit.
+// time, and gathers every fit. When the gathering fails (a callback throws:
+// a journal that cannot be written), no more jobs are handed out, the fits
+// on their way are taken in, so that every rank ends its work, and the
+// failure is thrown here; MPI failing itself ends the job at once.
 StartsRun gather(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int groups,
               const FitAllOptions& options, const Progress& progress, int threads) {
   Gathering gathering(jobs, groups, options, progress);
@@ -226,12 +239,26 @@ StartsRun gather(const std::vector<FitJob>& jobs, const std::vector<FitData>& da
         },
         [&](size_t k, StartOutput f) { gathering.add(k, std::move(f)); });
   });
+  std::exception_ptr failure;
+  const auto fail = [&] {
+    if (!failure) failure = std::current_exception();
+    dispenser.close();
+  };
+  // Per rank: the jobs handed to it and the fits that came back.
+  std::vector<size_t> handed(static_cast<size_t>(world().size), 0), back(handed);
   try {
     Sends replies;
     int told = 0;  // ranks told that no work is left
     bool pool_done = false;
-    while (!(pool_done && told == world().size - 1 && gathering.complete())) {
-      pool_done = pool_done || pool.finished();
+    while (!(pool_done && told == world().size - 1 && (failure ? handed == back : gathering.complete()))) {
+      if (!pool_done) {
+        try {
+          pool_done = pool.finished();
+        } catch (...) {
+          pool_done = true;
+          fail();
+        }
+      }
       int has = 0;
       MPI_Status probed;
       MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &has, &probed);
@@ -241,19 +268,28 @@ StartsRun gather(const std::vector<FitJob>& jobs, const std::vector<FitData>& da
         continue;
       }
       const std::string bytes = receive(probed);
+      const size_t from = static_cast<size_t>(probed.MPI_SOURCE);
       if (probed.MPI_TAG == kAsk) {
         const auto chunk = dispenser.take(std::stoul(bytes));
+        handed[from] += chunk.second;
         told += chunk.second == 0 ? 1 : 0;
         replies.send(chunk_text(chunk), probed.MPI_SOURCE, kChunk);
       } else if (probed.MPI_TAG == kFit) {
-        auto [k, f] = unpacked_fit(bytes);
-        gathering.add(k, std::move(f));
+        ++back[from];
+        if (failure) continue;
+        try {
+          auto [k, f] = unpacked_fit(bytes);
+          gathering.add(k, std::move(f));
+        } catch (...) {
+          fail();
+        }
       }
     }
     replies.finish();
   } catch (const std::exception& e) {
     abort_ranks(e.what());
   }
+  if (failure) std::rethrow_exception(failure);
   return gathering.take(0);
 }
 
@@ -294,16 +330,28 @@ void work(const std::vector<FitJob>& jobs, const std::vector<FitData>& data, int
   }
 }
 
-// The gathering rank's run, on every rank.
-StartsRun shared(StartsRun run) {
-  std::string bytes = world().rank == 0 ? packed_run(run) : std::string();
-  unsigned long long size = bytes.size();
+// The size that tells the other ranks that the gathering failed.
+constexpr unsigned long long kGatheringFailed = ~0ull;
+
+// The gathering rank's run, on every rank, in pieces of at most kPiece
+// bytes; or, when the gathering failed there, OtherRankFailed on the others.
+StartsRun shared(StartsRun run, bool failed) {
+  std::string bytes = world().rank == 0 && !failed ? packed_run(run) : std::string();
+  unsigned long long size = failed ? kGatheringFailed : bytes.size();
   MPI_Request request;
   MPI_Ibcast(&size, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD, &request);
   wait(request);
+  if (size == kGatheringFailed) {
+    world().agreed = Failure{0, 1};
+    if (world().rank != 0) throw OtherRankFailed();
+    return run;
+  }
   bytes.resize(static_cast<size_t>(size));
-  MPI_Ibcast(bytes.data(), static_cast<int>(size), MPI_BYTE, 0, MPI_COMM_WORLD, &request);
-  wait(request);
+  for (size_t at = 0; at < bytes.size(); at += kPiece) {
+    MPI_Ibcast(bytes.data() + at, static_cast<int>(std::min(kPiece, bytes.size() - at)), MPI_BYTE, 0, MPI_COMM_WORLD,
+               &request);
+    wait(request);
+  }
   return world().rank == 0 ? std::move(run) : unpacked_run(bytes);
 }
 
@@ -315,6 +363,7 @@ RankSession::RankSession(int& argc, char**& argv) {
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   World& w = world();
   w.joined = true;
+  w.threads_allowed = provided >= MPI_THREAD_FUNNELED;
   MPI_Comm_rank(MPI_COMM_WORLD, &w.rank);
   MPI_Comm_size(MPI_COMM_WORLD, &w.size);
 }
@@ -344,6 +393,10 @@ StartsRun fit_on_ranks(const std::vector<FitJob>& jobs, const std::vector<FitDat
                     const FitAllOptions& options, const Progress& progress) {
   World& w = world();
   if (w.size == 1) return fit_here(jobs, data, groups, options, progress);
+  // Every rank alike: each fails here, and the ranks agree at the end.
+  if (!w.threads_allowed)
+    throw ToolError("the MPI library does not allow threads beside the one that calls it (MPI_THREAD_FUNNELED), "
+                    "which each rank's fits need; use an MPI built with threads, or run vornfit without mpirun");
   const int threads = thread_count(options.threads, jobs.size());
   const std::vector<Standing> all = standings({0, static_cast<long long>(jobs.size()), threads});
   if (const Failure f = first_failure(all); f.rank >= 0) {
@@ -358,9 +411,18 @@ StartsRun fit_on_ranks(const std::vector<FitJob>& jobs, const std::vector<FitDat
     total += s.threads;
   }
   StartsRun run;
-  if (w.rank == 0) run = gather(jobs, data, groups, options, progress, threads);
-  else work(jobs, data, groups, options, threads);
-  run = shared(std::move(run));
+  std::exception_ptr failure;  // of the gathering: the command ends with its message and status 1
+  if (w.rank == 0) {
+    try {
+      run = gather(jobs, data, groups, options, progress, threads);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  } else {
+    work(jobs, data, groups, options, threads);
+  }
+  run = shared(std::move(run), failure != nullptr);
+  if (failure) std::rethrow_exception(failure);
   run.threads = static_cast<int>(total);
   return run;
 }

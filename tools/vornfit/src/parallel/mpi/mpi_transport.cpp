@@ -1,5 +1,6 @@
 #include "parallel/mpi/mpi_transport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -17,10 +18,15 @@ void wait(MPI_Request& request) {
 }
 
 std::string receive(const MPI_Status& probed) {
-  int count = 0;
-  MPI_Get_count(&probed, MPI_BYTE, &count);
-  std::string bytes(static_cast<size_t>(count), '\0');
-  MPI_Recv(bytes.data(), count, MPI_BYTE, probed.MPI_SOURCE, probed.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  unsigned long long size = 0;
+  MPI_Recv(&size, sizeof size, MPI_BYTE, probed.MPI_SOURCE, probed.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (size_t at = 0; at < bytes.size(); at += kPiece) {
+    MPI_Request request;
+    MPI_Irecv(bytes.data() + at, static_cast<int>(std::min(kPiece, bytes.size() - at)), MPI_BYTE, probed.MPI_SOURCE,
+              probed.MPI_TAG, MPI_COMM_WORLD, &request);
+    wait(request);
+  }
   return bytes;
 }
 
@@ -39,9 +45,19 @@ std::string awaited(int source, int tag) {
   }
 }
 
-void Sends::send(std::string bytes, int dest, int tag) {
+void Sends::post(std::string bytes, int dest, int tag) {
   Send& s = sends_.emplace_back(Send{std::move(bytes), MPI_REQUEST_NULL});
   MPI_Isend(s.bytes.data(), static_cast<int>(s.bytes.size()), MPI_BYTE, dest, tag, MPI_COMM_WORLD, &s.request);
+}
+
+void Sends::send(std::string bytes, int dest, int tag) {
+  const unsigned long long size = bytes.size();
+  post(std::string(reinterpret_cast<const char*>(&size), sizeof size), dest, tag);
+  if (bytes.size() <= kPiece) {
+    if (!bytes.empty()) post(std::move(bytes), dest, tag);
+    return;
+  }
+  for (size_t at = 0; at < bytes.size(); at += kPiece) post(bytes.substr(at, kPiece), dest, tag);
 }
 
 bool Sends::sent() {
