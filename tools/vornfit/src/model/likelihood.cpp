@@ -1,5 +1,6 @@
 #include "model/likelihood.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,19 +31,216 @@ double log_independence_probability(const std::vector<std::vector<double>>& log_
 
 }  // namespace
 
-Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) {
-  const RatingProbabilities r(m, parm, false);
+LikelihoodKernel::LikelihoodKernel(const RatingModel& m)
+    : m_(m), classes_(static_cast<size_t>(m.NCLASS)), cats_(static_cast<size_t>(m.NCAT)) {
+  const std::vector<std::vector<double>> log_share = log_rating_shares(m);
+  first_.reserve(m.patterns.size() + 1);
+  first_.push_back(0);
+  size_t longest = 0;
+  for (const std::vector<int>& x : m.patterns) {
+    const size_t from = cell_.size();
+    for (size_t i = 0; i < x.size(); ++i)
+      if (x[i] > 0) cell_.push_back(static_cast<uint32_t>((i * cats_ + static_cast<size_t>(x[i] - 1)) * classes_));
+    first_.push_back(static_cast<uint32_t>(cell_.size()));
+    longest = std::max(longest, cell_.size() - from);
+    log_independence_.push_back(log_independence_probability(log_share, x));
+  }
+  group_ = m.missingness_totals();
+  const size_t raters = static_cast<size_t>(m.NITEM), cells = raters * cats_ * classes_;
+  p_.assign(cells, 0.0);
+  count_.assign(cells, 0.0);
+  direct_.assign(cells, 0.0);
+  slope_.assign(raters * classes_ * (cats_ - 1), 0.0);
+  u_.assign(slope_.size(), 0.0);
+  prob_.assign(classes_, 0.0);
+  q_.assign(classes_, 0.0);
+  class_count_.assign(classes_, 0.0);
+  before_.assign(longest + 1, 0.0L);
+  after_.assign(longest + 2, 0.0L);
+  alpha_.assign(raters, 0.0);
+  bias_.assign(raters, 0.0);
+}
+
+void LikelihoodKernel::fill_tables(const std::vector<double>& parm, bool with_slopes) {
+  const RatingModel& m = m_;
+  auto at = [&](int K) { return parm[static_cast<size_t>(K - 1)]; };
+  weight_sum_ = 0;
+  for (int c = 1; c <= m.NCLASS; ++c) weight_sum_ += at(m.weights() + c);
+  for (int c = 1; c <= m.NCLASS; ++c) prob_[static_cast<size_t>(c - 1)] = at(m.weights() + c) / weight_sum_;
+  double B = 0;
+  for (int i = 1; i <= m.NITEM; ++i) {
+    alpha_[static_cast<size_t>(i - 1)] = at(m.errors() + m.alpha_of(i));
+    const double b = !m.has_bias() ? 0.0 : i < m.NITEM ? at(m.biases() + i) : -B;
+    B += b;
+    bias_[static_cast<size_t>(i - 1)] = b;
+  }
+  const bool logistic = m.logistic();
+  const size_t thresholds = cats_ - 1;
+  for (size_t i = 0; i < static_cast<size_t>(m.NITEM); ++i) {
+    const double alpha = alpha_[i], b = bias_[i];
+    const size_t tau = static_cast<size_t>(m.thresholds() + (m.set_of(static_cast<int>(i) + 1) - 1) * (m.NCAT - 1));
+    for (size_t c = 0; c < classes_; ++c) {
+      const double lambda = parm[static_cast<size_t>(m.locations()) + c];
+      double lower = 0;
+      for (size_t j = 0; j < cats_; ++j) {
+        double upper = 1;
+        if (j < thresholds) {
+          // As RatingProbabilities forms them, bit for bit.
+          const double u = threshold_distance(parm[tau + j], b, lambda);
+          const OgiveValue o = ogive(logistic, alpha * u);
+          upper = o.G;
+          if (with_slopes) {
+            const size_t h = (i * classes_ + c) * thresholds + j;
+            slope_[h] = o.slope;
+            u_[h] = u;
+          }
+        }
+        p_[(i * cats_ + j) * classes_ + c] = upper - lower;
+        lower = upper;
+      }
+    }
+  }
+}
+
+double LikelihoodKernel::class_products(size_t k) {
+  double* q = q_.data();
+  for (size_t c = 0; c < classes_; ++c) q[c] = prob_[c];
+  for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
+    const double* p = p_.data() + cell_[e];
+    for (size_t c = 0; c < classes_; ++c) q[c] *= p[c];
+  }
+  double P = 0;
+  for (size_t c = 0; c < classes_; ++c) P += q[c];
+  return P;
+}
+
+double LikelihoodKernel::wide_log_probability(size_t k) {
+  long double P = 0;
+  for (size_t c = 0; c < classes_; ++c) {
+    long double Q = prob_[c];
+    for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) Q *= p_[cell_[e] + c];
+    P += Q;
+  }
+  return P > 0 ? static_cast<double>(std::log(P)) : -std::numeric_limits<double>::infinity();
+}
+
+double LikelihoodKernel::add_by_products(size_t k, std::vector<double>& gradient) {
+  const uint32_t from = first_[k], n = first_[k + 1] - from;
+  long double P = 0;
+  for (size_t c = 0; c < classes_; ++c) {
+    long double Q = prob_[c];
+    for (uint32_t e = 0; e < n; ++e) Q *= p_[cell_[from + e] + c];
+    P += Q;
+  }
+  if (!(P > 0)) return -std::numeric_limits<double>::infinity();
+  const long double scale = m_.freq[k] / P;
+  for (size_t c = 0; c < classes_; ++c) {
+    // Products of the raters before and after each one, so that no
+    // probability is divided out (it may be 0).
+    before_[0] = 1;
+    for (uint32_t e = 0; e < n; ++e) before_[e + 1] = before_[e] * p_[cell_[from + e] + c];
+    after_[n] = 1;
+    for (uint32_t e = n; e-- > 0;) after_[e] = after_[e + 1] * p_[cell_[from + e] + c];
+    const long double share = scale * prob_[c];
+    for (uint32_t e = 0; e < n; ++e) direct_[cell_[from + e] + c] += static_cast<double>(share * before_[e] * after_[e + 1]);
+    // d prob(c) / d weight(l) = ((c == l) - prob(c)) / S.
+    const long double product = scale * before_[n] / weight_sum_;
+    for (size_t l = 0; l < classes_; ++l)
+      gradient[static_cast<size_t>(m_.weights()) + l] += static_cast<double>(product * ((c == l ? 1.0L : 0.0L) - prob_[c]));
+  }
+  return static_cast<double>(std::log(P));
+}
+
+double LikelihoodKernel::value_and_gradient(const std::vector<double>& parm, std::vector<double>& gradient) {
+  const RatingModel& m = m_;
+  gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
+  fill_tables(parm, true);
+  std::fill(count_.begin(), count_.end(), 0.0);
+  std::fill(class_count_.begin(), class_count_.end(), 0.0);
+  bool any_direct = false;
+  double LL = 0, counted = 0;
+  double* q = q_.data();
+  for (size_t k = 0; k < m.patterns.size(); ++k) {
+    const double P = class_products(k);
+    double least = q[0];
+    for (size_t c = 1; c < classes_; ++c) least = std::fmin(least, q[c]);
+    const double F = m.freq[k];
+    if (!(least >= std::numeric_limits<double>::min())) {
+      // Some class product is 0 or has lost digits to underflow.
+      if (!any_direct) std::fill(direct_.begin(), direct_.end(), 0.0);
+      any_direct = true;
+      const double logP = add_by_products(k, gradient);
+      if (!(logP > -std::numeric_limits<double>::infinity())) {
+        gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
+        return -std::numeric_limits<double>::infinity();
+      }
+      LL += F * logP;
+      continue;
+    }
+    LL += F * std::log(P);
+    counted += F;
+    const double w = F / P;
+    for (size_t c = 0; c < classes_; ++c) class_count_[c] += q[c] *= w;
+    for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
+      double* n = count_.data() + cell_[e];
+      for (size_t c = 0; c < classes_; ++c) n[c] += q[c];
+    }
+  }
+  for (size_t l = 0; l < classes_; ++l)
+    gradient[static_cast<size_t>(m.weights()) + l] +=
+        ((prob_[l] > 0 ? class_count_[l] / prob_[l] : 0.0) - counted) / weight_sum_;
+
+  // d LL / d p for every cell, then through each threshold's ogive.
+  const size_t thresholds = cats_ - 1;
+  double last_bias = 0;
+  for (size_t i = 0; i < static_cast<size_t>(m.NITEM); ++i) {
+    const int rater = static_cast<int>(i) + 1;
+    const size_t alpha_at = static_cast<size_t>(m.errors() + m.alpha_of(rater) - 1);
+    const size_t tau = static_cast<size_t>(m.thresholds() + (m.set_of(rater) - 1) * (m.NCAT - 1));
+    const double alpha = alpha_[i];
+    for (size_t c = 0; c < classes_; ++c) {
+      auto per_p = [&](size_t j) {
+        const size_t at = (i * cats_ + j) * classes_ + c;
+        const double n = count_[at];
+        return (n != 0 ? n / p_[at] : 0.0) + (any_direct ? direct_[at] : 0.0);
+      };
+      double below = per_p(0), sum_u = 0, sum_alpha = 0;
+      for (size_t h = 0; h < thresholds; ++h) {
+        const double above = per_p(h + 1);
+        // G at this threshold adds to p(h) and takes from p(h + 1).
+        const size_t at = (i * classes_ + c) * thresholds + h;
+        const double d = (below - above) * slope_[at];
+        const double T = d * alpha;
+        gradient[tau + h] += T;
+        sum_u += T;
+        sum_alpha += d * u_[at];
+        below = above;
+      }
+      gradient[static_cast<size_t>(m.locations()) + c] -= sum_u;
+      gradient[alpha_at] += sum_alpha;
+      if (m.has_bias()) {
+        if (rater < m.NITEM) gradient[static_cast<size_t>(m.biases() + rater - 1)] += sum_u;
+        else last_bias += sum_u;
+      }
+    }
+  }
+  if (m.has_bias())
+    for (int i = 1; i < m.NITEM; ++i) gradient[static_cast<size_t>(m.biases() + i - 1)] -= last_bias;
+  return LL;
+}
+
+Likelihood LikelihoodKernel::likelihood(const std::vector<double>& parm) {
+  const RatingModel& m = m_;
+  fill_tables(parm, false);
   Likelihood L;
   L.least_log_ratio = std::numeric_limits<double>::infinity();
   double pearson = 0;
-  const std::vector<double> group = m.missingness_totals();
-  const std::vector<std::vector<double>> log_share = log_rating_shares(m);
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     const double F = m.freq[k];
-    const double P = r.pattern_probability(m.patterns[k].data());
+    const double P = class_products(k);
     const bool direct = P >= kLeastDirect;
-    const double logP = direct ? std::log(P) : r.log_pattern_probability(m.patterns[k].data());
-    L.least_log_ratio = std::fmin(L.least_log_ratio, logP - log_independence_probability(log_share, m.patterns[k]));
+    const double logP = direct ? std::log(P) : wide_log_probability(k);
+    L.least_log_ratio = std::fmin(L.least_log_ratio, logP - log_independence_[k]);
     if (!(logP > -std::numeric_limits<double>::infinity())) {
       L.LL = -std::numeric_limits<double>::infinity();
       L.G2 = L.X2 = std::numeric_limits<double>::infinity();
@@ -50,28 +248,19 @@ Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) {
     }
     // With many raters only the logarithm of E keeps its digits, and X2 is
     // then beyond any double.
-    const double E = (direct ? P : std::exp(logP)) * group[k];
+    const double E = (direct ? P : std::exp(logP)) * group_[k];
     L.LL += F * logP;
-    L.G2 += 2 * F * (E >= kLeastDirect ? std::log(F / E) : std::log(F) - std::log(group[k]) - logP);
+    L.G2 += 2 * F * (E >= kLeastDirect ? std::log(F / E) : std::log(F) - std::log(group_[k]) - logP);
     pearson += F * F / E;
   }
   if (std::isfinite(L.LL)) L.X2 = pearson - m.N;
   return L;
 }
 
+Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) { return LikelihoodKernel(m).likelihood(parm); }
+
 double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double>& parm, std::vector<double>& gradient) {
-  const RatingProbabilities r(m, parm, true);
-  gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
-  double LL = 0;
-  for (size_t k = 0; k < m.patterns.size(); ++k) {
-    const double logP = r.add_log_gradient(m.patterns[k].data(), m.freq[k], gradient);
-    if (!(logP > -std::numeric_limits<double>::infinity())) {
-      gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
-      return -std::numeric_limits<double>::infinity();
-    }
-    LL += m.freq[k] * logP;
-  }
-  return LL;
+  return LikelihoodKernel(m).value_and_gradient(parm, gradient);
 }
 
 std::vector<double> loglikelihood_gradient(const RatingModel& m, const std::vector<double>& parm) {
