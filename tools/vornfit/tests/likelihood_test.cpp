@@ -162,3 +162,72 @@ TEST(Likelihood, APatternRuledOutGivesMinusInfinity) {
 
 }  // namespace
 }  // namespace vornfit
+
+namespace vornfit {
+namespace {
+
+// The analytic Hessian against central differences of the analytic
+// gradient at h = 1e-5, the steps the information took before: their
+// truncation error (h^2 / 6 times a third derivative) and rounding (1e-16
+// of the gradient's terms over h) are each below 1e-9 of the largest
+// entry, so 1e-7 leaves room for both while a term missing or wrong moves
+// entries by their own size. Patterns split into ranges sum to the whole.
+TEST(Likelihood, TheHessianIsTheGradientsSlopeInEveryModel) {
+  for (int KEQERR : {0, 1})
+    for (int KTHRES : {0, 1, 2})
+      for (int KOGIVE : {0, 1}) {
+        const std::string which = std::to_string(KEQERR) + std::to_string(KTHRES) + std::to_string(KOGIVE);
+        const RatingModel m = design(KEQERR, KTHRES, KOGIVE);
+        const std::vector<double> x = point(m);
+        const Eigen::MatrixXd H = loglikelihood_hessian(m, x, 0, m.patterns.size());
+        const Eigen::MatrixXd split = loglikelihood_hessian(m, x, 0, 4) + loglikelihood_hessian(m, x, 4, m.patterns.size());
+        EXPECT_LT((H - split).cwiseAbs().maxCoeff(), 1e-12 * H.cwiseAbs().maxCoeff()) << which;
+        Eigen::MatrixXd D(m.NPARM, m.NPARM);
+        for (int K = 1; K <= m.NPARM; ++K) {
+          const double h = 1e-5;
+          std::vector<double> up = x, down = x;
+          up[static_cast<size_t>(K - 1)] += h;
+          down[static_cast<size_t>(K - 1)] -= h;
+          const std::vector<double> a = loglikelihood_gradient(m, up), b = loglikelihood_gradient(m, down);
+          for (int L = 1; L <= m.NPARM; ++L) D(L - 1, K - 1) = (a[static_cast<size_t>(L - 1)] - b[static_cast<size_t>(L - 1)]) / (2 * h);
+        }
+        const double scale = D.cwiseAbs().maxCoeff();
+        for (int K = 0; K < m.NPARM; ++K)
+          for (int L = 0; L < m.NPARM; ++L) EXPECT_NEAR(H(K, L), D(K, L), 1e-7 * scale) << which << " " << K + 1 << "," << L + 1;
+      }
+}
+
+// Where a rating probability is 0 (a class far out) and with many raters
+// (class products below what a double holds), the posterior is taken in
+// logarithms.
+TEST(Likelihood, TheHessianHoldsAtAZeroAndWithManyRaters) {
+  const RatingModel m = design(1, 0, 0);
+  std::vector<double> x = point(m);
+  x[2] = 600;
+  const Eigen::MatrixXd H = loglikelihood_hessian(m, x, 0, m.patterns.size());
+  EXPECT_TRUE(H.allFinite());
+  RatingModel cases = m;
+  cases.NITEM = 500;
+  for (std::vector<int>& p : cases.patterns) {
+    std::vector<int> tiled;
+    for (int k = 0; k < 100; ++k) tiled.insert(tiled.end(), p.begin(), p.end());
+    p = tiled;
+  }
+  const RatingModel many = with_design(cases, {3, 1, 2, 0});
+  const std::vector<double> y = point(many);
+  const Eigen::MatrixXd W = loglikelihood_hessian(many, y, 0, many.patterns.size());
+  ASSERT_TRUE(W.allFinite());
+  // Its diagonal by differences of the gradient.
+  for (int K = 1; K <= many.NPARM; ++K) {
+    const double h = 1e-5;
+    std::vector<double> up = y, down = y;
+    up[static_cast<size_t>(K - 1)] += h;
+    down[static_cast<size_t>(K - 1)] -= h;
+    const double d = (loglikelihood_gradient(many, up)[static_cast<size_t>(K - 1)] -
+                      loglikelihood_gradient(many, down)[static_cast<size_t>(K - 1)]) / (2 * h);
+    EXPECT_NEAR(W(K - 1, K - 1), d, 1e-6 * std::fabs(d) + 1e-9) << K;
+  }
+}
+
+}  // namespace
+}  // namespace vornfit

@@ -257,6 +257,166 @@ Likelihood LikelihoodKernel::likelihood(const std::vector<double>& parm) {
   return L;
 }
 
+namespace {
+
+// d z / d PARM of a rater's scaled distance z = alpha (tau + b - lambda) at
+// one threshold, as (K - 1, value) pairs; the last rater's bias is minus
+// the others'.
+struct Term {
+  size_t K;
+  double d;
+};
+void distance_gradient(const RatingModel& m, int i, int c, int h, double alpha, double u, std::vector<Term>& out) {
+  out.clear();
+  out.push_back({static_cast<size_t>(m.locations() + c - 1), -alpha});
+  out.push_back({static_cast<size_t>(m.errors() + m.alpha_of(i) - 1), u});
+  out.push_back({static_cast<size_t>(m.thresholds() + (m.set_of(i) - 1) * (m.NCAT - 1) + h - 2), alpha});
+  if (!m.has_bias()) return;
+  if (i < m.NITEM) out.push_back({static_cast<size_t>(m.biases() + i - 1), alpha});
+  else
+    for (int k = 1; k < m.NITEM; ++k) out.push_back({static_cast<size_t>(m.biases() + k - 1), -alpha});
+}
+
+}  // namespace
+
+Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<double>& parm, size_t first, size_t last) {
+  const size_t P = static_cast<size_t>(m.NPARM), C = static_cast<size_t>(m.NCLASS), J = static_cast<size_t>(m.NCAT);
+  const size_t I = static_cast<size_t>(m.NITEM);
+  last = std::min(last, m.patterns.size());
+  const ModelPoint x = unpack(m, parm);
+  double S = 0;
+  for (size_t c = 0; c < C; ++c) S += parm[static_cast<size_t>(m.weights()) + c];
+  // Per rater, class and threshold h = 2..NCAT: G, its slope and curvature
+  // in z, and d z; per rater, class and category: ln p and d ln p (dense
+  // over PARM, as most rows need it whole).
+  std::vector<OgiveCurve> curve(I * C * (J + 1), OgiveCurve{0, 0, 0});
+  std::vector<std::vector<Term>> dz(I * C * (J + 1));
+  std::vector<double> log_p(I * C * J), p(I * C * J);
+  auto at = [&](size_t i, size_t c, size_t h) { return (i * C + c) * (J + 1) + h; };  // h = 1..NCAT + 1
+  for (size_t i = 0; i < I; ++i)
+    for (size_t c = 0; c < C; ++c) {
+      curve[at(i, c, J)] = {1, 0, 0};
+      for (size_t h = 1; h < J; ++h) {
+        const double alpha = x.alpha[static_cast<size_t>(m.alpha_of(static_cast<int>(i) + 1) - 1)];
+        const double u = threshold_distance(x.thresh[static_cast<size_t>(m.set_of(static_cast<int>(i) + 1) - 1)][h + 1],
+                                            x.bias[i], x.location[c]);
+        curve[at(i, c, h)] = ogive_curve(m.logistic(), alpha * u);
+        distance_gradient(m, static_cast<int>(i) + 1, static_cast<int>(c) + 1, static_cast<int>(h) + 1, alpha, u,
+                          dz[at(i, c, h)]);
+      }
+      for (size_t j = 0; j < J; ++j) {
+        const double v = curve[at(i, c, j + 1)].G - (j > 0 ? curve[at(i, c, j)].G : 0.0);
+        p[(i * C + c) * J + j] = v;
+        log_p[(i * C + c) * J + j] = v > 0 ? std::log(v) : -std::numeric_limits<double>::infinity();
+      }
+    }
+  // d ln p(i, c, j) into v, times f.
+  auto add_log_slope = [&](size_t i, size_t c, size_t j, double f, double* v) {
+    const double w = f / p[(i * C + c) * J + j];
+    if (j + 1 < J)
+      for (const Term& t : dz[at(i, c, j + 1)]) v[t.K] += w * curve[at(i, c, j + 1)].slope * t.d;
+    if (j > 0)
+      for (const Term& t : dz[at(i, c, j)]) v[t.K] -= w * curve[at(i, c, j)].slope * t.d;
+  };
+
+  Eigen::MatrixXd H = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(P), static_cast<Eigen::Index>(P));
+  std::vector<double> count(I * C * J, 0.0), class_count(C, 0.0);
+  // Rows sqrt(F post_c) (d_c - s), a block at a time.
+  constexpr Eigen::Index kBlock = 256;
+  Eigen::MatrixXd rows = Eigen::MatrixXd::Zero(kBlock, static_cast<Eigen::Index>(P));
+  Eigen::Index filled = 0;
+  auto flush = [&] {
+    if (filled == 0) return;
+    H.selfadjointView<Eigen::Lower>().rankUpdate(rows.topRows(filled).transpose());
+    rows.topRows(filled).setZero();
+    filled = 0;
+  };
+  std::vector<double> lq(C), post(C), s(P), d(C * P);
+  for (size_t k = first; k < last; ++k) {
+    const std::vector<int>& pattern = m.patterns[k];
+    const double F = m.freq[k];
+    double top = -std::numeric_limits<double>::infinity();
+    for (size_t c = 0; c < C; ++c) {
+      lq[c] = std::log(x.prob[c]);
+      for (size_t i = 0; i < I; ++i)
+        if (pattern[i] > 0) lq[c] += log_p[(i * C + c) * J + static_cast<size_t>(pattern[i] - 1)];
+      top = std::fmax(top, lq[c]);
+    }
+    double sum = 0;
+    for (size_t c = 0; c < C; ++c) sum += post[c] = std::exp(lq[c] - top);
+    std::fill(s.begin(), s.end(), 0.0);
+    std::fill(d.begin(), d.end(), 0.0);
+    for (size_t c = 0; c < C; ++c) {
+      post[c] /= sum;
+      if (post[c] == 0) continue;
+      class_count[c] += F * post[c];
+      double* dc = d.data() + c * P;
+      for (size_t l = 0; l < C; ++l) dc[static_cast<size_t>(m.weights()) + l] = (l == c ? 1 / x.prob[c] : 0.0) / S - 1 / S;
+      for (size_t i = 0; i < I; ++i)
+        if (pattern[i] > 0) {
+          const size_t j = static_cast<size_t>(pattern[i] - 1);
+          count[(i * C + c) * J + j] += F * post[c];
+          add_log_slope(i, c, j, 1.0, dc);
+        }
+      for (size_t K = 0; K < P; ++K) s[K] += post[c] * dc[K];
+    }
+    for (size_t c = 0; c < C; ++c) {
+      if (post[c] == 0) continue;
+      const double root = std::sqrt(F * post[c]);
+      const double* dc = d.data() + c * P;
+      for (size_t K = 0; K < P; ++K) rows(filled, static_cast<Eigen::Index>(K)) = root * (dc[K] - s[K]);
+      if (++filled == kBlock) flush();
+    }
+  }
+  flush();
+  // The class weights: d2 ln prob(c) = -[k = l = c] / w_c^2 + 1 / S^2.
+  double all = 0;
+  for (size_t c = 0; c < C; ++c) {
+    all += class_count[c];
+    const Eigen::Index K = m.weights() + static_cast<Eigen::Index>(c);
+    if (class_count[c] > 0) H(K, K) -= class_count[c] / (x.prob[c] * S * x.prob[c] * S);
+  }
+  for (size_t c = 0; c < C; ++c)
+    for (size_t l = 0; l <= c; ++l) H(m.weights() + static_cast<Eigen::Index>(c), m.weights() + static_cast<Eigen::Index>(l)) += all / (S * S);
+  // The ratings: n d2 ln p = n (d2 G(j+1) - d2 G(j)) / p - n d ln p d ln p',
+  // d2 G = G'' dz dz' + G' d2z, d2z = 1 at (alpha, tau), (alpha, b) and -1 at
+  // (alpha, lambda).
+  std::vector<double> g(P);
+  std::vector<size_t> touched;
+  for (size_t i = 0; i < I; ++i)
+    for (size_t c = 0; c < C; ++c)
+      for (size_t j = 0; j < J; ++j) {
+        const double n = count[(i * C + c) * J + j];
+        if (n == 0) continue;
+        const double w = n / p[(i * C + c) * J + j];
+        for (const auto& [h, sign] : {std::pair{j + 1, 1.0}, std::pair{j, -1.0}}) {
+          if (h == 0 || h >= J) continue;
+          const OgiveCurve& o = curve[at(i, c, h)];
+          const std::vector<Term>& z = dz[at(i, c, h)];
+          for (const Term& a : z)
+            for (const Term& b : z)
+              if (a.K >= b.K) H(static_cast<Eigen::Index>(a.K), static_cast<Eigen::Index>(b.K)) += sign * w * o.curvature * a.d * b.d;
+          // d2 z: alpha (z[1]) with each other term, whose d is alpha (z[2])
+          // times +-1.
+          const size_t A = z[1].K;
+          for (size_t q = 0; q < z.size(); ++q) {
+            if (q == 1) continue;
+            const double cross = sign * w * o.slope * (z[q].d / z[2].d);
+            H(static_cast<Eigen::Index>(std::max(A, z[q].K)), static_cast<Eigen::Index>(std::min(A, z[q].K))) += cross;
+          }
+        }
+        std::fill(g.begin(), g.end(), 0.0);
+        add_log_slope(i, c, j, 1.0, g.data());
+        touched.clear();
+        for (size_t K = 0; K < P; ++K)
+          if (g[K] != 0) touched.push_back(K);
+        for (size_t a : touched)
+          for (size_t b : touched)
+            if (a >= b) H(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) -= n * g[a] * g[b];
+      }
+  return H.selfadjointView<Eigen::Lower>();
+}
+
 Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) { return LikelihoodKernel(m).likelihood(parm); }
 
 double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double>& parm, std::vector<double>& gradient) {

@@ -3,6 +3,7 @@
 // expected frequencies.
 #pragma once
 
+#include <Eigen/Dense>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -92,5 +93,13 @@ std::vector<double> loglikelihood_gradient(const RatingModel& m, const std::vect
 // LL, and its gradient in `gradient` (resized to NPARM); minus infinity,
 // with the gradient left at 0, when an observed pattern has P <= 0.
 double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double>& parm, std::vector<double>& gradient);
+
+// d2 LL / d PARM(K) d PARM(L) at (K - 1, L - 1), analytic, from the
+// observed patterns first .. last - 1 alone (the sum over ranges is the
+// whole): for each pattern, sum over classes of post_c (d2 ln Q_c + (d_c -
+// s)(d_c - s)'), d_c = d ln Q_c and s = sum post_c d_c its score (Louis,
+// 1982). The first part is taken by counts, as the gradient is; the second
+// is an outer product, a row per pattern and class.
+Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<double>& parm, size_t first, size_t last);
 
 }  // namespace vornfit

@@ -68,6 +68,34 @@ bool RatingModel::has_missing() const {
   return false;
 }
 
+OgiveCurve ogive_curve(bool logistic, double z) {
+  if (logistic) {
+    const double e = std::exp(-vorn::kLogisticScale * z);
+    const double G = 1 / (1 + e);
+    const double upper = std::isinf(e) ? 1.0 : e * G;
+    const double slope = vorn::kLogisticScale * G * upper;
+    return {G, slope, vorn::kLogisticScale * slope * (upper - G)};
+  }
+  // r(a) = t exp(w), w = P(t) + C0 - a^2, t = 1 / (1 + H a), twice along a.
+  const double y = -z * 0.70710678118654752440;
+  const double a = std::fabs(y);
+  const double t = 1 / (1 + kH * a);
+  double P = kC[9], dP = 9 * kC[9], d2P = 9 * 8 * kC[9];
+  for (int k = 8; k >= 1; --k) {
+    P = P * t + kC[k];
+    dP = dP * t + k * kC[k];
+    if (k >= 2) d2P = d2P * t + k * (k - 1) * kC[k];
+  }
+  P *= t;
+  const double dt = -kH * t * t, d2t = 2 * kH * kH * t * t * t;
+  const double e = std::exp(P + (kC[0] - a * a));
+  const double r = t * e;
+  const double dw = dP * dt - 2 * a, d2w = d2P * dt * dt + dP * d2t - 2;
+  const double dr = e * (dt + t * dw);
+  const double d2r = e * (dw * (dt + t * dw) + d2t + dt * dw + t * d2w);
+  return {0.5 * (y < 0 ? 2 - r : r), -0.5 * 0.70710678118654752440 * dr, (y < 0 ? -0.25 : 0.25) * d2r};
+}
+
 namespace {
 
 std::vector<bool> given(const std::vector<int>& x) {

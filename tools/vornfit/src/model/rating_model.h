@@ -93,6 +93,11 @@ struct OgiveValue {
   double G, slope;
 };
 OgiveValue ogive(bool logistic, double z);
+// The same with d2G / dz2, for the information.
+struct OgiveCurve {
+  double G, slope, curvature;
+};
+OgiveCurve ogive_curve(bool logistic, double z);
 // The distance u = tau + b - lambda, summed in extended precision as the
 // engine sums it: the normal ogive steps by 5e-8 where u changes sign
 // (ERFCC(0) is 1.00000005), so the sign of a u that is 0 but for rounding
