@@ -6,6 +6,7 @@
 // model's own probabilities.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -103,6 +104,9 @@ OgiveCurve ogive_curve(bool logistic, double z);
 // (ERFCC(0) is 1.00000005), so the sign of a u that is 0 but for rounding
 // is the engine's.
 inline double threshold_distance(double tau, double b, double lambda) {
+  const double u = (tau + b) - lambda;
+  // Only a u within rounding of 0 can take another sign in double.
+  if (std::fabs(u) > 1e-12 * (std::fabs(tau) + std::fabs(b) + std::fabs(lambda))) return u;
   return static_cast<double>((static_cast<long double>(tau) + b) - lambda);
 }
 
