@@ -151,6 +151,47 @@ double LikelihoodKernel::add_by_products(size_t k, std::vector<double>& gradient
   return static_cast<double>(std::log(P));
 }
 
+template <size_t kClasses>
+void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL, double& counted, bool& any_direct) {
+  // A fixed number of classes (0: classes_) lets the class loops unroll.
+  const size_t C = kClasses > 0 ? kClasses : classes_;
+  const RatingModel& m = m_;
+  double* q = q_.data();
+  const double* p = p_.data();
+  double* count = count_.data();
+  const uint32_t* cell = cell_.data();
+  for (size_t k = 0; k < m.patterns.size(); ++k) {
+    for (size_t c = 0; c < C; ++c) q[c] = prob_[c];
+    for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
+      const double* pe = p + cell[e];
+      for (size_t c = 0; c < C; ++c) q[c] *= pe[c];
+    }
+    double P = 0, least = q[0];
+    for (size_t c = 0; c < C; ++c) P += q[c], least = std::fmin(least, q[c]);
+    const double F = m.freq[k];
+    if (!(least >= std::numeric_limits<double>::min())) {
+      // Some class product is 0 or has lost digits to underflow.
+      if (!any_direct) std::fill(direct_.begin(), direct_.end(), 0.0);
+      any_direct = true;
+      const double logP = add_by_products(k, gradient);
+      if (!(logP > -std::numeric_limits<double>::infinity())) {
+        LL = -std::numeric_limits<double>::infinity();
+        return;
+      }
+      LL += F * logP;
+      continue;
+    }
+    LL += F * std::log(P);
+    counted += F;
+    const double w = F / P;
+    for (size_t c = 0; c < C; ++c) class_count_[c] += q[c] *= w;
+    for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
+      double* n = count + cell[e];
+      for (size_t c = 0; c < C; ++c) n[c] += q[c];
+    }
+  }
+}
+
 double LikelihoodKernel::value_and_gradient(const std::vector<double>& parm, std::vector<double>& gradient) {
   const RatingModel& m = m_;
   gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
@@ -159,32 +200,15 @@ double LikelihoodKernel::value_and_gradient(const std::vector<double>& parm, std
   std::fill(class_count_.begin(), class_count_.end(), 0.0);
   bool any_direct = false;
   double LL = 0, counted = 0;
-  double* q = q_.data();
-  for (size_t k = 0; k < m.patterns.size(); ++k) {
-    const double P = class_products(k);
-    double least = q[0];
-    for (size_t c = 1; c < classes_; ++c) least = std::fmin(least, q[c]);
-    const double F = m.freq[k];
-    if (!(least >= std::numeric_limits<double>::min())) {
-      // Some class product is 0 or has lost digits to underflow.
-      if (!any_direct) std::fill(direct_.begin(), direct_.end(), 0.0);
-      any_direct = true;
-      const double logP = add_by_products(k, gradient);
-      if (!(logP > -std::numeric_limits<double>::infinity())) {
-        gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
-        return -std::numeric_limits<double>::infinity();
-      }
-      LL += F * logP;
-      continue;
-    }
-    LL += F * std::log(P);
-    counted += F;
-    const double w = F / P;
-    for (size_t c = 0; c < classes_; ++c) class_count_[c] += q[c] *= w;
-    for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
-      double* n = count_.data() + cell_[e];
-      for (size_t c = 0; c < classes_; ++c) n[c] += q[c];
-    }
+  switch (classes_) {
+    case 2: count_patterns<2>(gradient, LL, counted, any_direct); break;
+    case 3: count_patterns<3>(gradient, LL, counted, any_direct); break;
+    case 4: count_patterns<4>(gradient, LL, counted, any_direct); break;
+    default: count_patterns<0>(gradient, LL, counted, any_direct);
+  }
+  if (LL == -std::numeric_limits<double>::infinity()) {
+    gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
+    return LL;
   }
   for (size_t l = 0; l < classes_; ++l)
     gradient[static_cast<size_t>(m.weights()) + l] +=

@@ -67,6 +67,8 @@ class LikelihoodKernel {
  private:
   void fill_tables(const std::vector<double>& parm, bool with_slopes);
   double class_products(size_t k);
+  template <size_t kClasses>
+  void count_patterns(std::vector<double>& gradient, double& LL, double& counted, bool& any_direct);
   double add_by_products(size_t k, std::vector<double>& gradient);
   double wide_log_probability(size_t k);
 
