@@ -217,6 +217,12 @@ TEST(Likelihood, TheHessianHoldsAtAZeroAndWithManyRaters) {
   const std::vector<double> y = point(many);
   const Eigen::MatrixXd W = loglikelihood_hessian(many, y, 0, many.patterns.size());
   ASSERT_TRUE(W.allFinite());
+  // The kernel's products, carried by powers of 2, against the products in
+  // long double.
+  std::vector<double> g, reference;
+  const double LL = LikelihoodKernel(many).value_and_gradient(y, g);
+  EXPECT_NEAR(LL, by_products(many, y, reference), 1e-13 * std::fabs(LL));
+  expect_same_gradient(g, reference, 1e-12, "500 raters");
   // Its diagonal by differences of the gradient.
   for (int K = 1; K <= many.NPARM; ++K) {
     const double h = 1e-5;

@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace vornfit {
 namespace {
+
+// Class products are carried back by a power of 2 when the largest falls
+// below kRescaleBelow, checked every kRescaleCells ratings: 8 ratings of
+// 1e-30 each still leave it a normal double.
+constexpr uint32_t kRescaleCells = 8;
+constexpr double kRescaleBelow = 0x1p-200;
 
 // ln of each rating's observed share among the ratings of its rater:
 // [rater - 1][category - 1].
@@ -151,6 +158,12 @@ double LikelihoodKernel::add_by_products(size_t k, std::vector<double>& gradient
   return static_cast<double>(std::log(P));
 }
 
+bool LikelihoodKernel::has_zero(size_t k, size_t c) const {
+  for (uint32_t e = first_[k]; e < first_[k + 1]; ++e)
+    if (p_[cell_[e] + c] == 0) return true;
+  return false;
+}
+
 template <size_t kClasses>
 void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL, double& counted, bool& any_direct) {
   // A fixed number of classes (0: classes_) lets the class loops unroll.
@@ -162,14 +175,36 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
   const uint32_t* cell = cell_.data();
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     for (size_t c = 0; c < C; ++c) q[c] = prob_[c];
-    for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
-      const double* pe = p + cell[e];
-      for (size_t c = 0; c < C; ++c) q[c] *= pe[c];
+    // With many raters the products are carried by powers of 2 (exactly)
+    // every kRescaleCells cells, their sum's exponent kept apart.
+    int shift = 0;
+    for (uint32_t e = first_[k], end = first_[k + 1]; e < end;) {
+      for (const uint32_t stop = std::min(end, e + kRescaleCells); e < stop; ++e) {
+        const double* pe = p + cell[e];
+        for (size_t c = 0; c < C; ++c) q[c] *= pe[c];
+      }
+      double top = q[0];
+      for (size_t c = 1; c < C; ++c) top = std::fmax(top, q[c]);
+      if (top < kRescaleBelow && top > 0) {
+        int ex = 0;
+        std::frexp(top, &ex);
+        for (size_t c = 0; c < C; ++c) q[c] = std::ldexp(q[c], -ex);
+        shift += ex;
+      }
     }
-    double P = 0, least = q[0];
-    for (size_t c = 0; c < C; ++c) P += q[c], least = std::fmin(least, q[c]);
+    double P = 0;
+    for (size_t c = 0; c < C; ++c) P += q[c];
     const double F = m.freq[k];
-    if (!(least >= std::numeric_limits<double>::min())) {
+    // A class product below what a double holds whole adds nothing to the
+    // others unless one of its ratings has probability 0, whose slope only
+    // the products give; a sum below it is taken by products too.
+    bool exact = !(P >= std::numeric_limits<double>::min());
+    for (size_t c = 0; c < C && !exact; ++c)
+      if (q[c] < std::numeric_limits<double>::min()) {
+        if (has_zero(k, c)) exact = true;
+        else q[c] = 0;
+      }
+    if (exact) {
       // Some class product is 0 or has lost digits to underflow.
       if (!any_direct) std::fill(direct_.begin(), direct_.end(), 0.0);
       any_direct = true;
@@ -181,7 +216,7 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
       LL += F * logP;
       continue;
     }
-    LL += F * std::log(P);
+    LL += F * (std::log(P) + shift * std::numbers::ln2);
     counted += F;
     const double w = F / P;
     for (size_t c = 0; c < C; ++c) class_count_[c] += q[c] *= w;

@@ -67,6 +67,7 @@ class LikelihoodKernel {
  private:
   void fill_tables(const std::vector<double>& parm, bool with_slopes);
   double class_products(size_t k);
+  bool has_zero(size_t k, size_t c) const;
   template <size_t kClasses>
   void count_patterns(std::vector<double>& gradient, double& LL, double& counted, bool& any_direct);
   double add_by_products(size_t k, std::vector<double>& gradient);
