@@ -20,6 +20,7 @@ constexpr int kRounds = 4;
 
 struct Problem {
   const RatingModel& m;
+  LikelihoodKernel& kernel;
   const SearchSpace& space;
   std::vector<double> parm, gradient;
   int evaluations = 0;
@@ -29,7 +30,7 @@ double objective(const std::vector<double>& y, std::vector<double>& grad, void* 
   Problem& p = *static_cast<Problem*>(data);
   p.space.to_parameters(y, p.parm);
   ++p.evaluations;
-  const double LL = loglikelihood_and_gradient(p.m, p.parm, p.gradient);
+  const double LL = p.kernel.value_and_gradient(p.parm, p.gradient);
   if (!std::isfinite(LL)) {
     std::fill(grad.begin(), grad.end(), 0.0);
     return kRuledOutValue;
@@ -46,8 +47,9 @@ struct Search {
   int evaluations;
 };
 
-Search search(const RatingModel& m, const SearchSpace& space, const std::vector<double>& from, int max_evaluations) {
-  Problem p{m, space, from, {}};
+Search search(LikelihoodKernel& kernel, const SearchSpace& space, const std::vector<double>& from, int max_evaluations) {
+  const RatingModel& m = kernel.model();
+  Problem p{m, kernel, space, from, {}};
   std::vector<double> y = space.coordinates(from);
   nlopt::opt opt(nlopt::LD_LBFGS, static_cast<unsigned>(space.size()));
   opt.set_lower_bounds(space.lower());
@@ -67,7 +69,7 @@ Search search(const RatingModel& m, const SearchSpace& space, const std::vector<
   }
   std::vector<double> parm = from;
   space.to_parameters(y, parm);
-  const double LL = likelihood(m, parm).LL;
+  const double LL = kernel.likelihood(parm).LL;
   const bool converged = r == nlopt::SUCCESS || r == nlopt::FTOL_REACHED || r == nlopt::XTOL_REACHED ||
                          r == nlopt::ROUNDOFF_LIMITED;
   return {std::move(parm), LL, converged, p.evaluations};
@@ -109,10 +111,12 @@ GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>
   std::vector<double> from = clamped(m, gauged(m, clamped(m, start)));
   Search best;
   int evaluations = 0;
+  // Its tables serve every evaluation of every round.
+  LikelihoodKernel kernel(m);
   for (int round = 0; round < kRounds; ++round) {
     // A limit of 0 or less is none, as NLopt takes it.
     if (round > 0 && max_evaluations > 0 && evaluations >= max_evaluations) break;
-    Search s = search(m, space, from, max_evaluations > 0 ? max_evaluations - evaluations : 0);
+    Search s = search(kernel, space, from, max_evaluations > 0 ? max_evaluations - evaluations : 0);
     evaluations += s.evaluations;
     from = gauged(m, s.parm);
     // Still on a limit once carried: the canonical value itself is there.

@@ -98,7 +98,7 @@ void note_edges(FitAnalysis& f) {
 
 }  // namespace
 
-FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged) {
+FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads) {
   FitAnalysis f;
   f.check = check_fit(m, parm, converged);
   const ModelPoint x = unpack(m, parm);
@@ -107,7 +107,7 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   f.ic = information_criteria(m, f.check.lik.LL, dimension);
   const std::vector<int> informative = informative_parameters(m, f.check);
   const Identification id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
-  const Information info = information(m, parm, f.check, id);
+  const Information info = information(m, parm, f.check, id, threads);
   // Each parameter on a search limit is held as known, one direction less.
   f.local_rank = id.rank + static_cast<int>(f.check.on_limit.size());
   if (f.local_rank < dimension) {
@@ -118,7 +118,7 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   const std::vector<Quantity> q = reported_quantities(m);
   const std::vector<double> canonical = canonical_values(m, x, f.order);
   const std::vector<double> engine = engine_values(m, x, f.order);
-  const QuantityErrors se = standard_errors(info, m, parm, f.order);
+  const QuantityErrors se = standard_errors(info, m, parm, f.order, threads);
   for (size_t k = 0; k < q.size(); ++k)
     f.estimates.push_back({q[k], engine_parameter(m, q[k], f.order), canonical[k], engine[k], se.se[k], se.note[k]});
   note_edges(f);
@@ -126,14 +126,15 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   for (size_t k = 0; k < f.estimates.size(); ++k)
     if (!f.estimates[k].se && !f.covariance.empty())
       for (size_t l = 0; l < f.estimates.size(); ++l) f.covariance[k][l] = f.covariance[l][k] = NAN;
-  f.responses = response_probabilities(info, m, parm, f.order);
+  f.responses = response_probabilities(info, m, parm, f.order, threads);
   f.residuals = bivariate_residuals(m, parm);
   f.quality = classification_quality(m, parm, f.order);
   return f;
 }
 
 std::vector<ResponseProbability> response_probabilities(const Information& info, const RatingModel& m,
-                                                        const std::vector<double>& parm, const std::vector<int>& order) {
+                                                        const std::vector<double>& parm, const std::vector<int>& order,
+                                                        int threads) {
   // By rater, then canonical class, then category.
   const Quantities probabilities = [&](const std::vector<double>& p) {
     const RatingProbabilities r(m, p, false);
@@ -144,7 +145,7 @@ std::vector<ResponseProbability> response_probabilities(const Information& info,
     return v;
   };
   const std::vector<double> value = probabilities(parm);
-  const QuantityErrors se = delta_method(info, m, parm, probabilities, false);
+  const QuantityErrors se = delta_method(info, m, parm, probabilities, false, threads);
   std::vector<ResponseProbability> out;
   size_t k = 0;
   for (int i = 1; i <= m.NITEM; ++i)

@@ -90,13 +90,15 @@ inline constexpr double kWeakFactor = 100;
 // (rater names from `raters`).
 std::string local_fit_lines(const FitAnalysis& f, const std::vector<std::string>& raters);
 
-FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged);
+// `threads`: at most this many (0: one per core) share each step.
+FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads = 0);
 
 // The rating probabilities of every rater, class (canonical order) and
 // category, with their standard errors from `info`.
 struct Information;
 std::vector<ResponseProbability> response_probabilities(const Information& info, const RatingModel& m,
-                                                        const std::vector<double>& parm, const std::vector<int>& order);
+                                                        const std::vector<double>& parm, const std::vector<int>& order,
+                                                        int threads = 0);
 
 // The parameter number of a reported quantity in the engine's vector.
 int engine_parameter(const RatingModel& m, const Quantity& q, const std::vector<int>& order);

@@ -1,5 +1,6 @@
 #include "inference/multi_start.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -43,13 +44,17 @@ void refuse_failed_fits(const StartsRun& run, const std::string& dir) {
 std::vector<FitAnalysis> analyse_winners(const StartsRun& run, int threads) {
   std::vector<FitAnalysis> fits(run.winner.size());
   std::atomic<size_t> next{0};
+  // The threads left over when there are fewer fits than threads serve the
+  // steps within each analysis.
+  const int outer = thread_count(threads, fits.size());
+  const int inner = std::max(1, thread_count(threads, size_t{1} << 20) / std::max(outer, 1));
   auto worker = [&] {
     for (size_t g = next++; g < fits.size(); g = next++) {
       const StartFit& w = run.results[static_cast<size_t>(run.winner[g])];
-      fits[g] = analyse_fit(run.models[g], w.parm, w.converged);
+      fits[g] = analyse_fit(run.models[g], w.parm, w.converged, inner);
     }
   };
-  run_on_threads(thread_count(threads, fits.size()), worker);
+  run_on_threads(outer, worker);
   return fits;
 }
 
@@ -111,7 +116,7 @@ ChosenFit fit_starts(const ControlFile& prepared, const std::string& input, cons
       f.engine = e;
     }
   }
-  f.fit = analyse_fit(f.model, f.chosen.parm, f.chosen.converged);
+  f.fit = analyse_fit(f.model, f.chosen.parm, f.chosen.converged, options.jobs);
   f.threads = f.run.threads;
   f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return f;

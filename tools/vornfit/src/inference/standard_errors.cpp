@@ -23,6 +23,13 @@ constexpr double kLeastEigenvalue = 1e-12;
 // Columns of differences per thread: below this many parameters in all, the
 // differences are made on the calling thread alone.
 constexpr size_t kColumnsPerThread = 100;
+// Patterns per thread of the information, likewise.
+constexpr size_t kPatternsPerThread = 2000;
+
+// `threads` as asked for, 0 for one per core.
+int thread_cap(int threads) {
+  return threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 // A quantity whose gradient is smaller than this does not move with the
 // free parameters at all.
 constexpr double kConstant = 1e-12;
@@ -47,7 +54,7 @@ double step_for(const RatingModel& m, const std::vector<double>& parm, int K) {
 // models side by side.
 template <class F>
 Eigen::MatrixXd central_differences(const RatingModel& m, const std::vector<double>& parm,
-                                    const std::vector<int>& parameters, F f) {
+                                    const std::vector<int>& parameters, F f, int threads) {
   const size_t rows = f(parm).size();
   Eigen::MatrixXd D(static_cast<Eigen::Index>(rows), static_cast<Eigen::Index>(parameters.size()));
   std::atomic<size_t> next{0};
@@ -62,9 +69,29 @@ Eigen::MatrixXd central_differences(const RatingModel& m, const std::vector<doub
       for (size_t k = 0; k < rows; ++k) D(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(q)) = (a[k] - b[k]) / (2 * h);
     }
   };
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  run_on_threads(std::min(cores, static_cast<int>(parameters.size() / kColumnsPerThread) + 1), columns);
+  run_on_threads(std::min(thread_cap(threads), static_cast<int>(parameters.size() / kColumnsPerThread) + 1), columns);
   return D;
+}
+
+// -d2 LL over `free`: the analytic Hessian (likelihood.h), its patterns
+// shared out over threads when there are many, each range summed apart.
+Eigen::MatrixXd observed_information(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& free,
+                                     int threads) {
+  const size_t n = m.patterns.size();
+  const size_t parts = static_cast<size_t>(std::min(thread_cap(threads), static_cast<int>(n / kPatternsPerThread) + 1));
+  std::vector<Eigen::MatrixXd> part(parts);
+  std::atomic<size_t> next{0};
+  run_on_threads(static_cast<int>(parts), [&] {
+    for (size_t q = next++; q < parts; q = next++) part[q] = loglikelihood_hessian(m, parm, q * n / parts, (q + 1) * n / parts);
+  });
+  Eigen::MatrixXd info(static_cast<Eigen::Index>(free.size()), static_cast<Eigen::Index>(free.size()));
+  for (size_t a = 0; a < free.size(); ++a)
+    for (size_t b = 0; b < free.size(); ++b) {
+      double v = 0;
+      for (const Eigen::MatrixXd& H : part) v -= H(free[a] - 1, free[b] - 1);
+      info(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) = v;
+    }
+  return info;
 }
 
 QuantityErrors none(size_t n, const std::string& why) {
@@ -80,12 +107,12 @@ std::vector<int> informative_parameters(const RatingModel& m, const FitCheck& ch
   return free;
 }
 
-Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check) {
-  return information(m, parm, check, identify(m, parm, informative_parameters(m, check)));
+Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check, int threads) {
+  return information(m, parm, check, identify(m, parm, informative_parameters(m, check)), threads);
 }
 
 Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,
-                        const Identification& id) {
+                        const Identification& id, int threads) {
   Information info;
   info.free = informative_parameters(m, check);
   info.rank = id.rank;
@@ -93,14 +120,7 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
   if (!check.converged) return info.unavailable = "the search did not converge", info;
   if (info.free.empty()) return info.unavailable = "no free parameter", info;
 
-  // -d2 LL: differences of the gradient, restricted to the free parameters.
-  const Eigen::MatrixXd dg = central_differences(m, parm, info.free, [&](const std::vector<double>& p) {
-    const std::vector<double> g = loglikelihood_gradient(m, p);
-    std::vector<double> out;
-    for (int K : info.free) out.push_back(g[static_cast<size_t>(K - 1)]);
-    return out;
-  });
-  const Eigen::MatrixXd H = -(dg + dg.transpose()) / 2;
+  const Eigen::MatrixXd H = observed_information(m, parm, info.free, threads);
   const Eigen::MatrixXd B = id.identified;
   const Eigen::MatrixXd Hr = B.transpose() * H * B;
   const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(Hr);
@@ -114,10 +134,10 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
 }
 
 QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
-                            const Quantities& f, bool with_covariance) {
+                            const Quantities& f, bool with_covariance, int threads) {
   const size_t Q = f(parm).size();
   if (!info.unavailable.empty()) return none(Q, info.unavailable);
-  const Eigen::MatrixXd D = central_differences(m, parm, info.free, f);
+  const Eigen::MatrixXd D = central_differences(m, parm, info.free, f, threads);
   QuantityErrors e = none(Q, "");
   for (size_t k = 0; k < Q; ++k) {
     const Eigen::VectorXd d = D.row(static_cast<Eigen::Index>(k)).transpose();
@@ -142,9 +162,9 @@ QuantityErrors delta_method(const Information& info, const RatingModel& m, const
 }
 
 QuantityErrors standard_errors(const Information& info, const RatingModel& m, const std::vector<double>& parm,
-                               const std::vector<int>& order) {
+                               const std::vector<int>& order, int threads) {
   return delta_method(info, m, parm, [&](const std::vector<double>& p) { return canonical_values(m, unpack(m, p), order); },
-                      true);
+                      true, threads);
 }
 
 }  // namespace vornfit

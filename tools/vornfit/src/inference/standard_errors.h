@@ -1,6 +1,6 @@
 // Standard errors of the reported quantities from the observed information:
-// the Hessian of -LL with respect to the free parameters (central
-// differences of the analytic gradient, steps scaled to each parameter),
+// the Hessian of -LL with respect to the free parameters (analytic, in one
+// pass over the patterns: loglikelihood_hessian),
 // taken on the identified directions only (those that move some cell
 // probability), inverted there, and carried to every canonical quantity by
 // the delta method. The canonical quantities do not change along the
@@ -41,26 +41,28 @@ struct Information {
   Eigen::MatrixXd null_space;  // the directions the data cannot see, over `free`
 };
 // `id`: the identification of the fit over the parameters not held fixed
-// and not on a search limit, when the caller has it.
-Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check);
+// and not on a search limit, when the caller has it; `threads`: at most
+// this many (0: one per core) share the work of each step.
+Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check, int threads = 0);
 Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,
-                        const Identification& id);
+                        const Identification& id, int threads = 0);
 // The parameters the information is over: not held fixed, not on a limit.
 std::vector<int> informative_parameters(const RatingModel& m, const FitCheck& check);
 
 // Quantities of the fit as a function of the parameter vector.
 using Quantities = std::function<std::vector<double>(const std::vector<double>& parm)>;
 
-// The standard errors of f(parm) by the delta method, and with
+// The standard errors of f(parm) by the delta method (central differences
+// of f, steps scaled to each parameter), and with
 // `with_covariance` their covariance too (Q x Q: not for the rating
 // probabilities of a large design, which are raters x classes x categories).
 QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
-                            const Quantities& f, bool with_covariance);
+                            const Quantities& f, bool with_covariance, int threads = 0);
 
 // The standard errors of the reported quantities (canonical.h), classes in
 // `order`.
 QuantityErrors standard_errors(const Information& info, const RatingModel& m, const std::vector<double>& parm,
-                               const std::vector<int>& order);
+                               const std::vector<int>& order, int threads = 0);
 
 // The se_note of a quantity that changes along directions the data cannot see.
 inline constexpr const char* kNotIdentified = "not identified";

@@ -1,10 +1,18 @@
 #include "model/likelihood.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace vornfit {
 namespace {
+
+// Class products are carried back by a power of 2 when the largest falls
+// below kRescaleBelow, checked every kRescaleCells ratings: 8 ratings of
+// 1e-30 each still leave it a normal double.
+constexpr uint32_t kRescaleCells = 8;
+constexpr double kRescaleBelow = 0x1p-200;
 
 // ln of each rating's observed share among the ratings of its rater:
 // [rater - 1][category - 1].
@@ -30,19 +38,268 @@ double log_independence_probability(const std::vector<std::vector<double>>& log_
 
 }  // namespace
 
-Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) {
-  const RatingProbabilities r(m, parm, false);
+LikelihoodKernel::LikelihoodKernel(const RatingModel& m)
+    : m_(m), classes_(static_cast<size_t>(m.NCLASS)), cats_(static_cast<size_t>(m.NCAT)) {
+  const std::vector<std::vector<double>> log_share = log_rating_shares(m);
+  first_.reserve(m.patterns.size() + 1);
+  first_.push_back(0);
+  size_t longest = 0;
+  for (const std::vector<int>& x : m.patterns) {
+    const size_t from = cell_.size();
+    for (size_t i = 0; i < x.size(); ++i)
+      if (x[i] > 0) cell_.push_back(static_cast<uint32_t>((i * cats_ + static_cast<size_t>(x[i] - 1)) * classes_));
+    first_.push_back(static_cast<uint32_t>(cell_.size()));
+    longest = std::max(longest, cell_.size() - from);
+    log_independence_.push_back(log_independence_probability(log_share, x));
+  }
+  group_ = m.missingness_totals();
+  const size_t raters = static_cast<size_t>(m.NITEM), cells = raters * cats_ * classes_;
+  p_.assign(cells, 0.0);
+  count_.assign(cells, 0.0);
+  direct_.assign(cells, 0.0);
+  slope_.assign(raters * classes_ * (cats_ - 1), 0.0);
+  u_.assign(slope_.size(), 0.0);
+  prob_.assign(classes_, 0.0);
+  q_.assign(classes_, 0.0);
+  class_count_.assign(classes_, 0.0);
+  before_.assign(longest + 1, 0.0L);
+  after_.assign(longest + 2, 0.0L);
+  alpha_.assign(raters, 0.0);
+  bias_.assign(raters, 0.0);
+}
+
+void LikelihoodKernel::fill_tables(const std::vector<double>& parm, bool with_slopes) {
+  const RatingModel& m = m_;
+  auto at = [&](int K) { return parm[static_cast<size_t>(K - 1)]; };
+  weight_sum_ = 0;
+  for (int c = 1; c <= m.NCLASS; ++c) weight_sum_ += at(m.weights() + c);
+  for (int c = 1; c <= m.NCLASS; ++c) prob_[static_cast<size_t>(c - 1)] = at(m.weights() + c) / weight_sum_;
+  double B = 0;
+  for (int i = 1; i <= m.NITEM; ++i) {
+    alpha_[static_cast<size_t>(i - 1)] = at(m.errors() + m.alpha_of(i));
+    const double b = !m.has_bias() ? 0.0 : i < m.NITEM ? at(m.biases() + i) : -B;
+    B += b;
+    bias_[static_cast<size_t>(i - 1)] = b;
+  }
+  const bool logistic = m.logistic();
+  const size_t thresholds = cats_ - 1;
+  for (size_t i = 0; i < static_cast<size_t>(m.NITEM); ++i) {
+    const double alpha = alpha_[i], b = bias_[i];
+    const size_t tau = static_cast<size_t>(m.thresholds() + (m.set_of(static_cast<int>(i) + 1) - 1) * (m.NCAT - 1));
+    for (size_t c = 0; c < classes_; ++c) {
+      const double lambda = parm[static_cast<size_t>(m.locations()) + c];
+      double lower = 0;
+      for (size_t j = 0; j < cats_; ++j) {
+        double upper = 1;
+        if (j < thresholds) {
+          // As RatingProbabilities forms them, bit for bit.
+          const double u = threshold_distance(parm[tau + j], b, lambda);
+          const OgiveValue o = ogive(logistic, alpha * u);
+          upper = o.G;
+          if (with_slopes) {
+            const size_t h = (i * classes_ + c) * thresholds + j;
+            slope_[h] = o.slope;
+            u_[h] = u;
+          }
+        }
+        p_[(i * cats_ + j) * classes_ + c] = upper - lower;
+        lower = upper;
+      }
+    }
+  }
+}
+
+double LikelihoodKernel::class_products(size_t k) {
+  double* q = q_.data();
+  for (size_t c = 0; c < classes_; ++c) q[c] = prob_[c];
+  for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
+    const double* p = p_.data() + cell_[e];
+    for (size_t c = 0; c < classes_; ++c) q[c] *= p[c];
+  }
+  double P = 0;
+  for (size_t c = 0; c < classes_; ++c) P += q[c];
+  return P;
+}
+
+double LikelihoodKernel::wide_log_probability(size_t k) {
+  long double P = 0;
+  for (size_t c = 0; c < classes_; ++c) {
+    long double Q = prob_[c];
+    for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) Q *= p_[cell_[e] + c];
+    P += Q;
+  }
+  return P > 0 ? static_cast<double>(std::log(P)) : -std::numeric_limits<double>::infinity();
+}
+
+double LikelihoodKernel::add_by_products(size_t k, std::vector<double>& gradient) {
+  const uint32_t from = first_[k], n = first_[k + 1] - from;
+  long double P = 0;
+  for (size_t c = 0; c < classes_; ++c) {
+    long double Q = prob_[c];
+    for (uint32_t e = 0; e < n; ++e) Q *= p_[cell_[from + e] + c];
+    P += Q;
+  }
+  if (!(P > 0)) return -std::numeric_limits<double>::infinity();
+  const long double scale = m_.freq[k] / P;
+  for (size_t c = 0; c < classes_; ++c) {
+    // Products of the raters before and after each one, so that no
+    // probability is divided out (it may be 0).
+    before_[0] = 1;
+    for (uint32_t e = 0; e < n; ++e) before_[e + 1] = before_[e] * p_[cell_[from + e] + c];
+    after_[n] = 1;
+    for (uint32_t e = n; e-- > 0;) after_[e] = after_[e + 1] * p_[cell_[from + e] + c];
+    const long double share = scale * prob_[c];
+    for (uint32_t e = 0; e < n; ++e) direct_[cell_[from + e] + c] += static_cast<double>(share * before_[e] * after_[e + 1]);
+    // d prob(c) / d weight(l) = ((c == l) - prob(c)) / S.
+    const long double product = scale * before_[n] / weight_sum_;
+    for (size_t l = 0; l < classes_; ++l)
+      gradient[static_cast<size_t>(m_.weights()) + l] += static_cast<double>(product * ((c == l ? 1.0L : 0.0L) - prob_[c]));
+  }
+  return static_cast<double>(std::log(P));
+}
+
+bool LikelihoodKernel::has_zero(size_t k, size_t c) const {
+  for (uint32_t e = first_[k]; e < first_[k + 1]; ++e)
+    if (p_[cell_[e] + c] == 0) return true;
+  return false;
+}
+
+template <size_t kClasses>
+void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL, double& counted, bool& any_direct) {
+  // A fixed number of classes (0: classes_) lets the class loops unroll.
+  const size_t C = kClasses > 0 ? kClasses : classes_;
+  const RatingModel& m = m_;
+  double* q = q_.data();
+  const double* p = p_.data();
+  double* count = count_.data();
+  const uint32_t* cell = cell_.data();
+  for (size_t k = 0; k < m.patterns.size(); ++k) {
+    for (size_t c = 0; c < C; ++c) q[c] = prob_[c];
+    // With many raters the products are carried by powers of 2 (exactly)
+    // every kRescaleCells cells, their sum's exponent kept apart.
+    int shift = 0;
+    for (uint32_t e = first_[k], end = first_[k + 1]; e < end;) {
+      for (const uint32_t stop = std::min(end, e + kRescaleCells); e < stop; ++e) {
+        const double* pe = p + cell[e];
+        for (size_t c = 0; c < C; ++c) q[c] *= pe[c];
+      }
+      double top = q[0];
+      for (size_t c = 1; c < C; ++c) top = std::fmax(top, q[c]);
+      if (top < kRescaleBelow && top > 0) {
+        int ex = 0;
+        std::frexp(top, &ex);
+        for (size_t c = 0; c < C; ++c) q[c] = std::ldexp(q[c], -ex);
+        shift += ex;
+      }
+    }
+    double P = 0;
+    for (size_t c = 0; c < C; ++c) P += q[c];
+    const double F = m.freq[k];
+    // A class product below what a double holds whole adds nothing to the
+    // others unless one of its ratings has probability 0, whose slope only
+    // the products give; a sum below it is taken by products too.
+    bool exact = !(P >= std::numeric_limits<double>::min());
+    for (size_t c = 0; c < C && !exact; ++c)
+      if (q[c] < std::numeric_limits<double>::min()) {
+        if (has_zero(k, c)) exact = true;
+        else q[c] = 0;
+      }
+    if (exact) {
+      // Some class product is 0 or has lost digits to underflow.
+      if (!any_direct) std::fill(direct_.begin(), direct_.end(), 0.0);
+      any_direct = true;
+      const double logP = add_by_products(k, gradient);
+      if (!(logP > -std::numeric_limits<double>::infinity())) {
+        LL = -std::numeric_limits<double>::infinity();
+        return;
+      }
+      LL += F * logP;
+      continue;
+    }
+    LL += F * (std::log(P) + shift * std::numbers::ln2);
+    counted += F;
+    const double w = F / P;
+    for (size_t c = 0; c < C; ++c) class_count_[c] += q[c] *= w;
+    for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
+      double* n = count + cell[e];
+      for (size_t c = 0; c < C; ++c) n[c] += q[c];
+    }
+  }
+}
+
+double LikelihoodKernel::value_and_gradient(const std::vector<double>& parm, std::vector<double>& gradient) {
+  const RatingModel& m = m_;
+  gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
+  fill_tables(parm, true);
+  std::fill(count_.begin(), count_.end(), 0.0);
+  std::fill(class_count_.begin(), class_count_.end(), 0.0);
+  bool any_direct = false;
+  double LL = 0, counted = 0;
+  switch (classes_) {
+    case 2: count_patterns<2>(gradient, LL, counted, any_direct); break;
+    case 3: count_patterns<3>(gradient, LL, counted, any_direct); break;
+    case 4: count_patterns<4>(gradient, LL, counted, any_direct); break;
+    default: count_patterns<0>(gradient, LL, counted, any_direct);
+  }
+  if (LL == -std::numeric_limits<double>::infinity()) {
+    gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
+    return LL;
+  }
+  for (size_t l = 0; l < classes_; ++l)
+    gradient[static_cast<size_t>(m.weights()) + l] +=
+        ((prob_[l] > 0 ? class_count_[l] / prob_[l] : 0.0) - counted) / weight_sum_;
+
+  // d LL / d p for every cell, then through each threshold's ogive.
+  const size_t thresholds = cats_ - 1;
+  double last_bias = 0;
+  for (size_t i = 0; i < static_cast<size_t>(m.NITEM); ++i) {
+    const int rater = static_cast<int>(i) + 1;
+    const size_t alpha_at = static_cast<size_t>(m.errors() + m.alpha_of(rater) - 1);
+    const size_t tau = static_cast<size_t>(m.thresholds() + (m.set_of(rater) - 1) * (m.NCAT - 1));
+    const double alpha = alpha_[i];
+    for (size_t c = 0; c < classes_; ++c) {
+      auto per_p = [&](size_t j) {
+        const size_t at = (i * cats_ + j) * classes_ + c;
+        const double n = count_[at];
+        return (n != 0 ? n / p_[at] : 0.0) + (any_direct ? direct_[at] : 0.0);
+      };
+      double below = per_p(0), sum_u = 0, sum_alpha = 0;
+      for (size_t h = 0; h < thresholds; ++h) {
+        const double above = per_p(h + 1);
+        // G at this threshold adds to p(h) and takes from p(h + 1).
+        const size_t at = (i * classes_ + c) * thresholds + h;
+        const double d = (below - above) * slope_[at];
+        const double T = d * alpha;
+        gradient[tau + h] += T;
+        sum_u += T;
+        sum_alpha += d * u_[at];
+        below = above;
+      }
+      gradient[static_cast<size_t>(m.locations()) + c] -= sum_u;
+      gradient[alpha_at] += sum_alpha;
+      if (m.has_bias()) {
+        if (rater < m.NITEM) gradient[static_cast<size_t>(m.biases() + rater - 1)] += sum_u;
+        else last_bias += sum_u;
+      }
+    }
+  }
+  if (m.has_bias())
+    for (int i = 1; i < m.NITEM; ++i) gradient[static_cast<size_t>(m.biases() + i - 1)] -= last_bias;
+  return LL;
+}
+
+Likelihood LikelihoodKernel::likelihood(const std::vector<double>& parm) {
+  const RatingModel& m = m_;
+  fill_tables(parm, false);
   Likelihood L;
   L.least_log_ratio = std::numeric_limits<double>::infinity();
   double pearson = 0;
-  const std::vector<double> group = m.missingness_totals();
-  const std::vector<std::vector<double>> log_share = log_rating_shares(m);
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     const double F = m.freq[k];
-    const double P = r.pattern_probability(m.patterns[k].data());
+    const double P = class_products(k);
     const bool direct = P >= kLeastDirect;
-    const double logP = direct ? std::log(P) : r.log_pattern_probability(m.patterns[k].data());
-    L.least_log_ratio = std::fmin(L.least_log_ratio, logP - log_independence_probability(log_share, m.patterns[k]));
+    const double logP = direct ? std::log(P) : wide_log_probability(k);
+    L.least_log_ratio = std::fmin(L.least_log_ratio, logP - log_independence_[k]);
     if (!(logP > -std::numeric_limits<double>::infinity())) {
       L.LL = -std::numeric_limits<double>::infinity();
       L.G2 = L.X2 = std::numeric_limits<double>::infinity();
@@ -50,28 +307,179 @@ Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) {
     }
     // With many raters only the logarithm of E keeps its digits, and X2 is
     // then beyond any double.
-    const double E = (direct ? P : std::exp(logP)) * group[k];
+    const double E = (direct ? P : std::exp(logP)) * group_[k];
     L.LL += F * logP;
-    L.G2 += 2 * F * (E >= kLeastDirect ? std::log(F / E) : std::log(F) - std::log(group[k]) - logP);
+    L.G2 += 2 * F * (E >= kLeastDirect ? std::log(F / E) : std::log(F) - std::log(group_[k]) - logP);
     pearson += F * F / E;
   }
   if (std::isfinite(L.LL)) L.X2 = pearson - m.N;
   return L;
 }
 
-double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double>& parm, std::vector<double>& gradient) {
-  const RatingProbabilities r(m, parm, true);
-  gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
-  double LL = 0;
-  for (size_t k = 0; k < m.patterns.size(); ++k) {
-    const double logP = r.add_log_gradient(m.patterns[k].data(), m.freq[k], gradient);
-    if (!(logP > -std::numeric_limits<double>::infinity())) {
-      gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
-      return -std::numeric_limits<double>::infinity();
+namespace {
+
+// d z / d PARM of a rater's scaled distance z = alpha (tau + b - lambda) at
+// one threshold, as (K - 1, value) pairs; the last rater's bias is minus
+// the others'.
+struct Term {
+  size_t K;
+  double d;
+};
+void distance_gradient(const RatingModel& m, int i, int c, int h, double alpha, double u, std::vector<Term>& out) {
+  out.clear();
+  out.push_back({static_cast<size_t>(m.locations() + c - 1), -alpha});
+  out.push_back({static_cast<size_t>(m.errors() + m.alpha_of(i) - 1), u});
+  out.push_back({static_cast<size_t>(m.thresholds() + (m.set_of(i) - 1) * (m.NCAT - 1) + h - 2), alpha});
+  if (!m.has_bias()) return;
+  if (i < m.NITEM) out.push_back({static_cast<size_t>(m.biases() + i - 1), alpha});
+  else
+    for (int k = 1; k < m.NITEM; ++k) out.push_back({static_cast<size_t>(m.biases() + k - 1), -alpha});
+}
+
+}  // namespace
+
+Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<double>& parm, size_t first, size_t last) {
+  const size_t P = static_cast<size_t>(m.NPARM), C = static_cast<size_t>(m.NCLASS), J = static_cast<size_t>(m.NCAT);
+  const size_t I = static_cast<size_t>(m.NITEM);
+  last = std::min(last, m.patterns.size());
+  const ModelPoint x = unpack(m, parm);
+  double S = 0;
+  for (size_t c = 0; c < C; ++c) S += parm[static_cast<size_t>(m.weights()) + c];
+  // Per rater, class and threshold h = 2..NCAT: G, its slope and curvature
+  // in z, and d z; per rater, class and category: ln p and d ln p (dense
+  // over PARM, as most rows need it whole).
+  std::vector<OgiveCurve> curve(I * C * (J + 1), OgiveCurve{0, 0, 0});
+  std::vector<std::vector<Term>> dz(I * C * (J + 1));
+  std::vector<double> log_p(I * C * J), p(I * C * J);
+  auto at = [&](size_t i, size_t c, size_t h) { return (i * C + c) * (J + 1) + h; };  // h = 1..NCAT + 1
+  for (size_t i = 0; i < I; ++i)
+    for (size_t c = 0; c < C; ++c) {
+      curve[at(i, c, J)] = {1, 0, 0};
+      for (size_t h = 1; h < J; ++h) {
+        const double alpha = x.alpha[static_cast<size_t>(m.alpha_of(static_cast<int>(i) + 1) - 1)];
+        const double u = threshold_distance(x.thresh[static_cast<size_t>(m.set_of(static_cast<int>(i) + 1) - 1)][h + 1],
+                                            x.bias[i], x.location[c]);
+        curve[at(i, c, h)] = ogive_curve(m.logistic(), alpha * u);
+        distance_gradient(m, static_cast<int>(i) + 1, static_cast<int>(c) + 1, static_cast<int>(h) + 1, alpha, u,
+                          dz[at(i, c, h)]);
+      }
+      for (size_t j = 0; j < J; ++j) {
+        const double v = curve[at(i, c, j + 1)].G - (j > 0 ? curve[at(i, c, j)].G : 0.0);
+        p[(i * C + c) * J + j] = v;
+        log_p[(i * C + c) * J + j] = v > 0 ? std::log(v) : -std::numeric_limits<double>::infinity();
+      }
     }
-    LL += m.freq[k] * logP;
+  // d ln p(i, c, j) into v, times f.
+  auto add_log_slope = [&](size_t i, size_t c, size_t j, double f, double* v) {
+    const double w = f / p[(i * C + c) * J + j];
+    if (j + 1 < J)
+      for (const Term& t : dz[at(i, c, j + 1)]) v[t.K] += w * curve[at(i, c, j + 1)].slope * t.d;
+    if (j > 0)
+      for (const Term& t : dz[at(i, c, j)]) v[t.K] -= w * curve[at(i, c, j)].slope * t.d;
+  };
+
+  Eigen::MatrixXd H = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(P), static_cast<Eigen::Index>(P));
+  std::vector<double> count(I * C * J, 0.0), class_count(C, 0.0);
+  // Rows sqrt(F post_c) (d_c - s), a block at a time.
+  constexpr Eigen::Index kBlock = 256;
+  Eigen::MatrixXd rows = Eigen::MatrixXd::Zero(kBlock, static_cast<Eigen::Index>(P));
+  Eigen::Index filled = 0;
+  auto flush = [&] {
+    if (filled == 0) return;
+    H.selfadjointView<Eigen::Lower>().rankUpdate(rows.topRows(filled).transpose());
+    rows.topRows(filled).setZero();
+    filled = 0;
+  };
+  std::vector<double> lq(C), post(C), s(P), d(C * P);
+  for (size_t k = first; k < last; ++k) {
+    const std::vector<int>& pattern = m.patterns[k];
+    const double F = m.freq[k];
+    double top = -std::numeric_limits<double>::infinity();
+    for (size_t c = 0; c < C; ++c) {
+      lq[c] = std::log(x.prob[c]);
+      for (size_t i = 0; i < I; ++i)
+        if (pattern[i] > 0) lq[c] += log_p[(i * C + c) * J + static_cast<size_t>(pattern[i] - 1)];
+      top = std::fmax(top, lq[c]);
+    }
+    double sum = 0;
+    for (size_t c = 0; c < C; ++c) sum += post[c] = std::exp(lq[c] - top);
+    std::fill(s.begin(), s.end(), 0.0);
+    std::fill(d.begin(), d.end(), 0.0);
+    for (size_t c = 0; c < C; ++c) {
+      post[c] /= sum;
+      if (post[c] == 0) continue;
+      class_count[c] += F * post[c];
+      double* dc = d.data() + c * P;
+      for (size_t l = 0; l < C; ++l) dc[static_cast<size_t>(m.weights()) + l] = (l == c ? 1 / x.prob[c] : 0.0) / S - 1 / S;
+      for (size_t i = 0; i < I; ++i)
+        if (pattern[i] > 0) {
+          const size_t j = static_cast<size_t>(pattern[i] - 1);
+          count[(i * C + c) * J + j] += F * post[c];
+          add_log_slope(i, c, j, 1.0, dc);
+        }
+      for (size_t K = 0; K < P; ++K) s[K] += post[c] * dc[K];
+    }
+    for (size_t c = 0; c < C; ++c) {
+      if (post[c] == 0) continue;
+      const double root = std::sqrt(F * post[c]);
+      const double* dc = d.data() + c * P;
+      for (size_t K = 0; K < P; ++K) rows(filled, static_cast<Eigen::Index>(K)) = root * (dc[K] - s[K]);
+      if (++filled == kBlock) flush();
+    }
   }
-  return LL;
+  flush();
+  // The class weights: d2 ln prob(c) = -[k = l = c] / w_c^2 + 1 / S^2.
+  double all = 0;
+  for (size_t c = 0; c < C; ++c) {
+    all += class_count[c];
+    const Eigen::Index K = m.weights() + static_cast<Eigen::Index>(c);
+    if (class_count[c] > 0) H(K, K) -= class_count[c] / (x.prob[c] * S * x.prob[c] * S);
+  }
+  for (size_t c = 0; c < C; ++c)
+    for (size_t l = 0; l <= c; ++l) H(m.weights() + static_cast<Eigen::Index>(c), m.weights() + static_cast<Eigen::Index>(l)) += all / (S * S);
+  // The ratings: n d2 ln p = n (d2 G(j+1) - d2 G(j)) / p - n d ln p d ln p',
+  // d2 G = G'' dz dz' + G' d2z, d2z = 1 at (alpha, tau), (alpha, b) and -1 at
+  // (alpha, lambda).
+  std::vector<double> g(P);
+  std::vector<size_t> touched;
+  for (size_t i = 0; i < I; ++i)
+    for (size_t c = 0; c < C; ++c)
+      for (size_t j = 0; j < J; ++j) {
+        const double n = count[(i * C + c) * J + j];
+        if (n == 0) continue;
+        const double w = n / p[(i * C + c) * J + j];
+        for (const auto& [h, sign] : {std::pair{j + 1, 1.0}, std::pair{j, -1.0}}) {
+          if (h == 0 || h >= J) continue;
+          const OgiveCurve& o = curve[at(i, c, h)];
+          const std::vector<Term>& z = dz[at(i, c, h)];
+          for (const Term& a : z)
+            for (const Term& b : z)
+              if (a.K >= b.K) H(static_cast<Eigen::Index>(a.K), static_cast<Eigen::Index>(b.K)) += sign * w * o.curvature * a.d * b.d;
+          // d2 z: alpha (z[1]) with each other term, whose d is alpha (z[2])
+          // times +-1.
+          const size_t A = z[1].K;
+          for (size_t q = 0; q < z.size(); ++q) {
+            if (q == 1) continue;
+            const double cross = sign * w * o.slope * (z[q].d / z[2].d);
+            H(static_cast<Eigen::Index>(std::max(A, z[q].K)), static_cast<Eigen::Index>(std::min(A, z[q].K))) += cross;
+          }
+        }
+        std::fill(g.begin(), g.end(), 0.0);
+        add_log_slope(i, c, j, 1.0, g.data());
+        touched.clear();
+        for (size_t K = 0; K < P; ++K)
+          if (g[K] != 0) touched.push_back(K);
+        for (size_t a : touched)
+          for (size_t b : touched)
+            if (a >= b) H(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) -= n * g[a] * g[b];
+      }
+  return H.selfadjointView<Eigen::Lower>();
+}
+
+Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) { return LikelihoodKernel(m).likelihood(parm); }
+
+double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double>& parm, std::vector<double>& gradient) {
+  return LikelihoodKernel(m).value_and_gradient(parm, gradient);
 }
 
 std::vector<double> loglikelihood_gradient(const RatingModel& m, const std::vector<double>& parm) {

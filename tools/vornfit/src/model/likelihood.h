@@ -3,7 +3,9 @@
 // expected frequencies.
 #pragma once
 
+#include <Eigen/Dense>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "model/rating_model.h"
@@ -37,6 +39,55 @@ struct Likelihood {
   bool operator==(const Likelihood&) const = default;
 };
 
+// The observed patterns of a model laid out once for many evaluations of its
+// likelihood and gradient, as a fit takes them: each pattern's given
+// ratings as a flat list of (rater, category) cells, so that a missing
+// rating costs nothing, its missingness group and its probability under
+// independence; and the working tables, kept from one evaluation to the
+// next, so that an evaluation allocates nothing.
+//
+// The gradient is taken by counts: each pattern adds its posterior-weighted
+// frequency F Q_c / P to the count of every (rater, category, class) cell it
+// has, and the ogive's derivatives are applied once per rater, class and
+// threshold at the end, d LL = sum over cells of count / p times d p. A
+// pattern whose class products leave the range a double holds with all its
+// digits (or are 0) gives instead F d P / P in long double by products of
+// the other raters, which divide no probability out.
+class LikelihoodKernel {
+ public:
+  // `m` must outlive the kernel.
+  explicit LikelihoodKernel(const RatingModel& m);
+  const RatingModel& model() const { return m_; }
+
+  // As loglikelihood_and_gradient.
+  double value_and_gradient(const std::vector<double>& parm, std::vector<double>& gradient);
+  // As likelihood().
+  Likelihood likelihood(const std::vector<double>& parm);
+
+ private:
+  void fill_tables(const std::vector<double>& parm, bool with_slopes);
+  double class_products(size_t k);
+  bool has_zero(size_t k, size_t c) const;
+  template <size_t kClasses>
+  void count_patterns(std::vector<double>& gradient, double& LL, double& counted, bool& any_direct);
+  double add_by_products(size_t k, std::vector<double>& gradient);
+  double wide_log_probability(size_t k);
+
+  const RatingModel& m_;
+  size_t classes_ = 0, cats_ = 0;
+  std::vector<uint32_t> cell_;    // per given rating: (rater, category) as an offset into the tables
+  std::vector<uint32_t> first_;   // pattern k's cells: cell_[first_[k] .. first_[k + 1])
+  std::vector<double> group_;     // cases of pattern k's missingness group
+  std::vector<double> log_independence_;
+  // Per evaluation: rating probabilities p and counts by (rater, category)
+  // then class; per (rater, class, threshold) the ogive's slope dG / dz and
+  // the distance u; class probabilities, products and posterior weights.
+  std::vector<double> p_, count_, direct_, slope_, u_, prob_, q_, class_count_;
+  std::vector<long double> wide_q_, before_, after_;
+  std::vector<double> alpha_, bias_;
+  double weight_sum_ = 0;
+};
+
 Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm);
 
 // d LL / d PARM(K) at index K - 1. REQUIRES: every observed P above 0.
@@ -45,5 +96,13 @@ std::vector<double> loglikelihood_gradient(const RatingModel& m, const std::vect
 // LL, and its gradient in `gradient` (resized to NPARM); minus infinity,
 // with the gradient left at 0, when an observed pattern has P <= 0.
 double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double>& parm, std::vector<double>& gradient);
+
+// d2 LL / d PARM(K) d PARM(L) at (K - 1, L - 1), analytic, from the
+// observed patterns first .. last - 1 alone (the sum over ranges is the
+// whole): for each pattern, sum over classes of post_c (d2 ln Q_c + (d_c -
+// s)(d_c - s)'), d_c = d ln Q_c and s = sum post_c d_c its score (Louis,
+// 1982). The first part is taken by counts, as the gradient is; the second
+// is an outer product, a row per pattern and class.
+Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<double>& parm, size_t first, size_t last);
 
 }  // namespace vornfit

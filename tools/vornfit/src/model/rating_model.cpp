@@ -16,35 +16,47 @@ namespace {
 
 using LD = long double;
 
-// The cumulative probability G of a rater at one threshold and its slopes
-// with respect to the distance u = tau + b - lambda and to alpha.
-struct Cumulative {
-  double G, per_u, per_alpha;
+// The engine's approximation of erfc: t exp(P(t) + C0 - z^2) with
+// t = 1 / (1 + H z), its single-precision constants widened to double.
+constexpr double kH = 0.5;
+constexpr double kC[10] = {
+    -1.265512228012085,  1.0000237226486206,   0.3740919530391693,  0.09678418189287186,
+    -0.18628805875778198, 0.27886807918548584, -1.1352039575576782,  1.488515853881836,
+    -0.8221522569656372,  0.170872762799263,
 };
+static_assert(kC[0] == -1.26551223f && kC[1] == 1.00002368f && kC[2] == 0.37409196f && kC[3] == 0.09678418f &&
+              kC[4] == -0.18628806f && kC[5] == 0.27886807f && kC[6] == -1.13520398f && kC[7] == 1.48851587f &&
+              kC[8] == -0.82215223f && kC[9] == 0.17087277f);
 
-Cumulative cumulative(bool logistic, double tau, double b, double lambda, double alpha) {
-  const double u = static_cast<double>((static_cast<LD>(tau) + b) - lambda);
+}  // namespace
+
+OgiveValue ogive(bool logistic, double z) {
   if (logistic) {
-    const double G = static_cast<double>(vorn::logistic_ogive(tau, b, lambda, alpha));
-    const double g = G * (1 - G) * vorn::kLogisticScale;
-    return {G, g * alpha, g * u};
+    // exp may overflow to infinity: G is then 0, and so is its slope.
+    const double e = std::exp(-vorn::kLogisticScale * z);
+    const double G = 1 / (1 + e);
+    const double upper = std::isinf(e) ? 1.0 : e * G;  // 1 - G without its cancellation
+    return {G, vorn::kLogisticScale * G * upper};
   }
-  // As the objective forms it: the distance over the error scale 1 / alpha.
-  const double sigma = static_cast<double>(1.0L / alpha);
-  const double z = static_cast<double>(((static_cast<LD>(tau) + b) - lambda) / sigma);
-  const double g = vorn::normal_ogive_slope(z);
-  return {vorn::normal_ogive(z), g * alpha, g * u};
+  // PHI(z) = erfc(y) / 2 at y = -z / sqrt 2, reflected for y < 0 (which
+  // keeps the slope); d erfc / d|y| = exp(w) (t' + t (P'(t) t' - 2|y|)).
+  const double y = -z * 0.70710678118654752440;
+  const double a = std::fabs(y);
+  const double t = 1 / (1 + kH * a);
+  double P = kC[9], dP = 9 * kC[9];
+  for (int k = 8; k >= 1; --k) {
+    P = P * t + kC[k];
+    dP = dP * t + k * kC[k];
+  }
+  P *= t;
+  const double dt = -kH * t * t;
+  const double e = std::exp(P + (kC[0] - a * a));
+  const double r = t * e;
+  const double slope = e * (dt + t * (dP * dt - 2 * a));
+  return {0.5 * (y < 0 ? 2 - r : r), -0.5 * 0.70710678118654752440 * slope};
 }
 
-void add_partial(std::vector<Partial>& list, int K, double d) {
-  for (Partial& p : list)
-    if (p.K == K) {
-      p.d += d;
-      return;
-    }
-  list.push_back({K, d});
-}
-
+namespace {
 }  // namespace
 
 double RatingModel::possible_patterns() const { return std::pow(static_cast<double>(NCAT), NITEM); }
@@ -54,6 +66,34 @@ bool RatingModel::has_missing() const {
     for (int v : x)
       if (v == 0) return true;
   return false;
+}
+
+OgiveCurve ogive_curve(bool logistic, double z) {
+  if (logistic) {
+    const double e = std::exp(-vorn::kLogisticScale * z);
+    const double G = 1 / (1 + e);
+    const double upper = std::isinf(e) ? 1.0 : e * G;
+    const double slope = vorn::kLogisticScale * G * upper;
+    return {G, slope, vorn::kLogisticScale * slope * (upper - G)};
+  }
+  // r(a) = t exp(w), w = P(t) + C0 - a^2, t = 1 / (1 + H a), twice along a.
+  const double y = -z * 0.70710678118654752440;
+  const double a = std::fabs(y);
+  const double t = 1 / (1 + kH * a);
+  double P = kC[9], dP = 9 * kC[9], d2P = 9 * 8 * kC[9];
+  for (int k = 8; k >= 1; --k) {
+    P = P * t + kC[k];
+    dP = dP * t + k * kC[k];
+    if (k >= 2) d2P = d2P * t + k * (k - 1) * kC[k];
+  }
+  P *= t;
+  const double dt = -kH * t * t, d2t = 2 * kH * kH * t * t * t;
+  const double e = std::exp(P + (kC[0] - a * a));
+  const double r = t * e;
+  const double dw = dP * dt - 2 * a, d2w = d2P * dt * dt + dP * d2t - 2;
+  const double dr = e * (dt + t * dw);
+  const double d2r = e * (dw * (dt + t * dw) + d2t + dt * dw + t * d2w);
+  return {0.5 * (y < 0 ? 2 - r : r), -0.5 * 0.70710678118654752440 * dr, (y < 0 ? -0.25 : 0.25) * d2r};
 }
 
 namespace {
@@ -78,6 +118,13 @@ double RatingModel::saturated_parameters() const {
 std::vector<double> RatingModel::missingness_totals() const { return missingness_totals(patterns); }
 
 std::vector<double> RatingModel::missingness_totals(const std::vector<std::vector<int>>& of) const {
+  bool complete = !has_missing();
+  for (const std::vector<int>& x : of) complete = complete && std::find(x.begin(), x.end(), 0) == x.end();
+  if (complete) {
+    double all = 0;
+    for (double f : freq) all += f;
+    return std::vector<double>(of.size(), all);
+  }
   std::map<std::vector<bool>, double> total;
   for (size_t k = 0; k < patterns.size(); ++k) total[given(patterns[k])] += freq[k];
   std::vector<double> t;
@@ -174,8 +221,20 @@ RatingProbabilities::RatingProbabilities(const RatingModel& m, const std::vector
   prob_ = x.prob;
   const size_t n = static_cast<size_t>(m.NITEM) * static_cast<size_t>(m.NCLASS) * static_cast<size_t>(m.NCAT);
   p_.assign(n, 0.0);
-  if (with_partials) partials_.assign(n, {});
+  if (with_partials) {
+    partial_first_.assign(n + 1, 0);
+    partial_.reserve(n * 5);
+  }
   for (int i = 1; i <= m.NITEM; ++i) fill_rater(i, x, with_partials);
+}
+
+void RatingProbabilities::add_partial(size_t first, int K, double d) {
+  for (size_t q = first; q < partial_.size(); ++q)
+    if (partial_[q].K == K) {
+      partial_[q].d += d;
+      return;
+    }
+  partial_.push_back({K, d});
 }
 
 void RatingProbabilities::fill_rater(int i, const ModelPoint& x, bool with_partials) {
@@ -183,30 +242,38 @@ void RatingProbabilities::fill_rater(int i, const ModelPoint& x, bool with_parti
   const double alpha = x.alpha[static_cast<size_t>(a - 1)];
   const double b = x.bias[static_cast<size_t>(i - 1)];
   const std::vector<double>& tau = x.thresh[static_cast<size_t>(t - 1)];
+  // G at one threshold, with its slopes along u = tau + b - lambda and alpha.
+  struct Cumulative {
+    double G, per_u, per_alpha;
+  };
   for (int c = 1; c <= m_.NCLASS; ++c) {
     const double lambda = x.location[static_cast<size_t>(c - 1)];
-    double below = 0;
     Cumulative lower{0, 0, 0};
     for (int j = 1; j <= m_.NCAT; ++j) {
-      const Cumulative upper =
-          j < m_.NCAT ? cumulative(m_.logistic(), tau[static_cast<size_t>(j + 1)], b, lambda, alpha) : Cumulative{1, 0, 0};
+      Cumulative upper{1, 0, 0};
+      if (j < m_.NCAT) {
+        const double u = threshold_distance(tau[static_cast<size_t>(j + 1)], b, lambda);
+        const OgiveValue o = ogive(m_.logistic(), alpha * u);
+        upper = {o.G, o.slope * alpha, o.slope * u};
+      }
       const size_t k = index(i, c, j);
-      p_[k] = upper.G - below;
-      below = upper.G;
+      p_[k] = upper.G - lower.G;
       if (with_partials) {
-        std::vector<Partial>& d = partials_[k];
+        // Written in index order: rater by rater, class by class.
+        const size_t first = partial_.size();
         // p(j) = G(tau(j+1)) - G(tau(j)); each G moves with lambda, alpha,
         // its own threshold and the rater's bias.
         for (const auto& [G, sign, j_tau] : {std::tuple{upper, 1.0, j + 1}, std::tuple{lower, -1.0, j}}) {
           if (G.per_u == 0 && G.per_alpha == 0) continue;
-          add_partial(d, m_.locations() + c, -sign * G.per_u);
-          add_partial(d, m_.errors() + a, sign * G.per_alpha);
-          add_partial(d, m_.thresholds() + (t - 1) * (m_.NCAT - 1) + j_tau - 1, sign * G.per_u);
+          add_partial(first, m_.locations() + c, -sign * G.per_u);
+          add_partial(first, m_.errors() + a, sign * G.per_alpha);
+          add_partial(first, m_.thresholds() + (t - 1) * (m_.NCAT - 1) + j_tau - 1, sign * G.per_u);
           if (!m_.has_bias()) continue;
-          if (i < m_.NITEM) add_partial(d, m_.biases() + i, sign * G.per_u);
+          if (i < m_.NITEM) add_partial(first, m_.biases() + i, sign * G.per_u);
           else
-            for (int k2 = 1; k2 < m_.NITEM; ++k2) add_partial(d, m_.biases() + k2, -sign * G.per_u);
+            for (int k2 = 1; k2 < m_.NITEM; ++k2) add_partial(first, m_.biases() + k2, -sign * G.per_u);
         }
+        partial_first_[k + 1] = static_cast<uint32_t>(partial_.size());
       }
       lower = upper;
     }
@@ -233,7 +300,10 @@ double RatingProbabilities::pattern_probability(const int* pattern) const {
 template <class Real>
 void RatingProbabilities::add_gradient(const int* pattern, Real scale, std::vector<double>& row) const {
   const int I = m_.NITEM;
-  std::vector<Real> before(static_cast<size_t>(I) + 1), after(static_cast<size_t>(I) + 2);
+  // Kept from call to call: identification takes a row per pattern.
+  thread_local std::vector<Real> before, after;
+  before.resize(static_cast<size_t>(I) + 1);
+  after.resize(static_cast<size_t>(I) + 2);
   for (int c = 1; c <= m_.NCLASS; ++c) {
     // Products of the raters before and after each rater, so that no
     // probability is divided out (it may be 0).

@@ -6,8 +6,10 @@
 // model's own probabilities.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "model/model.h"
@@ -82,6 +84,32 @@ struct ModelPoint {
 };
 ModelPoint unpack(const RatingModel& m, const std::vector<double>& parm);
 
+// The cumulative probability G of a rater's rating above a threshold at the
+// scaled distance z = alpha (tau + b - lambda), and its slope dG / dz: the
+// engine's ogives (its rational approximation of the normal one, with the
+// slope of that very approximation, and the logistic one with its scale),
+// both at once and in double. The engine keeps them in extended precision;
+// vornfit's likelihood and gradient only need to agree with each other.
+struct OgiveValue {
+  double G, slope;
+};
+OgiveValue ogive(bool logistic, double z);
+// The same with d2G / dz2, for the information.
+struct OgiveCurve {
+  double G, slope, curvature;
+};
+OgiveCurve ogive_curve(bool logistic, double z);
+// The distance u = tau + b - lambda, summed in extended precision as the
+// engine sums it: the normal ogive steps by 5e-8 where u changes sign
+// (ERFCC(0) is 1.00000005), so the sign of a u that is 0 but for rounding
+// is the engine's.
+inline double threshold_distance(double tau, double b, double lambda) {
+  const double u = (tau + b) - lambda;
+  // Only a u within rounding of 0 can take another sign in double.
+  if (std::fabs(u) > 1e-12 * (std::fabs(tau) + std::fabs(b) + std::fabs(lambda))) return u;
+  return static_cast<double>((static_cast<long double>(tau) + b) - lambda);
+}
+
 // One derivative of a rating probability: d p / d PARM(K), K from 1.
 struct Partial {
   int K;
@@ -104,7 +132,10 @@ class RatingProbabilities {
   double p(int i, int c, int j) const { return p_[index(i, c, j)]; }
   // p(i, c, j), or 1 for a missing rating (j = 0).
   double factor(int i, int c, int j) const { return j == 0 ? 1.0 : p(i, c, j); }
-  const std::vector<Partial>& partials(int i, int c, int j) const { return partials_[index(i, c, j)]; }
+  std::span<const Partial> partials(int i, int c, int j) const {
+    const size_t k = index(i, c, j);
+    return {partial_.data() + partial_first_[k], partial_.data() + partial_first_[k + 1]};
+  }
   double prob(int c) const { return prob_[static_cast<size_t>(c - 1)]; }
   // d prob(c) / d weight(k), k from 1.
   double prob_partial(int c, int k) const;
@@ -137,6 +168,7 @@ class RatingProbabilities {
            static_cast<size_t>(j - 1);
   }
   void fill_rater(int i, const ModelPoint& x, bool with_partials);
+  void add_partial(size_t first, int K, double d);
   template <class Real>
   Real class_product(const int* pattern, int c) const;
   long double wide_probability(const int* pattern) const;
@@ -147,7 +179,10 @@ class RatingProbabilities {
   double weight_sum_ = 0;
   std::vector<double> prob_;
   std::vector<double> p_;
-  std::vector<std::vector<Partial>> partials_;
+  // The partials of p at index k are partial_[partial_first_[k] ..
+  // partial_first_[k + 1]), one flat list for all.
+  std::vector<Partial> partial_;
+  std::vector<uint32_t> partial_first_;
 };
 
 }  // namespace vornfit

@@ -1,0 +1,143 @@
+// One evaluation of the likelihood and gradient by the kernel (likelihood.h)
+// against a tight loop written here for the same patterns (3 classes, fixed
+// sizes, the same counts and the same ogive), on carcinoma with 3 classes
+// and thresholds per rater; the kernel on a panel with 30% of its ratings
+// missing against the same panel complete; and a 200-rater x 5,000-case
+// panel fitted alone and fitted and analysed (standard errors included).
+// Read each figure as a ratio within one run: the machine is shared.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "commands/prepare.h"
+#include "data/rater_panel.h"
+#include "estimation/gradient_fit.h"
+#include "estimation/start_values.h"
+#include "inference/fit_analysis.h"
+#include "model/likelihood.h"
+
+namespace vornfit {
+namespace {
+
+const Model kThreeClasses{3, ThresholdModel::per_rater, false, false};
+
+PatternTable carcinoma() {
+  return read_rating_data(VORN_SOURCE_DIR "/examples/carcinoma.csv", {{"A", "B", "C", "D", "E", "F", "G"}, {}}).table;
+}
+
+struct Fitted {
+  RatingModel m;
+  std::vector<double> parm;
+};
+Fitted carcinoma_fit() {
+  const PatternTable t = carcinoma();
+  RatingModel m = with_design(cases_of(t), {3, 0, 0, 0});
+  return {m, fit_by_gradient(m, data_start(kThreeClasses, t), 100000).parm};
+}
+
+void BM_CarcinomaKernel(benchmark::State& state) {
+  const Fitted f = carcinoma_fit();
+  LikelihoodKernel kernel(f.m);
+  std::vector<double> g;
+  for (auto _ : state) benchmark::DoNotOptimize(kernel.value_and_gradient(f.parm, g));
+  state.counters["patterns"] = static_cast<double>(f.m.patterns.size());
+}
+BENCHMARK(BM_CarcinomaKernel)->Unit(benchmark::kMicrosecond);
+
+// The same evaluation as straight code: 3 classes, 7 raters, 5 categories,
+// thresholds per rater and per-rater alphas, complete patterns.
+void BM_CarcinomaTightLoop(benchmark::State& state) {
+  const Fitted f = carcinoma_fit();
+  constexpr int C = 3, I = 7, J = 5;
+  const RatingModel& m = f.m;
+  const size_t n = m.patterns.size();
+  std::vector<int> x(n * I);
+  for (size_t k = 0; k < n; ++k)
+    for (int i = 0; i < I; ++i) x[k * I + i] = m.patterns[k][static_cast<size_t>(i)] - 1;
+  double p[I][J][C], slope[I][C][J - 1], u[I][C][J - 1], count[I][J][C], g[64];
+  for (auto _ : state) {
+    const double* a = f.parm.data();
+    double S = a[3] + a[4] + a[5], prob[C] = {a[3] / S, a[4] / S, a[5] / S};
+    for (int i = 0; i < I; ++i)
+      for (int c = 0; c < C; ++c) {
+        double lower = 0;
+        for (int j = 0; j < J; ++j) {
+          double upper = 1;
+          if (j < J - 1) {
+            u[i][c][j] = a[m.thresholds() + i * (J - 1) + j] - a[c];
+            const OgiveValue o = ogive(false, a[m.errors() + i] * u[i][c][j]);
+            upper = o.G;
+            slope[i][c][j] = o.slope;
+          }
+          p[i][j][c] = upper - lower;
+          lower = upper;
+          count[i][j][c] = 0;
+        }
+      }
+    double LL = 0, post[C] = {0, 0, 0};
+    for (size_t k = 0; k < n; ++k) {
+      double q[C] = {prob[0], prob[1], prob[2]};
+      const int* xk = &x[k * I];
+      for (int i = 0; i < I; ++i)
+        for (int c = 0; c < C; ++c) q[c] *= p[i][xk[i]][c];
+      const double P = q[0] + q[1] + q[2], w = m.freq[k] / P;
+      LL += m.freq[k] * std::log(P);
+      for (int c = 0; c < C; ++c) post[c] += q[c] *= w;
+      for (int i = 0; i < I; ++i)
+        for (int c = 0; c < C; ++c) count[i][xk[i]][c] += q[c];
+    }
+    for (int c = 0; c < C; ++c) g[3 + c] = (post[c] / prob[c] - m.N) / S, g[c] = 0;
+    for (int i = 0; i < I; ++i) {
+      g[m.errors() + i] = 0;
+      for (int c = 0; c < C; ++c) {
+        double below = count[i][0][c] / p[i][0][c];
+        for (int j = 0; j < J - 1; ++j) {
+          const double above = count[i][j + 1][c] / p[i][j + 1][c];
+          const double d = (below - above) * slope[i][c][j];
+          const double T = d * a[m.errors() + i];
+          g[m.thresholds() + i * (J - 1) + j] += T;
+          g[c] -= T;
+          g[m.errors() + i] += d * u[i][c][j];
+          below = above;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(LL);
+    benchmark::DoNotOptimize(g);
+  }
+}
+BENCHMARK(BM_CarcinomaTightLoop)->Unit(benchmark::kMicrosecond);
+
+// 20 raters x 2,000 cases, 5 categories, 3 classes: arg 0 complete, 30 with
+// 30% of the ratings missing at random.
+void BM_PanelEvaluation(benchmark::State& state) {
+  const PatternTable t = bench::rater_panel(20, 2000, 5, 3, static_cast<double>(state.range(0)) / 100, 7);
+  const RatingModel m = with_design(cases_of(t), {3, 0, 0, 0});
+  const std::vector<double> start = data_start(kThreeClasses, t);
+  LikelihoodKernel kernel(m);
+  std::vector<double> g;
+  for (auto _ : state) benchmark::DoNotOptimize(kernel.value_and_gradient(start, g));
+  state.counters["patterns"] = static_cast<double>(m.patterns.size());
+}
+BENCHMARK(BM_PanelEvaluation)->Arg(0)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// 200 raters x 5,000 cases, 5 categories, 2 classes, 20% missing: arg 0 the
+// fit alone, 1 the fit and its analysis (identification, information,
+// standard errors, local fit), on one thread.
+void BM_LargePanel(benchmark::State& state) {
+  const Model model{2, ThresholdModel::per_rater, false, false};
+  const PatternTable t = bench::rater_panel(200, 5000, 5, 2, 0.2, 11);
+  const RatingModel m = with_design(cases_of(t), {2, 0, 0, 0});
+  for (auto _ : state) {
+    const GradientEstimate f = fit_by_gradient(m, data_start(model, t), 100000);
+    if (state.range(0) == 1) benchmark::DoNotOptimize(analyse_fit(m, f.parm, f.converged, 1));
+    state.counters["evaluations"] = f.evaluations;
+  }
+  state.counters["parameters"] = m.NPARM;
+}
+BENCHMARK(BM_LargePanel)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+}  // namespace vornfit
+
+BENCHMARK_MAIN();
