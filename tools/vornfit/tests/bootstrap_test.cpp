@@ -103,26 +103,17 @@ TEST(Bootstrap, ABootstrapOfAnotherFitIsLeftOut) {
   }
 }
 
-// Ten binary raters: 999 of the 1024 patterns, each 10 times, which the
-// engine's list holds; replicates of 9990 cases meet more than 1000. Or a
-// few patterns with a missing rating, which only the gradient fitter takes.
-std::string many_patterns_csv() {
-  std::string s = "a,b,c,d,e,f,g,h,i,j\n";
-  for (int p = 0; p < 999; ++p)
-    for (int n = 0; n < 10; ++n)
-      for (int i = 9; i >= 0; --i) s += std::string(1, static_cast<char>('1' + ((p >> i) & 1))) + (i ? "," : "\n");
-  return s;
-}
-
-// The engine's search cannot fit what its tables do not hold: refused
-// before any replicate is fitted, not after all of them.
+// The engine's search cannot fit what its tables do not hold (replicates
+// of more than 1000 patterns, or ratings with missing ones, which only the
+// gradient fitter takes): refused before any replicate is fitted, not after
+// all of them.
 TEST(Bootstrap, StepitOnDataTheEngineCannotHoldIsRefusedBeforeAnyFit) {
   const struct {
     std::string csv;
     bool count;  // whether the message gives replicate 1's count
     std::string problem;
   } cases[] = {
-      {many_patterns_csv(), true, ""},
+      {testing::many_patterns_csv(), true, ""},
       {"a,b,c\n1,2,1\n2,,2\n1,1,1\n2,2,2\n1,2,2\n", false,
        "--method stepit: the engine's search cannot fit ratings with missing ones; bootstrap with --method lbfgs"},
   };

@@ -150,22 +150,11 @@ TEST(Compare, TheBootstrapLikelihoodRatioTestFindsTheClassesOfSimulatedData) {
   EXPECT_EQ(table.find("warning: the lowest BIC"), std::string::npos) << table;
 }
 
-// Ten binary raters, 999 of their 1024 patterns 10 times each: the engine's
-// list holds the data, not a replicate drawn from one class, which meets
-// nearly every pattern.
-std::string many_patterns_csv() {
-  std::string s = "a,b,c,d,e,f,g,h,i,j\n";
-  for (int p = 0; p < 999; ++p)
-    for (int n = 0; n < 10; ++n)
-      for (int i = 9; i >= 0; --i) s += std::string(1, static_cast<char>('1' + ((p >> i) & 1))) + (i ? "," : "\n");
-  return s;
-}
-
 // The grid is written before the BLRT, and a step whose test cannot be made
 // says why on its row; a BLRT stopped part way leaves the grid's table.
 TEST(Compare, TheGridIsWrittenFirstAndAFailedBlrtStepIsReportedOnItsRow) {
   ScratchDir dir;
-  write_file(dir.path("many.csv"), many_patterns_csv());
+  write_file(dir.path("many.csv"), testing::many_patterns_csv());
   CompareOptions o;
   o.grid = parse_grid("1-2", "per-rater", "free", "normal");
   o.fit = {1, 2, 1};

@@ -13,6 +13,17 @@ inline std::string fixture(const std::string& name) { return std::string(VORNFIT
 inline std::string carcinoma_csv() { return std::string(VORNFIT_EXAMPLES) + "/carcinoma.csv"; }
 inline std::string reference_case(const std::string& name) { return std::string(VORN_E2E) + "/" + name; }
 
+// Ten binary raters, 999 of their 1024 patterns 10 times each: the
+// engine's list holds the data, but a replicate of its 9990 cases drawn from
+// a fit meets more than the engine's 1000 patterns.
+inline std::string many_patterns_csv() {
+  std::string s = "a,b,c,d,e,f,g,h,i,j\n";
+  for (int p = 0; p < 999; ++p)
+    for (int n = 0; n < 10; ++n)
+      for (int i = 9; i >= 0; --i) s += std::string(1, static_cast<char>('1' + ((p >> i) & 1))) + (i ? "," : "\n");
+  return s;
+}
+
 // The message of the ToolError that f() throws; empty when it throws none.
 template <class F>
 std::string error_of(F f) {
