@@ -96,9 +96,6 @@ std::unique_ptr<DirectoryLock> lock_of(const std::string& dir, const std::string
 }
 
 const std::vector<std::string> kThresholdNames{"per-rater", "bias", "identical"};
-// Bounds of the resampling options, far beyond any use, that keep their
-// products of fits within a count the tables can hold.
-constexpr int kMostReplicates = 1000000, kMostStarts = 10000;
 
 struct Commands {
   std::string csv, dir, out;
