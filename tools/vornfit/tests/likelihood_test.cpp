@@ -97,25 +97,32 @@ void expect_same_gradient(const std::vector<double>& a, const std::vector<double
   for (size_t K = 0; K < a.size(); ++K) EXPECT_NEAR(a[K], b[K], tolerance * scale) << what << " parameter " << K + 1;
 }
 
-TEST(Likelihood, TheKernelIsTheProductPathAndTheSlopeInEveryModel) {
+// Every design of one measurement error or many, each threshold model and
+// both ogives, at its point, with its name.
+template <class Check>
+void for_each_design(Check check) {
   for (int KEQERR : {0, 1})
     for (int KTHRES : {0, 1, 2})
       for (int KOGIVE : {0, 1}) {
-        const std::string which = std::to_string(KEQERR) + std::to_string(KTHRES) + std::to_string(KOGIVE);
         const RatingModel m = design(KEQERR, KTHRES, KOGIVE);
-        const std::vector<double> x = point(m);
-        std::vector<double> g, reference;
-        LikelihoodKernel kernel(m);
-        const double LL = kernel.value_and_gradient(x, g);
-        const double LL_products = by_products(m, x, reference);
-        EXPECT_NEAR(LL, LL_products, 1e-14 * std::fabs(LL)) << which;
-        EXPECT_EQ(LL, kernel.likelihood(x).LL) << which;
-        expect_same_gradient(g, reference, 1e-13, which);
-        ASSERT_GT(least_distance(m, x), 1e-2) << which;
-        std::vector<double> slopes;
-        for (int K = 1; K <= m.NPARM; ++K) slopes.push_back(slope_of(m, x, K));
-        expect_same_gradient(g, slopes, 1e-9, which + " differences");
+        check(std::to_string(KEQERR) + std::to_string(KTHRES) + std::to_string(KOGIVE), m, point(m));
       }
+}
+
+TEST(Likelihood, TheKernelIsTheProductPathAndTheSlopeInEveryModel) {
+  for_each_design([](const std::string& which, const RatingModel& m, const std::vector<double>& x) {
+    std::vector<double> g, reference;
+    LikelihoodKernel kernel(m);
+    const double LL = kernel.value_and_gradient(x, g);
+    const double LL_products = by_products(m, x, reference);
+    EXPECT_NEAR(LL, LL_products, 1e-14 * std::fabs(LL)) << which;
+    EXPECT_EQ(LL, kernel.likelihood(x).LL) << which;
+    expect_same_gradient(g, reference, 1e-13, which);
+    ASSERT_GT(least_distance(m, x), 1e-2) << which;
+    std::vector<double> slopes;
+    for (int K = 1; K <= m.NPARM; ++K) slopes.push_back(slope_of(m, x, K));
+    expect_same_gradient(g, slopes, 1e-9, which + " differences");
+  });
 }
 
 // A class far out gives some ratings a probability of exactly 0: those
@@ -173,28 +180,23 @@ namespace {
 // entry, so 1e-7 leaves room for both while a term missing or wrong moves
 // entries by their own size. Patterns split into ranges sum to the whole.
 TEST(Likelihood, TheHessianIsTheGradientsSlopeInEveryModel) {
-  for (int KEQERR : {0, 1})
-    for (int KTHRES : {0, 1, 2})
-      for (int KOGIVE : {0, 1}) {
-        const std::string which = std::to_string(KEQERR) + std::to_string(KTHRES) + std::to_string(KOGIVE);
-        const RatingModel m = design(KEQERR, KTHRES, KOGIVE);
-        const std::vector<double> x = point(m);
-        const Eigen::MatrixXd H = loglikelihood_hessian(m, x, 0, m.patterns.size());
-        const Eigen::MatrixXd split = loglikelihood_hessian(m, x, 0, 4) + loglikelihood_hessian(m, x, 4, m.patterns.size());
-        EXPECT_LT((H - split).cwiseAbs().maxCoeff(), 1e-12 * H.cwiseAbs().maxCoeff()) << which;
-        Eigen::MatrixXd D(m.NPARM, m.NPARM);
-        for (int K = 1; K <= m.NPARM; ++K) {
-          const double h = 1e-5;
-          std::vector<double> up = x, down = x;
-          up[static_cast<size_t>(K - 1)] += h;
-          down[static_cast<size_t>(K - 1)] -= h;
-          const std::vector<double> a = loglikelihood_gradient(m, up), b = loglikelihood_gradient(m, down);
-          for (int L = 1; L <= m.NPARM; ++L) D(L - 1, K - 1) = (a[static_cast<size_t>(L - 1)] - b[static_cast<size_t>(L - 1)]) / (2 * h);
-        }
-        const double scale = D.cwiseAbs().maxCoeff();
-        for (int K = 0; K < m.NPARM; ++K)
-          for (int L = 0; L < m.NPARM; ++L) EXPECT_NEAR(H(K, L), D(K, L), 1e-7 * scale) << which << " " << K + 1 << "," << L + 1;
-      }
+  for_each_design([](const std::string& which, const RatingModel& m, const std::vector<double>& x) {
+    const Eigen::MatrixXd H = loglikelihood_hessian(m, x, 0, m.patterns.size());
+    const Eigen::MatrixXd split = loglikelihood_hessian(m, x, 0, 4) + loglikelihood_hessian(m, x, 4, m.patterns.size());
+    EXPECT_LT((H - split).cwiseAbs().maxCoeff(), 1e-12 * H.cwiseAbs().maxCoeff()) << which;
+    Eigen::MatrixXd D(m.NPARM, m.NPARM);
+    for (int K = 1; K <= m.NPARM; ++K) {
+      const double h = 1e-5;
+      std::vector<double> up = x, down = x;
+      up[static_cast<size_t>(K - 1)] += h;
+      down[static_cast<size_t>(K - 1)] -= h;
+      const std::vector<double> a = loglikelihood_gradient(m, up), b = loglikelihood_gradient(m, down);
+      for (int L = 1; L <= m.NPARM; ++L) D(L - 1, K - 1) = (a[static_cast<size_t>(L - 1)] - b[static_cast<size_t>(L - 1)]) / (2 * h);
+    }
+    const double scale = D.cwiseAbs().maxCoeff();
+    for (int K = 0; K < m.NPARM; ++K)
+      for (int L = 0; L < m.NPARM; ++L) EXPECT_NEAR(H(K, L), D(K, L), 1e-7 * scale) << which << " " << K + 1 << "," << L + 1;
+  });
 }
 
 // Where a rating probability is 0 (a class far out) and with many raters

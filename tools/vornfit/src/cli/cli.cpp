@@ -128,16 +128,23 @@ void define_prepare(CLI::App& app, Commands& c) {
   });
 }
 
+// A command that fits in DIR: its threads bounded and budgeted, DIR locked
+// while it runs, its progress shown and its lines said.
+template <class Run>
+void fit_in_directory(int& jobs, const std::string& dir, const char* command, Run run) {
+  jobs = bounded_jobs(jobs);
+  const ThreadBudget budget(budget_of(jobs));
+  const auto lock = lock_of(dir, command);
+  ProgressBar bar;
+  say(run([&bar](int done, int total) { bar(done, total); }));
+}
+
 void define_fit(CLI::App& app, Commands& c) {
   CLI::App* cmd = app.add_subcommand("fit", "fit the model of DIR from many starts and keep the best");
   cmd->add_option("dir", c.dir, "directory made by prepare")->required();
   add_fit_options(cmd, c.fit);
   cmd->callback([&c] {
-    c.fit.jobs = bounded_jobs(c.fit.jobs);
-    const ThreadBudget budget(budget_of(c.fit.jobs));
-    const auto lock = lock_of(c.dir, "fit");
-    ProgressBar bar;
-    say(fit_directory(c.dir, c.fit, [&bar](int done, int total) { bar(done, total); }));
+    fit_in_directory(c.fit.jobs, c.dir, "fit", [&c](const Progress& p) { return fit_directory(c.dir, c.fit, p); });
   });
 }
 
@@ -188,11 +195,8 @@ void define_bootstrap(CLI::App& app, Commands& c) {
   cmd->add_flag("--resume", c.bootstrap.resume,
                 "go on from the replicates that a stopped bootstrap of the same options finished");
   cmd->callback([&c] {
-    c.bootstrap.jobs = bounded_jobs(c.bootstrap.jobs);
-    const ThreadBudget budget(budget_of(c.bootstrap.jobs));
-    const auto lock = lock_of(c.dir, "bootstrap");
-    ProgressBar bar;
-    say(bootstrap_directory(c.dir, c.bootstrap, [&bar](int done, int total) { bar(done, total); }));
+    fit_in_directory(c.bootstrap.jobs, c.dir, "bootstrap",
+                     [&c](const Progress& p) { return bootstrap_directory(c.dir, c.bootstrap, p); });
   });
 }
 
