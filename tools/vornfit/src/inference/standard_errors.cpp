@@ -121,6 +121,10 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
   if (info.free.empty()) return info.unavailable = "no free parameter", info;
 
   const Eigen::MatrixXd H = observed_information(m, parm, info.free, threads);
+  return identified_inverse(std::move(info), H, id);
+}
+
+Information identified_inverse(Information info, const Eigen::MatrixXd& H, const Identification& id) {
   const Eigen::MatrixXd B = id.identified;
   const Eigen::MatrixXd Hr = B.transpose() * H * B;
   const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(Hr);

@@ -1,0 +1,90 @@
+#include "model/trait_model.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "run/engine.h"
+
+namespace vornfit {
+
+QuadratureRule trait_rule(double step, double reach) {
+  QuadratureRule r;
+  const int half = static_cast<int>(std::lround(reach / step));
+  double total = 0;
+  for (int k = -half; k <= half; ++k) {
+    const double x = k * step;
+    r.nodes.push_back(x);
+    total += r.weights.emplace_back(std::exp(-0.5 * x * x));
+  }
+  for (double& w : r.weights) w /= total;
+  return r;
+}
+
+RatingModel trait_design(RatingModel cases, const Model& design, const QuadratureRule& rule) {
+  ModelSwitches s = switches_of(design);
+  s.NCLASS = static_cast<int32_t>(rule.nodes.size());
+  std::vector<int> held;
+  for (int K = 1; K <= 2 * s.NCLASS; ++K) held.push_back(K);
+  return with_design(std::move(cases), s, std::move(held));
+}
+
+int trait_parameter_count(const RatingModel& m) { return m.NPARM - m.errors(); }
+
+std::vector<double> trait_parameters(const RatingModel& m, const std::vector<double>& parm) {
+  return {parm.begin() + m.errors(), parm.end()};
+}
+
+std::vector<double> at_nodes(const QuadratureRule& rule, const std::vector<double>& trait_parm) {
+  std::vector<double> parm = rule.nodes;
+  parm.insert(parm.end(), rule.weights.begin(), rule.weights.end());
+  parm.insert(parm.end(), trait_parm.begin(), trait_parm.end());
+  return parm;
+}
+
+LatentPoints latent_points(const RatingModel& m, const std::vector<double>& parm) {
+  const RatingProbabilities r(m, parm, false);
+  const ModelPoint x = unpack(m, parm);
+  LatentPoints out{m.NITEM, m.NCLASS, m.NCAT, x.location, x.prob, {}};
+  out.probability.reserve(static_cast<size_t>(m.NITEM) * static_cast<size_t>(m.NCLASS) * static_cast<size_t>(m.NCAT));
+  for (int i = 1; i <= m.NITEM; ++i)
+    for (int c = 1; c <= m.NCLASS; ++c)
+      for (int j = 1; j <= m.NCAT; ++j) out.probability.push_back(r.p(i, c, j));
+  return out;
+}
+
+TraitScore trait_score(const LatentPoints& points, const std::vector<int>& pattern) {
+  // Products in logarithms: with many raters a node's product may pass
+  // below what a double holds.
+  std::vector<double> log_q(static_cast<size_t>(points.points));
+  double top = -INFINITY;
+  for (int c = 1; c <= points.points; ++c) {
+    double l = std::log(points.weight[static_cast<size_t>(c - 1)]);
+    for (int i = 1; i <= points.raters; ++i)
+      if (const int j = pattern[static_cast<size_t>(i - 1)]; j > 0) l += std::log(points.p(i, c, j));
+    top = std::fmax(top, log_q[static_cast<size_t>(c - 1)] = l);
+  }
+  if (!std::isfinite(top)) return {NAN, NAN};
+  double total = 0, mean = 0, square = 0;
+  for (int c = 1; c <= points.points; ++c) {
+    const double q = std::exp(log_q[static_cast<size_t>(c - 1)] - top), x = points.location[static_cast<size_t>(c - 1)];
+    total += q;
+    mean += q * x;
+    square += q * x * x;
+  }
+  mean /= total;
+  return {mean, std::sqrt(std::fmax(0.0, square / total - mean * mean))};
+}
+
+double error_variance(bool logistic, double alpha) {
+  if (!logistic) return 1 / (alpha * alpha);
+  const double s = vorn::kLogisticScale * alpha;
+  return std::numbers::pi * std::numbers::pi / (3 * s * s);
+}
+
+double impression_correlation(bool logistic, double alpha_i, double alpha_l) {
+  return 1 / std::sqrt((1 + error_variance(logistic, alpha_i)) * (1 + error_variance(logistic, alpha_l)));
+}
+
+double trait_correlation(bool logistic, double alpha) { return 1 / std::sqrt(1 + error_variance(logistic, alpha)); }
+
+}  // namespace vornfit

@@ -1,0 +1,77 @@
+// The latent trait model of rater agreement: the continuum is a standard
+// normal trait, and each rater cuts it by the ogives and thresholds of the
+// class model (the rater part of rating_model.h: per-rater, bias or common
+// thresholds, free or equal measurement error, normal or logistic ogive).
+// The trait is integrated by a quadrature rule, and the model at its nodes
+// is the located class model with one class per node, its location and
+// weight held fixed: the likelihood kernel, its gradient and the rating
+// probabilities then serve the trait as they are. The trait's N(0,1) fixes
+// the origin and unit that the class model's gauge fixes otherwise.
+//
+// The rule: equally spaced nodes, kTraitStep apart over -kTraitReach to
+// kTraitReach, weighted by the normal density (the trapezoid rule, which
+// converges faster than any power of the step for a smooth integrand).
+// A steep ogive makes the integrand vary over 1 / alpha; at the search
+// limit of alpha (10) this step keeps every pattern probability within
+// 1e-10 of itself, where a Gauss-Hermite rule would need some 2000 nodes.
+#pragma once
+
+#include <vector>
+
+#include "model/model.h"
+#include "model/rating_model.h"
+
+namespace vornfit {
+
+inline constexpr double kTraitStep = 0.04, kTraitReach = 9;
+
+struct QuadratureRule {
+  std::vector<double> nodes, weights;  // weights summing to 1
+};
+// The rule above, or one of another step and reach.
+QuadratureRule trait_rule(double step = kTraitStep, double reach = kTraitReach);
+
+// The cases of `cases` under the trait model of `design` (its number of
+// classes is the rule's nodes): one class per node, located at it, its
+// weight the node's; locations and weights held fixed.
+RatingModel trait_design(RatingModel cases, const Model& design, const QuadratureRule& rule = trait_rule());
+
+// The trait model's own parameters: the rater part of the class model's
+// vector, from its first measurement error on.
+int trait_parameter_count(const RatingModel& at_nodes);
+std::vector<double> trait_parameters(const RatingModel& at_nodes, const std::vector<double>& parm);
+// The class model's vector at the rule's nodes of a trait vector.
+std::vector<double> at_nodes(const QuadratureRule& rule, const std::vector<double>& trait_parm);
+
+// The latent points of a fit: the weight of each point on the continuum
+// and the probability that a rater gives a category at it, p(rater, point,
+// category) with all from 1. For the trait the points are the rule's
+// nodes; for a class model its classes.
+struct LatentPoints {
+  int raters = 0, points = 0, categories = 0;
+  std::vector<double> location, weight;
+  std::vector<double> probability;  // [(rater - 1) * points + point - 1][category - 1], flat
+  double p(int rater, int point, int category) const {
+    return probability[(static_cast<size_t>(rater - 1) * static_cast<size_t>(points) + static_cast<size_t>(point - 1)) *
+                           static_cast<size_t>(categories) +
+                       static_cast<size_t>(category - 1)];
+  }
+};
+LatentPoints latent_points(const RatingModel& m, const std::vector<double>& parm);
+
+// A case's trait score: the posterior mean of the trait given its ratings
+// (EAP) and the posterior standard deviation.
+struct TraitScore {
+  double eap = 0, sd = 0;
+};
+TraitScore trait_score(const LatentPoints& points, const std::vector<int>& pattern);
+
+// The correlation of two raters' latent impressions (trait plus each
+// rater's error: normal of variance 1 / alpha^2, or logistic of the
+// ogive's scale), which for two raters is the polychoric correlation of
+// their table; and the correlation of one rater's impression with the trait.
+double error_variance(bool logistic, double alpha);
+double impression_correlation(bool logistic, double alpha_i, double alpha_l);
+double trait_correlation(bool logistic, double alpha);
+
+}  // namespace vornfit
