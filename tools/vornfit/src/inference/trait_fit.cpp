@@ -18,6 +18,9 @@
 namespace vornfit {
 namespace {
 
+// The rule of the identification: 49 nodes.
+constexpr double kIdentificationStep = 0.25, kIdentificationReach = 6;
+
 // The rater part of the one-class model: the trait's own vector.
 Model one_class(const Model& m) {
   Model one = m;
@@ -98,10 +101,18 @@ std::vector<double> trait_start(const Model& model, const PatternTable& t, uint6
 FitAnalysis analyse_trait(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads) {
   FitAnalysis f;
   f.check = trait_check(m, parm, converged);
-  const int dimension = model_dimension(m, parm);
+  // Which directions the cell probabilities see does not hang on the
+  // rule's fineness, and the Jacobian over every possible pattern costs as
+  // many nodes: identification takes a coarse rule at the same raters.
+  const QuadratureRule coarse = trait_rule(kIdentificationStep, kIdentificationReach);
+  const RatingModel c = on_rule(m, coarse);
+  const std::vector<double> at_coarse = at_nodes(coarse, trait_parameters(m, parm));
+  const int dimension = model_dimension(c, at_coarse);
   f.ic = information_criteria(m, f.check.lik.LL, dimension);
   const std::vector<int> informative = informative_parameters(m, f.check);
-  const Identification id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
+  std::vector<int> on_coarse;
+  for (int K : informative) on_coarse.push_back(K - m.errors() + c.errors());
+  const Identification id = identify(c, at_coarse, on_coarse, parted_thresholds(c, at_coarse, on_coarse));
   Information info;
   info.free = informative;
   info.rank = id.rank;

@@ -21,11 +21,18 @@ QuadratureRule trait_rule(double step, double reach) {
 }
 
 RatingModel trait_design(RatingModel cases, const Model& design, const QuadratureRule& rule) {
-  ModelSwitches s = switches_of(design);
-  s.NCLASS = static_cast<int32_t>(rule.nodes.size());
+  const ModelSwitches s = switches_of(design);
+  cases.KEQERR = s.KEQERR;
+  cases.KTHRES = s.KTHRES;
+  cases.KOGIVE = s.KOGIVE;
+  return on_rule(cases, rule);
+}
+
+RatingModel on_rule(const RatingModel& m, const QuadratureRule& rule) {
+  ModelSwitches s{static_cast<int32_t>(rule.nodes.size()), m.KEQERR, m.KTHRES, m.KOGIVE};
   std::vector<int> held;
   for (int K = 1; K <= 2 * s.NCLASS; ++K) held.push_back(K);
-  return with_design(std::move(cases), s, std::move(held));
+  return with_design(m, s, std::move(held));
 }
 
 int trait_parameter_count(const RatingModel& m) { return m.NPARM - m.errors(); }

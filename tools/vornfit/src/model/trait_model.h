@@ -11,9 +11,12 @@
 // The rule: equally spaced nodes, kTraitStep apart over -kTraitReach to
 // kTraitReach, weighted by the normal density (the trapezoid rule, which
 // converges faster than any power of the step for a smooth integrand).
-// A steep ogive makes the integrand vary over 1 / alpha; at the search
-// limit of alpha (10) this step keeps every pattern probability within
-// 1e-10 of itself, where a Gauss-Hermite rule would need some 2000 nodes.
+// A steep ogive makes the integrand vary over 1 / alpha, which a rule of
+// fixed nodes must resolve: 451 nodes keep the LL of the logistic ogive
+// within 1e-8 of a rule of 7201 up to alpha 6, where Gauss-Hermite rules of
+// 401 nodes still err by 1e-3 of a pattern's probability (their nodes
+// spread to +-28). The engine's normal ogive steps by 5e-8 at its centre,
+// which bounds any fixed rule near 1e-9 of a pattern's probability.
 #pragma once
 
 #include <vector>
@@ -35,6 +38,9 @@ QuadratureRule trait_rule(double step = kTraitStep, double reach = kTraitReach);
 // classes is the rule's nodes): one class per node, located at it, its
 // weight the node's; locations and weights held fixed.
 RatingModel trait_design(RatingModel cases, const Model& design, const QuadratureRule& rule = trait_rule());
+
+// The same model on another rule.
+RatingModel on_rule(const RatingModel& at_nodes, const QuadratureRule& rule);
 
 // The trait model's own parameters: the rater part of the class model's
 // vector, from its first measurement error on.
