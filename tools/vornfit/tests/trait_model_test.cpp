@@ -44,11 +44,12 @@ double pieces(const std::function<double(double)>& f, double a, double b, double
   }
   return s;
 }
-// To 1e-10 of the integral itself, however small it is.
-double integral(const std::function<double(double)>& f, double a, double b) {
-  double rough = 0;  // the composite Simpson's rule of step 1/1000
-  for (double x = a; x < b - 1e-12; x += 0.002) rough += 0.002 / 6 * (f(x) + 4 * f(x + 0.001) + f(x + 0.002));
-  return pieces(f, a, b, 1e-10 * rough / 192);
+// To 1e-10 of `scale`, or of the integral itself, however small it is, of
+// a positive f.
+double integral(const std::function<double(double)>& f, double a, double b, double scale = 0) {
+  if (scale == 0)  // the composite Simpson's rule of step 1/1000
+    for (double x = a; x < b - 1e-12; x += 0.002) scale += 0.002 / 6 * (f(x) + 4 * f(x + 0.001) + f(x + 0.002));
+  return pieces(f, a, b, 1e-10 * scale / 192);
 }
 
 // LL of the trait vector at `parm` (the class vector at the nodes), each
@@ -204,6 +205,40 @@ TEST(TraitFit, TwoRatersAreThePolychoricCorrelationModel) {
     EXPECT_NEAR(f.best.check.lik.LL, p.LL, 1e-4) << pair[0] << pair[1];
     EXPECT_NEAR(impression_correlation(false, alpha, alpha), p.rho, 1e-4) << pair[0] << pair[1];
     EXPECT_EQ(f.fit.ic.parameters, 2 * (t.NCAT - 1) + 1);
+  }
+}
+
+// A case's trait score: the posterior mean and SD of the trait by the
+// adaptive integral of the pattern's density, for a complete pattern and
+// for one with missing ratings.
+TEST(TraitScore, IsThePosteriorMeanAndSD) {
+  const PatternTable t = carcinoma({"A", "B", "C", "D", "E", "F", "G"});
+  const Model design{1, ThresholdModel::bias, false, true};
+  const RatingModel m = trait_design(cases_of(t), design);
+  const std::vector<double> parm = at_nodes(trait_rule(), trait_start(design, t, 1, 2));
+  const ModelPoint x = unpack(m, parm);
+  for (const std::vector<int>& pattern : {std::vector<int>{1, 2, 2, 1, 3, 2, 1}, std::vector<int>{0, 4, 0, 3, 4, 0, 4}}) {
+    double P = 0;
+    const auto moment = [&](int power) {
+      return integral([&](double th) {
+        double v = std::exp(-th * th / 2) * std::pow(th, power);
+        for (int i = 1; i <= m.NITEM; ++i) {
+          const int j = pattern[static_cast<size_t>(i - 1)];
+          if (j == 0) continue;
+          const double alpha = x.alpha[static_cast<size_t>(i - 1)], b = x.bias[static_cast<size_t>(i - 1)];
+          const std::vector<double>& tau = x.thresh[0];
+          const double up = j < m.NCAT ? ogive(true, alpha * (tau[static_cast<size_t>(j + 1)] + b - th)).G : 1.0;
+          const double lo = j > 1 ? ogive(true, alpha * (tau[static_cast<size_t>(j)] + b - th)).G : 0.0;
+          v *= up - lo;
+        }
+        return v;
+      }, -12, 12, P);
+    };
+    P = moment(0);
+    const double mean = moment(1) / P, sd = std::sqrt(moment(2) / P - mean * mean);
+    const TraitScore s = trait_score(latent_points(m, parm), pattern);
+    EXPECT_NEAR(s.eap, mean, 1e-8);
+    EXPECT_NEAR(s.sd, sd, 1e-8);
   }
 }
 
