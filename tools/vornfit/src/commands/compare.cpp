@@ -11,6 +11,7 @@
 #include "base/number_text.h"
 #include "base/tool_error.h"
 #include "estimation/prepared_control.h"
+#include "inference/trait_fit.h"
 #include "report/compare_plot.h"
 #include "store/outputs.h"
 
@@ -66,6 +67,9 @@ std::vector<T> parse_axis(const std::string& option, const std::string& text,
   return chosen;
 }
 
+// The classes column: their number, or "trait".
+std::string classes_text(const Model& m) { return m.trait ? "trait" : std::to_string(m.classes); }
+
 std::vector<ComparedModel> ranked(std::vector<ComparedModel> rows) {
   std::stable_sort(rows.begin(), rows.end(), [](const ComparedModel& a, const ComparedModel& b) {
     const int ta = a.fit.check.tier(), tb = b.fit.check.tier();
@@ -93,6 +97,24 @@ std::vector<Model> parse_grid(const std::string& classes, const std::string& thr
   return grid;
 }
 
+std::vector<Model> with_latent(const std::vector<Model>& grid, const std::string& latent) {
+  const std::vector<std::pair<bool, bool>> chosen =
+      parse_axis<std::pair<bool, bool>>("--latent", latent, {{"classes", {true, false}}, {"trait", {false, true}}});
+  const bool classes = std::any_of(chosen.begin(), chosen.end(), [](const auto& c) { return c.first; });
+  const bool trait = std::any_of(chosen.begin(), chosen.end(), [](const auto& c) { return c.second; });
+  std::vector<Model> out;
+  if (classes) out = grid;
+  if (!trait) return out;
+  for (const Model& m : grid) {
+    const Model t{0, m.thresholds, m.equal_error, m.logistic, true};
+    if (std::none_of(out.begin(), out.end(), [&](const Model& k) {
+          return k.trait && k.thresholds == t.thresholds && k.equal_error == t.equal_error && k.logistic == t.logistic;
+        }))
+      out.push_back(t);
+  }
+  return out;
+}
+
 std::string blrt_text(const ComparedModel& r) { return r.blrt_p ? fixed(*r.blrt_p, 3) : "-"; }
 
 std::string comparison_table(const std::vector<ComparedModel>& rows) {
@@ -105,8 +127,8 @@ std::string comparison_table(const std::vector<ComparedModel>& rows) {
     const FitAnalysis& f = r.fit;
     char p[32] = "";
     if (blrt) std::snprintf(p, sizeof p, " %8s", blrt_text(r).c_str());
-    std::snprintf(line, sizeof line, "%-32s %7d %12.2f %10d %10s %12.2f %12.2f %12.2f %12.2f %12.2f %12.2f%s  %s\n",
-                  model_name(r.model).c_str(), r.model.classes, f.check.lik.LL, f.ic.parameters, count_text(f.ic.df).c_str(),
+    std::snprintf(line, sizeof line, "%-32s %7s %12.2f %10d %10s %12.2f %12.2f %12.2f %12.2f %12.2f %12.2f%s  %s\n",
+                  model_name(r.model).c_str(), classes_text(r.model).c_str(), f.check.lik.LL, f.ic.parameters, count_text(f.ic.df).c_str(),
                   f.check.lik.G2, f.check.lik.X2, f.ic.AIC, f.ic.BIC, f.ic.aBIC, f.ic.CAIC, p,
                   flag_text(f.check.flags).c_str());
     s += line;
@@ -121,7 +143,7 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows) {
   for (const ComparedModel& r : ranked(rows)) {
     const FitAnalysis& f = r.fit;
     s += model_name(r.model) + "," + threshold_name(r.model.thresholds) + "," + (r.model.equal_error ? "yes" : "no") +
-         "," + (r.model.logistic ? "logistic" : "normal") + "," + std::to_string(r.model.classes) + "," +
+         "," + (r.model.logistic ? "logistic" : "normal") + "," + classes_text(r.model) + "," +
          shortest(f.check.lik.LL) + "," + std::to_string(f.ic.parameters) + "," + count_text(f.ic.df) + "," +
          shortest(f.check.lik.G2) + "," + shortest(f.check.lik.X2) + "," + shortest(f.ic.AIC) + "," +
          shortest(f.ic.BIC) + "," + shortest(f.ic.aBIC) + "," + shortest(f.ic.CAIC) + "," +
@@ -134,7 +156,7 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows) {
 Model equivalent_model(const Model& m, int NCAT) {
   Model e = m;
   if (NCAT == 2 && e.thresholds == ThresholdModel::bias) e.thresholds = ThresholdModel::per_rater;
-  if (e.classes == 1 && e.thresholds == ThresholdModel::per_rater) e.equal_error = e.logistic = false;
+  if (!e.trait && e.classes == 1 && e.thresholds == ThresholdModel::per_rater) e.equal_error = e.logistic = false;
   return e;
 }
 
@@ -142,14 +164,16 @@ namespace {
 
 bool same_model(const Model& a, const Model& b) {
   return a.classes == b.classes && a.thresholds == b.thresholds && a.equal_error == b.equal_error &&
-         a.logistic == b.logistic;
+         a.logistic == b.logistic && a.trait == b.trait;
 }
 
 bool same_kind(const Model& a, const Model& b) {
-  return a.thresholds == b.thresholds && a.equal_error == b.equal_error && a.logistic == b.logistic;
+  return a.thresholds == b.thresholds && a.equal_error == b.equal_error && a.logistic == b.logistic && a.trait == b.trait;
 }
 
-std::string described(const Model& m) { return model_name(m) + " with " + counted(m.classes, "class", "classes"); }
+std::string described(const Model& m) {
+  return m.trait ? "the trait model " + model_name(m) : model_name(m) + " with " + counted(m.classes, "class", "classes");
+}
 
 // The grid without the models that are the same as one before them for the
 // data, each said in `notes`.
@@ -193,6 +217,7 @@ void add_blrt(std::vector<ComparedModel>& rows, const StartsRun& run, const std:
 
 std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
   const Model& best = ranked_rows.front().model;
+  if (best.trait) return "";
   for (const ComparedModel& r : ranked_rows)
     if (same_kind(r.model, best) && r.model.classes > best.classes) return "";
   if (ranked_rows.size() < 2) return "";
@@ -215,6 +240,7 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
   if (static_cast<long long>(grid.size()) * options.fit.starts > kMostFits)
     throw ToolError("--starts x the models of the grid: more than " + std::to_string(kMostFits) + " fits");
   for (const Model& m : grid) {
+    if (m.trait) continue;
     ControlFile c;
     try {
       c = prepared_control(m, d.table, d.data.KDATA, csv_path, "");
@@ -231,15 +257,21 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
     fitted.push_back(m);
     prepared.push_back(c);
   }
-  if (fitted.empty()) throw ToolError("no model of the grid can be fitted:\n" + notes);
+  const bool traits = std::any_of(grid.begin(), grid.end(), [](const Model& m) { return m.trait; });
+  if (fitted.empty() && !traits) throw ToolError("no model of the grid can be fitted:\n" + notes);
 
-  const StartsRun run = fit_all(jobs, {fit_data(d.table, d.data.KDATA)}, static_cast<int>(fitted.size()),
-                             {options.fit.jobs, options.fit.method, false}, progress);
-  refuse_failed_fits(run, "");
-  const std::vector<FitAnalysis> analysed = analyse_winners(run, options.fit.jobs);
   std::vector<ComparedModel> rows;
-  for (size_t g = 0; g < fitted.size(); ++g)
-    rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt});
+  StartsRun run;
+  if (!fitted.empty()) {
+    run = fit_all(jobs, {fit_data(d.table, d.data.KDATA)}, static_cast<int>(fitted.size()),
+                  {options.fit.jobs, options.fit.method, false}, progress);
+    refuse_failed_fits(run, "");
+    const std::vector<FitAnalysis> analysed = analyse_winners(run, options.fit.jobs);
+    for (size_t g = 0; g < fitted.size(); ++g)
+      rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt, ""});
+  }
+  for (const Model& m : grid)
+    if (m.trait) rows.push_back(compared_trait(fit_trait(m, d.table, options.fit)));
   if (grid_done) grid_done({ranked(rows), notes});
   if (options.blrt.replicates > 0) add_blrt(rows, run, prepared, options.blrt, progress, notes);
   return {ranked(rows), notes};

@@ -1,7 +1,10 @@
 // compare's page: BIC against the number of classes, one line per model of
 // the grid (threshold model, measurement error, ogive), each point marked
 // when its best fit is flagged and labelled with the BLRT p-value of its
-// step when the test was run. One self-contained HTML file with SVG.
+// step when the test was run; each trait model a dashed line at its BIC,
+// and a figure of the best trait's density and the best class model's
+// locations on one axis. One self-contained HTML file with SVG. `rows` in
+// compare's rank order.
 #pragma once
 
 #include <string>
