@@ -15,17 +15,18 @@ vornfit::BlrtOptions blrt_options(const Rcpp::List& blrt, const RunOptions& o) {
 
 // One row per model, ranked as vornfit compare ranks them.
 Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
-  Rcpp::CharacterVector model, thresholds, ogive, flags;
+  Rcpp::CharacterVector model, latent, thresholds, ogive, flags;
   Rcpp::LogicalVector equal_error, converged;
   Rcpp::IntegerVector classes, parameters, best_start, tier;
   Rcpp::NumericVector LL, df, G2, X2, AIC, BIC, aBIC, CAIC, entropy, blrt_p;
   for (const vornfit::ComparedModel& r : rows) {
     const vornfit::FitAnalysis& f = r.fit;
     model.push_back(vornfit::model_name(r.model));
+    latent.push_back(r.model.trait ? "trait" : "classes");
     thresholds.push_back(vornfit::threshold_name(r.model.thresholds));
     equal_error.push_back(r.model.equal_error);
     ogive.push_back(r.model.logistic ? "logistic" : "normal");
-    classes.push_back(r.model.classes);
+    classes.push_back(r.model.trait ? NA_INTEGER : r.model.classes);
     LL.push_back(f.check.lik.LL);
     parameters.push_back(f.ic.parameters);
     df.push_back(f.ic.df);
@@ -35,35 +36,40 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
     BIC.push_back(f.ic.BIC);
     aBIC.push_back(f.ic.aBIC);
     CAIC.push_back(f.ic.CAIC);
-    entropy.push_back(f.quality.entropy_R2);
+    entropy.push_back(r.model.trait ? NA_REAL : f.quality.entropy_R2);
     blrt_p.push_back(r.blrt_p ? *r.blrt_p : NA_REAL);
     flags.push_back(vornfit::flag_text(f.check.flags));
     converged.push_back(r.best.converged);
     best_start.push_back(r.best.start);
     tier.push_back(f.check.tier());
   }
-  return Rcpp::List::create(
+  // Rcpp creates lists of at most 20 elements at once.
+  Rcpp::List out = Rcpp::List::create(
       Rcpp::_["model"] = model, Rcpp::_["thresholds"] = thresholds, Rcpp::_["equal_error"] = equal_error,
       Rcpp::_["ogive"] = ogive, Rcpp::_["classes"] = classes, Rcpp::_["LL"] = LL, Rcpp::_["parameters"] = parameters,
       Rcpp::_["df"] = df, Rcpp::_["G2"] = G2, Rcpp::_["X2"] = X2, Rcpp::_["AIC"] = AIC, Rcpp::_["BIC"] = BIC,
       Rcpp::_["aBIC"] = aBIC, Rcpp::_["CAIC"] = CAIC, Rcpp::_["entropy_R2"] = entropy, Rcpp::_["BLRT_p"] = blrt_p,
       Rcpp::_["flags"] = flags, Rcpp::_["converged"] = converged, Rcpp::_["best_start"] = best_start,
       Rcpp::_["tier"] = tier);
+  out.push_back(latent, "latent");
+  return out;
 }
 
 }  // namespace
 }  // namespace vornr
 
-// grid: the classes, threshold models, errors and ogives as vornfit
-// compare's options take them ("1,2,3", "per-rater,bias", "free", "normal").
+// grid: the classes, threshold models, errors, ogives and latent structures
+// as vornfit compare's options take them ("1,2,3", "per-rater,bias", "free",
+// "normal", "classes,trait").
 // [[Rcpp::export]]
 Rcpp::List vorn_compare_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector raters, Rcpp::CharacterVector levels,
                             Rcpp::CharacterVector grid, Rcpp::List options, Rcpp::List blrt, SEXP report) {
   const vornfit::RatingData d = vornr::rating_data(codes, raters, levels);
   const vornr::RunOptions o = vornr::run_options(options);
   vornfit::CompareOptions c;
-  c.grid = vornfit::parse_grid(Rcpp::as<std::string>(grid[0]), Rcpp::as<std::string>(grid[1]),
-                               Rcpp::as<std::string>(grid[2]), Rcpp::as<std::string>(grid[3]));
+  c.grid = vornfit::with_latent(vornfit::parse_grid(Rcpp::as<std::string>(grid[0]), Rcpp::as<std::string>(grid[1]),
+                                                   Rcpp::as<std::string>(grid[2]), Rcpp::as<std::string>(grid[3])),
+                                Rcpp::as<std::string>(grid[4]));
   c.fit = {o.starts, o.threads, o.seed, o.method};
   c.blrt = vornr::blrt_options(blrt, o);
   vornfit::Comparison result;
