@@ -11,6 +11,7 @@
 
 #include "data/rating_data.h"
 #include "estimation/start_values.h"
+#include "inference/standard_errors.h"
 #include "inference/trait_fit.h"
 #include "model/likelihood.h"
 #include "model/trait_model.h"
@@ -240,6 +241,21 @@ TEST(TraitScore, IsThePosteriorMeanAndSD) {
     EXPECT_NEAR(s.eap, mean, 1e-8);
     EXPECT_NEAR(s.sd, sd, 1e-8);
   }
+}
+
+// Two raters with an error each: the trait fixes the unit, but the table
+// sees only the product (1 + 1 / alpha_1^2)(1 + 1 / alpha_2^2), so one
+// direction is not identified and neither alpha has a standard error; the
+// thresholds' directions are seen (their SEs stand).
+TEST(TraitFit, TwoRatersOfTheirOwnErrorLeaveOneDirectionUnidentified) {
+  const PatternTable t = carcinoma({"A", "B"});
+  const TraitFit f = fit_trait({1, ThresholdModel::per_rater, false, false}, t, {2, 2, 1, Method::lbfgs});
+  EXPECT_EQ(f.fit.ic.parameters, 2 * (t.NCAT - 1) + 1);
+  for (const ReportedEstimate& e : f.fit.estimates)
+    if (e.quantity.block == "measurement_error") {
+      EXPECT_FALSE(e.se.has_value());
+      EXPECT_EQ(e.se_note, kNotIdentified);
+    }
 }
 
 }  // namespace

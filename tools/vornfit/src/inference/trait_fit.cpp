@@ -20,6 +20,22 @@ namespace {
 
 // The rule of the identification: 49 nodes.
 constexpr double kIdentificationStep = 0.25, kIdentificationReach = 6;
+// The engine's normal ogive is within 1.2e-7 of the normal distribution
+// function, so directions that an exact ogive leaves unseen (two raters'
+// own errors, whose table sees only their polychoric correlation) move the
+// cells by some 1e-7 of the largest: the dimension judges above that, and
+// far below the 1e-4 and more of an identified direction.
+constexpr double kTraitGenericTolerance = 1e-6;
+
+// The model's dimension over the free parameters, as model_dimension()
+// takes it, with the tolerance above.
+int trait_dimension(const RatingModel& m, const std::vector<double>& parm) {
+  const std::vector<int> free = m.free_parameters();
+  int dimension = 0;
+  for (uint64_t seed = 1; seed <= static_cast<uint64_t>(kInteriorPoints); ++seed)
+    dimension = std::max(dimension, identify(m, interior_point(m, parm, seed), free, {}, kTraitGenericTolerance).rank);
+  return dimension;
+}
 
 // The rater part of the one-class model: the trait's own vector.
 Model one_class(const Model& m) {
@@ -107,7 +123,7 @@ FitAnalysis analyse_trait(const RatingModel& m, const std::vector<double>& parm,
   const QuadratureRule coarse = trait_rule(kIdentificationStep, kIdentificationReach);
   const RatingModel c = on_rule(m, coarse);
   const std::vector<double> at_coarse = at_nodes(coarse, trait_parameters(m, parm));
-  const int dimension = model_dimension(c, at_coarse);
+  const int dimension = trait_dimension(c, at_coarse);
   f.ic = information_criteria(m, f.check.lik.LL, dimension);
   const std::vector<int> informative = informative_parameters(m, f.check);
   std::vector<int> on_coarse;
