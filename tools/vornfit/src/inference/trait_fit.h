@@ -10,7 +10,8 @@
 //              (perturbation.h)
 // Each start is fitted by the gradient fitter on the model at the rule's
 // nodes, measurement errors within the class model's search limits
-// (0.01 to 10), which bound the ogives' slopes where the rule is accurate.
+// (0.01 to 10), which bound the ogives' slopes (trait_model.h says how
+// accurate the rule is up to them).
 #pragma once
 
 #include <string>

@@ -35,8 +35,6 @@ RatingModel on_rule(const RatingModel& m, const QuadratureRule& rule) {
   return with_design(m, s, std::move(held));
 }
 
-int trait_parameter_count(const RatingModel& m) { return m.NPARM - m.errors(); }
-
 std::vector<double> trait_parameters(const RatingModel& m, const std::vector<double>& parm) {
   return {parm.begin() + m.errors(), parm.end()};
 }

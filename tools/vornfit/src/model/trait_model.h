@@ -44,7 +44,6 @@ RatingModel on_rule(const RatingModel& at_nodes, const QuadratureRule& rule);
 
 // The trait model's own parameters: the rater part of the class model's
 // vector, from its first measurement error on.
-int trait_parameter_count(const RatingModel& at_nodes);
 std::vector<double> trait_parameters(const RatingModel& at_nodes, const std::vector<double>& parm);
 // The class model's vector at the rule's nodes of a trait vector.
 std::vector<double> at_nodes(const QuadratureRule& rule, const std::vector<double>& trait_parm);
