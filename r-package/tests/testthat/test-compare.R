@@ -53,6 +53,7 @@ test_that("vorn_compare ranks the trait model beside the classes; for two raters
     a <- cuts(y[1:4]); b <- cuts(y[5:8]); rho <- tanh(y[9]); s <- 0
     for (i in 1:5) for (j in 1:5) if (n[i, j] > 0) {
       p <- phi2(a[i + 1], b[j + 1], rho) - phi2(a[i], b[j + 1], rho) - phi2(a[i + 1], b[j], rho) + phi2(a[i], b[j], rho)
+      if (!(p > 0)) return(-1e10)  # a step of the search to a correlation that rounds to 1
       s <- s + n[i, j] * log(p)
     }
     s
@@ -60,6 +61,6 @@ test_that("vorn_compare ranks the trait model beside the classes; for two raters
   start <- function(x) { q <- qnorm(cumsum(table(factor(x, 1:5)))[1:4] / length(x)); c(q[1], log(diff(q))) }
   best <- optim(c(start(pair$A), start(pair$B), atanh(0.5)), ll, method = "BFGS",
                 control = list(fnscale = -1, reltol = 1e-14, maxit = 1000))
-  expect_equal(trait$LL, best$value, tolerance = 1e-4, scale = 1)
+  expect_lt(abs(trait$LL - best$value), 1e-4)
   expect_identical(trait$parameters, 9L)
 })
