@@ -63,6 +63,7 @@ std::string bic_figure(const std::vector<ComparedModel>& rows) {
       fewest = std::min(fewest, r->model.classes), most = std::max(most, r->model.classes);
     }
   for (const ComparedModel* r : traits) lo = std::min(lo, r->fit.ic.BIC), hi = std::max(hi, r->fit.ic.BIC);
+  if (lines.empty()) fewest = most = 1;  // traits alone: an axis of one class
   if (lines.empty() && traits.empty()) return "<p>No model of the grid has a finite BIC.</p>\n";
   const double pad = std::max(1.0, (hi - lo) * 0.08);
   const Scale x{fewest - 0.5, most + 0.5, 80, kWidth - 200.0};
