@@ -19,6 +19,7 @@ std::vector<int> named_raters(const std::string& list, const std::vector<std::st
   std::vector<int> out;
   std::stringstream in(list);
   for (std::string name; std::getline(in, name, ',');) {
+    if (name.empty()) throw ToolError(option + ": an empty rater name");
     const auto it = std::find(raters.begin(), raters.end(), name);
     if (it == raters.end()) throw ToolError(option + ": " + name + " is not a rater");
     const int i = static_cast<int>(it - raters.begin()) + 1;

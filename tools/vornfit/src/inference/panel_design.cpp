@@ -186,18 +186,37 @@ void search_every_subset(PanelAccuracy& accuracy, int n, PanelRow& row) {
   row.best_searched = row.every_subset = true;
 }
 
-// The accuracy of the first raters of random orders of the panel, up to K.
-std::vector<std::vector<double>> random_orders(PanelAccuracy& accuracy, int n, int K) {
+// Random orders of the panel, cut at K, with the accuracy of their first
+// raters.
+struct RandomOrder {
+  std::vector<int> raters;
+  std::vector<double> accuracy;
+};
+std::vector<RandomOrder> random_orders(PanelAccuracy& accuracy, int n, int K) {
   Draws draws({static_cast<uint32_t>(kPanelSeed), 1});
-  std::vector<std::vector<double>> out;
+  std::vector<RandomOrder> out;
   for (int r = 0; r < kSampledOrders; ++r) {
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 1);
     for (size_t l = order.size() - 1; l > 0; --l) std::swap(order[l], order[draws.below(l + 1)]);
     order.resize(static_cast<size_t>(K));
-    out.push_back(accuracy.prefixes(order));
+    out.push_back({order, accuracy.prefixes(order)});
   }
   return out;
+}
+
+// The best k raters from the best k - 1: the rater added that raises the
+// accuracy most, unless one of the random subsets of k does better.
+void add_best(PanelAccuracy& accuracy, const std::vector<RandomOrder>& sampled, std::vector<int> best, PanelRow& row) {
+  const size_t k = static_cast<size_t>(row.k);
+  row.best = accuracy.add_best(best);
+  row.best_raters = best;
+  for (const RandomOrder& o : sampled)
+    if (o.accuracy[k - 1] > row.best) {
+      row.best = o.accuracy[k - 1];
+      row.best_raters.assign(o.raters.begin(), o.raters.begin() + static_cast<std::ptrdiff_t>(k));
+      std::sort(row.best_raters.begin(), row.best_raters.end());
+    }
 }
 
 }  // namespace
@@ -208,7 +227,7 @@ PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen) 
   PanelDesign d;
   d.chosen = chosen;
   std::vector<double> of_chosen = accuracy.prefixes({chosen.begin(), chosen.begin() + std::min<std::ptrdiff_t>(K, std::ssize(chosen))});
-  std::vector<std::vector<double>> sampled;
+  std::vector<RandomOrder> sampled;
   std::vector<int> best;
   for (int k = 1; k <= K; ++k) {
     PanelRow row;
@@ -219,10 +238,9 @@ PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen) 
       search_every_subset(accuracy, n, row);
     } else {
       if (sampled.empty()) sampled = random_orders(accuracy, n, K);
-      for (const std::vector<double>& s : sampled) row.average += s[static_cast<size_t>(k - 1)] / kSampledOrders;
+      for (const RandomOrder& o : sampled) row.average += o.accuracy[static_cast<size_t>(k - 1)] / kSampledOrders;
       row.subsets = kSampledOrders;
-      row.best = accuracy.add_best(best);
-      row.best_raters = best;
+      add_best(accuracy, sampled, best, row);
     }
     best = row.best_raters;
     if (static_cast<size_t>(k) <= of_chosen.size()) row.chosen = of_chosen[static_cast<size_t>(k - 1)];

@@ -14,7 +14,8 @@
 //   classified right). Every subset is judged on the same cases.
 //   The best k: searched over every subset when there are at most
 //   kMostSubsets, else the best k - 1 raters with the rater added that
-//   raises the accuracy most.
+//   raises the accuracy most, or the best of the random subsets below when
+//   one of them does better.
 //   The average over the subsets of k: of every subset when there are at
 //   most kMostSubsets, else of the first k raters of kSampledOrders random
 //   orders of the panel (fixed seed), each a subset drawn at random.
