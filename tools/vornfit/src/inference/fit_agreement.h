@@ -17,8 +17,12 @@ struct FitAgreement {
   PanelDesign panel;
 };
 
-// `order`: the engine class of each canonical class; `chosen`: the raters
-// (from 1) of the panel's chosen list, in order, or none.
+// Over the latent points of any fitted model (a continuous latent
+// variable's quadrature nodes as well as classes), m its cases; `chosen`:
+// the raters (from 1) of the panel's chosen list, in order, or none.
+FitAgreement fit_agreement(const RatingModel& m, const LatentPoints& x, const std::vector<int>& chosen = {});
+// The classes of the fit at `parm`, `order` the engine class of each
+// canonical class.
 FitAgreement fit_agreement(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& order,
                            const std::vector<int>& chosen = {});
 

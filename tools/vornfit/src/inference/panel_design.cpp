@@ -113,6 +113,23 @@ std::vector<double> PanelAccuracy::prefixes(const std::vector<int>& order) {
   return out;
 }
 
+double PanelAccuracy::with_rater(const std::vector<double>& products, int rater) {
+  const std::vector<uint8_t>& x = cases();
+  const size_t T = static_cast<size_t>(x_.points()), n = static_cast<size_t>(x_.raters);
+  double a = 0;
+  for (size_t d = 0; d < static_cast<size_t>(kSimulatedCases); ++d) {
+    const int j = x[d * n + static_cast<size_t>(rater - 1)];
+    double top = 0, sum = 0;
+    for (size_t t = 0; t < T; ++t) {
+      const double v = products[d * T + t] * x_.p(rater, static_cast<int>(t), j);
+      top = std::fmax(top, v);
+      sum += v;
+    }
+    a += top / sum;
+  }
+  return a / kSimulatedCases;
+}
+
 double PanelAccuracy::add_best(std::vector<int>& raters) {
   const bool listing = exact(raters.size() + 1);
   std::vector<double> products;
@@ -120,30 +137,13 @@ double PanelAccuracy::add_best(std::vector<int>& raters) {
     products = prior_products(x_);
     for (int i : raters) multiply(products, i);
   }
-  const std::vector<uint8_t>& x = listing ? cases_ : cases();
-  const size_t T = static_cast<size_t>(x_.points()), n = static_cast<size_t>(x_.raters);
   int best = 0;
   double most = -1;
   for (int i = 1; i <= x_.raters; ++i) {
     if (std::find(raters.begin(), raters.end(), i) != raters.end()) continue;
-    double a = 0;
-    if (listing) {
-      std::vector<int> with = raters;
-      with.push_back(i);
-      a = listed(with);
-    } else {
-      for (size_t d = 0; d < static_cast<size_t>(kSimulatedCases); ++d) {
-        const int j = x[d * n + static_cast<size_t>(i - 1)];
-        double top = 0, sum = 0;
-        for (size_t t = 0; t < T; ++t) {
-          const double v = products[d * T + t] * x_.p(i, static_cast<int>(t), j);
-          top = std::fmax(top, v);
-          sum += v;
-        }
-        a += top / sum;
-      }
-      a /= kSimulatedCases;
-    }
+    std::vector<int> with = raters;
+    with.push_back(i);
+    const double a = listing ? listed(with) : with_rater(products, i);
     if (a > most) most = a, best = i;
   }
   raters.insert(std::upper_bound(raters.begin(), raters.end(), best), best);

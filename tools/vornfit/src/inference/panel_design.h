@@ -74,6 +74,9 @@ class PanelAccuracy {
   // are scaled to their largest so that no product underflows.
   static double mean_largest(const std::vector<double>& products, int points);
   void multiply(std::vector<double>& products, int rater);
+  // The mean largest posterior of the simulated cases with `rater`'s
+  // rating added to their products.
+  double with_rater(const std::vector<double>& products, int rater);
 
   const LatentPoints& x_;
   std::vector<uint8_t> cases_;  // category of every rater, case by case; made when first needed
