@@ -1,18 +1,40 @@
 #include "inference/agreement.h"
 
+#include <cstdint>
 #include <map>
 
 namespace vornfit {
 
-std::vector<double> observed_pair_table(const RatingModel& m, int a, int b) {
-  const size_t J = static_cast<size_t>(m.NCAT);
-  std::vector<double> table(J * J, 0.0);
-  for (size_t p = 0; p < m.patterns.size(); ++p) {
-    const int x = m.patterns[p][static_cast<size_t>(a - 1)], y = m.patterns[p][static_cast<size_t>(b - 1)];
-    if (x > 0 && y > 0) table[static_cast<size_t>(x - 1) * J + static_cast<size_t>(y - 1)] += m.freq[p];
+namespace {
+
+// The patterns' ratings rater by rater, each rater's in one run, so that
+// the tables of many pairs read memory in order.
+class RatingColumns {
+ public:
+  explicit RatingColumns(const RatingModel& m) : m_(m), P_(m.patterns.size()) {
+    columns_.resize(static_cast<size_t>(m.NITEM) * P_);
+    for (size_t p = 0; p < P_; ++p)
+      for (size_t i = 0; i < static_cast<size_t>(m.NITEM); ++i) columns_[i * P_ + p] = static_cast<uint8_t>(m.patterns[p][i]);
   }
-  return table;
-}
+  std::vector<double> table(int a, int b) const {
+    const size_t J = static_cast<size_t>(m_.NCAT);
+    std::vector<double> t(J * J, 0.0);
+    const uint8_t* x = &columns_[static_cast<size_t>(a - 1) * P_];
+    const uint8_t* y = &columns_[static_cast<size_t>(b - 1) * P_];
+    for (size_t p = 0; p < P_; ++p)
+      if (x[p] > 0 && y[p] > 0) t[static_cast<size_t>(x[p] - 1) * J + static_cast<size_t>(y[p] - 1)] += m_.freq[p];
+    return t;
+  }
+
+ private:
+  const RatingModel& m_;
+  size_t P_;
+  std::vector<uint8_t> columns_;
+};
+
+}  // namespace
+
+std::vector<double> observed_pair_table(const RatingModel& m, int a, int b) { return RatingColumns(m).table(a, b); }
 
 namespace {
 
@@ -94,9 +116,10 @@ double fleiss_kappa(const RatingModel& m) { return observed_sums(m).kappa(); }
 
 RaterAgreement rater_agreement(const RatingModel& m, const LatentPoints& x) {
   RaterAgreement r;
+  const RatingColumns columns(m);
   for (int a = 1; a <= m.NITEM; ++a)
     for (int b = a + 1; b <= m.NITEM; ++b) {
-      const std::vector<double> observed = observed_pair_table(m, a, b);
+      const std::vector<double> observed = columns.table(a, b);
       PairAgreement p{a, b, 0, table_agreement(observed, m.NCAT), table_agreement(implied_pair_table(x, a, b), m.NCAT),
                       stuart_maxwell(observed, m.NCAT)};
       for (double v : observed) p.cases += v;
