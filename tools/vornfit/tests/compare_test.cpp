@@ -146,16 +146,19 @@ TEST(Compare, TheBootstrapLikelihoodRatioTestFindsTheClassesOfSimulatedData) {
   o.csv_path = dir.path("compare.csv");
   o.plot_path = dir.path("compare.html");
   const std::string table = compare(dir.path("ratings.csv"), o, nullptr);
-  // The page: one line of 3 points for the one model, the two steps' p-values.
+  // The page: in each of its two figures one line of 3 points for the one
+  // model, in the differences from the lowest BIC 1 class far beyond the
+  // others' scale; the two steps' p-values there.
   const std::string page = read_file(o.plot_path);
   const auto count = [&](const std::string& what) {
     size_t n = 0;
     for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("<polyline"), 1u);
-  EXPECT_EQ(count("class=\"model\""), 3u);
-  EXPECT_EQ(count(">p="), 2u);
+  EXPECT_EQ(count("<polyline"), 2u);
+  EXPECT_EQ(count("class=\"model\""), 3u + 2u);
+  EXPECT_EQ(count("class=\"beyond\""), 1u);
+  EXPECT_EQ(count("class=\"p-label\""), 2u);
   std::map<int, double> p;
   std::stringstream in(read_file(o.csv_path));
   std::string line;
