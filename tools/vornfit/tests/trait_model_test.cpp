@@ -237,7 +237,7 @@ TEST(TraitScore, IsThePosteriorMeanAndSD) {
     };
     P = moment(0);
     const double mean = moment(1) / P, sd = std::sqrt(moment(2) / P - mean * mean);
-    const TraitScore s = trait_score(latent_points(m, parm), pattern);
+    const TraitScore s = trait_score(trait_points(m, parm), trait_rule().nodes, pattern);
     EXPECT_NEAR(s.eap, mean, 1e-8);
     EXPECT_NEAR(s.sd, sd, 1e-8);
   }

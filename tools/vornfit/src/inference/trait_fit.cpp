@@ -52,14 +52,10 @@ FitCheck trait_check(const RatingModel& m, const std::vector<double>& parm, bool
   std::erase_if(f.flags, [](const std::string& flag) { return flag == kEmptyClassFlag || flag == kCoincide; });
   // A boundary probability of the trait is a category a rater gives no case
   // at all.
-  const LatentPoints points = latent_points(m, parm);
+  const LatentPoints points = trait_points(m, parm);
   f.boundary_probabilities = 0;
   for (int i = 1; i <= m.NITEM; ++i)
-    for (int j = 1; j <= m.NCAT; ++j) {
-      double p = 0;
-      for (int c = 1; c <= m.NCLASS; ++c) p += points.weight[static_cast<size_t>(c - 1)] * points.p(i, c, j);
-      f.boundary_probabilities += p < kBoundaryProbability ? 1 : 0;
-    }
+    for (double p : implied_margin(points, i)) f.boundary_probabilities += p < kBoundaryProbability ? 1 : 0;
   return f;
 }
 
@@ -189,11 +185,11 @@ TraitFit fit_trait(const Model& model, const PatternTable& t, const FitOptions& 
   for (const StartFit& r : f.starts)
     if (preferred(r.check, f.best.check)) f.best = r;
   f.fit = analyse_trait(f.design, f.best.parm, f.best.converged, options.jobs);
-  const LatentPoints points = latent_points(f.design, f.best.parm);
-  for (const std::vector<int>& x : f.design.patterns) f.scores.push_back(trait_score(points, x));
+  const LatentPoints points = trait_points(f.design, f.best.parm);
+  for (const std::vector<int>& x : f.design.patterns) f.scores.push_back(trait_score(points, rule.nodes, x));
   return f;
 }
 
-ComparedModel compared_trait(const TraitFit& f) { return {f.model, f.best, f.fit, std::nullopt, ""}; }
+ComparedModel compared_trait(const TraitFit& f) { return {f.model, f.best, f.fit, std::nullopt, {}, 0}; }
 
 }  // namespace vornfit

@@ -46,32 +46,27 @@ std::vector<double> at_nodes(const QuadratureRule& rule, const std::vector<doubl
   return parm;
 }
 
-LatentPoints latent_points(const RatingModel& m, const std::vector<double>& parm) {
-  const RatingProbabilities r(m, parm, false);
-  const ModelPoint x = unpack(m, parm);
-  LatentPoints out{m.NITEM, m.NCLASS, m.NCAT, x.location, x.prob, {}};
-  out.probability.reserve(static_cast<size_t>(m.NITEM) * static_cast<size_t>(m.NCLASS) * static_cast<size_t>(m.NCAT));
-  for (int i = 1; i <= m.NITEM; ++i)
-    for (int c = 1; c <= m.NCLASS; ++c)
-      for (int j = 1; j <= m.NCAT; ++j) out.probability.push_back(r.p(i, c, j));
-  return out;
+LatentPoints trait_points(const RatingModel& m, const std::vector<double>& parm) {
+  std::vector<int> nodes(static_cast<size_t>(m.NCLASS));
+  for (size_t c = 0; c < nodes.size(); ++c) nodes[c] = static_cast<int>(c) + 1;
+  return class_points(m, parm, nodes);
 }
 
-TraitScore trait_score(const LatentPoints& points, const std::vector<int>& pattern) {
+TraitScore trait_score(const LatentPoints& points, const std::vector<double>& nodes, const std::vector<int>& pattern) {
   // Products in logarithms: with many raters a node's product may pass
   // below what a double holds.
-  std::vector<double> log_q(static_cast<size_t>(points.points));
+  std::vector<double> log_q(static_cast<size_t>(points.points()));
   double top = -INFINITY;
-  for (int c = 1; c <= points.points; ++c) {
-    double l = std::log(points.weight[static_cast<size_t>(c - 1)]);
+  for (int t = 0; t < points.points(); ++t) {
+    double l = std::log(points.weight[static_cast<size_t>(t)]);
     for (int i = 1; i <= points.raters; ++i)
-      if (const int j = pattern[static_cast<size_t>(i - 1)]; j > 0) l += std::log(points.p(i, c, j));
-    top = std::fmax(top, log_q[static_cast<size_t>(c - 1)] = l);
+      if (const int j = pattern[static_cast<size_t>(i - 1)]; j > 0) l += std::log(points.p(i, t, j));
+    top = std::fmax(top, log_q[static_cast<size_t>(t)] = l);
   }
   if (!std::isfinite(top)) return {NAN, NAN};
   double total = 0, mean = 0, square = 0;
-  for (int c = 1; c <= points.points; ++c) {
-    const double q = std::exp(log_q[static_cast<size_t>(c - 1)] - top), x = points.location[static_cast<size_t>(c - 1)];
+  for (int t = 0; t < points.points(); ++t) {
+    const double q = std::exp(log_q[static_cast<size_t>(t)] - top), x = nodes[static_cast<size_t>(t)];
     total += q;
     mean += q * x;
     square += q * x * x;

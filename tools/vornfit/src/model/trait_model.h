@@ -21,6 +21,7 @@
 
 #include <vector>
 
+#include "model/latent_points.h"
 #include "model/model.h"
 #include "model/rating_model.h"
 
@@ -48,28 +49,17 @@ std::vector<double> trait_parameters(const RatingModel& at_nodes, const std::vec
 // The class model's vector at the rule's nodes of a trait vector.
 std::vector<double> at_nodes(const QuadratureRule& rule, const std::vector<double>& trait_parm);
 
-// The latent points of a fit: the weight of each point on the continuum
-// and the probability that a rater gives a category at it, p(rater, point,
-// category) with all from 1. For the trait the points are the rule's
-// nodes; for a class model its classes.
-struct LatentPoints {
-  int raters = 0, points = 0, categories = 0;
-  std::vector<double> location, weight;
-  std::vector<double> probability;  // [(rater - 1) * points + point - 1][category - 1], flat
-  double p(int rater, int point, int category) const {
-    return probability[(static_cast<size_t>(rater - 1) * static_cast<size_t>(points) + static_cast<size_t>(point - 1)) *
-                           static_cast<size_t>(categories) +
-                       static_cast<size_t>(category - 1)];
-  }
-};
-LatentPoints latent_points(const RatingModel& m, const std::vector<double>& parm);
+// The trait's latent points (latent_points.h): the rule's nodes, each with
+// its weight and every rater's rating probabilities there.
+LatentPoints trait_points(const RatingModel& at_nodes, const std::vector<double>& parm);
 
 // A case's trait score: the posterior mean of the trait given its ratings
 // (EAP) and the posterior standard deviation.
 struct TraitScore {
   double eap = 0, sd = 0;
 };
-TraitScore trait_score(const LatentPoints& points, const std::vector<int>& pattern);
+// `nodes`: the points' locations on the trait.
+TraitScore trait_score(const LatentPoints& points, const std::vector<double>& nodes, const std::vector<int>& pattern);
 
 // The correlation of two raters' latent impressions (trait plus each
 // rater's error: normal of variance 1 / alpha^2, or logistic of the
