@@ -126,26 +126,32 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   for (size_t k = 0; k < f.estimates.size(); ++k)
     if (!f.estimates[k].se && !f.covariance.empty())
       for (size_t l = 0; l < f.estimates.size(); ++l) f.covariance[k][l] = f.covariance[l][k] = NAN;
-  f.responses = response_probabilities(info, m, parm, f.order, threads);
+  f.responses = response_probabilities(info, m, parm, f.order);
   f.residuals = bivariate_residuals(m, parm);
   f.quality = classification_quality(m, parm, f.order);
   return f;
 }
 
 std::vector<ResponseProbability> response_probabilities(const Information& info, const RatingModel& m,
-                                                        const std::vector<double>& parm, const std::vector<int>& order,
-                                                        int threads) {
-  // By rater, then canonical class, then category.
-  const Quantities probabilities = [&](const std::vector<double>& p) {
-    const RatingProbabilities r(m, p, false);
-    std::vector<double> v;
-    for (int i = 1; i <= m.NITEM; ++i)
-      for (int c : order)
-        for (int j = 1; j <= m.NCAT; ++j) v.push_back(r.p(i, c, j));
-    return v;
-  };
-  const std::vector<double> value = probabilities(parm);
-  const QuantityErrors se = delta_method(info, m, parm, probabilities, false, threads);
+                                                        const std::vector<double>& parm, const std::vector<int>& order) {
+  // By rater, then canonical class, then category, with their partials
+  // (each over the few parameters of its rater and class) over info.free.
+  const RatingProbabilities r(m, parm, true);
+  std::vector<int> column(static_cast<size_t>(m.NPARM) + 1, -1);
+  for (size_t q = 0; q < info.free.size(); ++q) column[static_cast<size_t>(info.free[q])] = static_cast<int>(q);
+  std::vector<double> value;
+  std::vector<Eigen::Triplet<double>> partials;
+  for (int i = 1; i <= m.NITEM; ++i)
+    for (int c : order)
+      for (int j = 1; j <= m.NCAT; ++j) {
+        for (const Partial& d : r.partials(i, c, j))
+          if (const int q = column[static_cast<size_t>(d.K)]; q >= 0)
+            partials.emplace_back(static_cast<int>(value.size()), q, d.d);
+        value.push_back(r.p(i, c, j));
+      }
+  QuantityJacobian D(static_cast<Eigen::Index>(value.size()), static_cast<Eigen::Index>(info.free.size()));
+  D.setFromTriplets(partials.begin(), partials.end());
+  const QuantityErrors se = delta_method(info, D, false);
   std::vector<ResponseProbability> out;
   size_t k = 0;
   for (int i = 1; i <= m.NITEM; ++i)

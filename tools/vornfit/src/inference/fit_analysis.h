@@ -94,11 +94,11 @@ std::string local_fit_lines(const FitAnalysis& f, const std::vector<std::string>
 FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads = 0);
 
 // The rating probabilities of every rater, class (canonical order) and
-// category, with their standard errors from `info`.
+// category, with their standard errors from `info` by the delta method
+// with their analytic partials.
 struct Information;
 std::vector<ResponseProbability> response_probabilities(const Information& info, const RatingModel& m,
-                                                        const std::vector<double>& parm, const std::vector<int>& order,
-                                                        int threads = 0);
+                                                        const std::vector<double>& parm, const std::vector<int>& order);
 
 // The parameter number of a reported quantity in the engine's vector.
 int engine_parameter(const RatingModel& m, const Quantity& q, const std::vector<int>& order);

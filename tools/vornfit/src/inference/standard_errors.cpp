@@ -1,6 +1,7 @@
 #include "inference/standard_errors.h"
 
 #include <Eigen/Dense>
+#include <Eigen/SparseCore>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -121,40 +122,54 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
   if (info.free.empty()) return info.unavailable = "no free parameter", info;
 
   const Eigen::MatrixXd H = observed_information(m, parm, info.free, threads);
-  const Eigen::MatrixXd B = id.identified;
+  const Eigen::MatrixXd& B = id.identified;
   const Eigen::MatrixXd Hr = B.transpose() * H * B;
-  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(Hr);
+  // Its eigenvalues judge it; its Cholesky factor L inverts it:
+  // B Hr^-1 B' = X' X with X = L^-1 B'.
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(Hr, Eigen::EigenvaluesOnly);
   const Eigen::VectorXd& ev = eig.eigenvalues();
-  if (ev.size() == 0 || ev(0) <= kLeastEigenvalue * ev(ev.size() - 1))
+  const Eigen::LLT<Eigen::MatrixXd> llt(Hr);
+  if (ev.size() == 0 || ev(0) <= kLeastEigenvalue * ev(ev.size() - 1) || llt.info() != Eigen::Success)
     return info.unavailable = "the information matrix is singular (the likelihood is flat in some direction)", info;
-  info.covariance = B * eig.eigenvectors() * ev.cwiseInverse().asDiagonal() * eig.eigenvectors().transpose() *
-                    B.transpose();
+  const Eigen::MatrixXd X = llt.matrixL().solve(B.transpose());
+  info.covariance = X.transpose() * X;
   info.null_space = id.null_space;
   return info;
 }
 
 QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
                             const Quantities& f, bool with_covariance, int threads) {
-  const size_t Q = f(parm).size();
+  if (!info.unavailable.empty()) return none(f(parm).size(), info.unavailable);
+  // The differences of a quantity along a parameter it does not depend on
+  // are exactly 0: most are, and only the others are kept.
+  const QuantityJacobian D = central_differences(m, parm, info.free, f, threads).sparseView();
+  return delta_method(info, D, with_covariance);
+}
+
+QuantityErrors delta_method(const Information& info, const QuantityJacobian& D, bool with_covariance) {
+  const size_t Q = static_cast<size_t>(D.rows());
   if (!info.unavailable.empty()) return none(Q, info.unavailable);
-  const Eigen::MatrixXd D = central_differences(m, parm, info.free, f, threads);
   QuantityErrors e = none(Q, "");
   for (size_t k = 0; k < Q; ++k) {
-    const Eigen::VectorXd d = D.row(static_cast<Eigen::Index>(k)).transpose();
+    const Eigen::SparseVector<double> d = D.row(static_cast<Eigen::Index>(k)).transpose();
     const double size = d.norm();
     if (size <= kConstant) {
       e.note[k] = "fixed by the canonical scale or by parameters held fixed or on a search limit";
     } else if ((info.null_space.transpose() * d).norm() > kIdentifiedFraction * size) {
       e.note[k] = kNotIdentified;
     } else {
-      const double var = d.dot(info.covariance * d);
+      double var = 0;
+      for (Eigen::SparseVector<double>::InnerIterator a(d); a; ++a)
+        for (Eigen::SparseVector<double>::InnerIterator b(d); b; ++b)
+          var += a.value() * info.covariance(a.index(), b.index()) * b.value();
       if (var >= 0) e.se[k] = std::sqrt(var);
       else e.note[k] = "negative variance";
     }
   }
   if (!with_covariance) return e;
   e.covariance.assign(Q, std::vector<double>(Q, NAN));
-  const Eigen::MatrixXd C = D * info.covariance * D.transpose();
+  const Eigen::MatrixXd DV = D * info.covariance;
+  const Eigen::MatrixXd C = DV * D.transpose();
   for (size_t k = 0; k < Q; ++k)
     for (size_t l = 0; l < Q; ++l)
       if (e.se[k] && e.se[l]) e.covariance[k][l] = C(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(l));
