@@ -1,12 +1,14 @@
 #include "inference/fit_analysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
 #include "inference/standard_errors.h"
 #include "model/identification.h"
 #include "model/rating_model.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 
@@ -103,10 +105,19 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   f.check = check_fit(m, parm, converged);
   const ModelPoint x = unpack(m, parm);
   f.order = class_order(x);
-  const int dimension = model_dimension(m, parm);
-  f.ic = information_criteria(m, f.check.lik.LL, dimension);
   const std::vector<int> informative = informative_parameters(m, f.check);
-  const Identification id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
+  // The dimension at interior points and the identification at the
+  // estimate are apart: two threads take them when there are two.
+  int dimension = 0;
+  Identification id;
+  std::atomic<int> next{0};
+  run_on_threads(threads == 1 ? 1 : 2, [&] {
+    for (int k = next++; k < 2; k = next++) {
+      if (k == 0) dimension = model_dimension(m, parm);
+      else id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
+    }
+  });
+  f.ic = information_criteria(m, f.check.lik.LL, dimension);
   const Information info = information(m, parm, f.check, id, threads);
   // Each parameter on a search limit is held as known, one direction less.
   f.local_rank = id.rank + static_cast<int>(f.check.on_limit.size());

@@ -19,8 +19,8 @@ namespace {
 // fraction of it lies in the unidentified directions.
 constexpr double kIdentifiedFraction = 1e-6;
 // The identified information must be positive definite with a condition
-// number below 1 / kLeastEigenvalue.
-constexpr double kLeastEigenvalue = 1e-12;
+// number below 1 / kLeastReciprocalCondition.
+constexpr double kLeastReciprocalCondition = 1e-12;
 // Columns of differences per thread: below this many parameters in all, the
 // differences are made on the calling thread alone.
 constexpr size_t kColumnsPerThread = 100;
@@ -124,12 +124,11 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
   const Eigen::MatrixXd H = observed_information(m, parm, info.free, threads);
   const Eigen::MatrixXd& B = id.identified;
   const Eigen::MatrixXd Hr = B.transpose() * H * B;
-  // Its eigenvalues judge it; its Cholesky factor L inverts it:
+  // Its Cholesky factor L judges it (by the estimate of its reciprocal
+  // condition number, Higham's in the 1-norm) and inverts it:
   // B Hr^-1 B' = X' X with X = L^-1 B'.
-  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(Hr, Eigen::EigenvaluesOnly);
-  const Eigen::VectorXd& ev = eig.eigenvalues();
   const Eigen::LLT<Eigen::MatrixXd> llt(Hr);
-  if (ev.size() == 0 || ev(0) <= kLeastEigenvalue * ev(ev.size() - 1) || llt.info() != Eigen::Success)
+  if (Hr.rows() == 0 || llt.info() != Eigen::Success || !(llt.rcond() > kLeastReciprocalCondition))
     return info.unavailable = "the information matrix is singular (the likelihood is flat in some direction)", info;
   const Eigen::MatrixXd X = llt.matrixL().solve(B.transpose());
   info.covariance = X.transpose() * X;
