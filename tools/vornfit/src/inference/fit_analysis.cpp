@@ -100,7 +100,8 @@ void note_edges(FitAnalysis& f) {
 
 }  // namespace
 
-FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads) {
+FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads,
+                        std::optional<int> known_dimension) {
   FitAnalysis f;
   f.check = check_fit(m, parm, converged);
   const ModelPoint x = unpack(m, parm);
@@ -108,10 +109,10 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   const std::vector<int> informative = informative_parameters(m, f.check);
   // The dimension at interior points and the identification at the
   // estimate are apart: two threads take them when there are two.
-  int dimension = 0;
+  int dimension = known_dimension.value_or(0);
   Identification id;
-  std::atomic<int> next{0};
-  run_on_threads(threads == 1 ? 1 : 2, [&] {
+  std::atomic<int> next{known_dimension ? 1 : 0};
+  run_on_threads(threads == 1 || known_dimension ? 1 : 2, [&] {
     for (int k = next++; k < 2; k = next++) {
       if (k == 0) dimension = model_dimension(m, parm);
       else id = identify(m, parm, informative, parted_thresholds(m, parm, informative));

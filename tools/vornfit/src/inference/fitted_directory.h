@@ -39,6 +39,7 @@ struct FittedDirectory {
   std::optional<EngineReport> engine;  // when the engine made the fit
   RatingModel model;
   std::vector<double> parm;  // the final parameter vector, PARM(K) at index K - 1
+  std::optional<int> dimension;  // the model's dimension as the fit found it (estimate.json)
   FitAnalysis fit;
   // The canonical estimates, classes in canonical order, for the figures.
   ModelPoint canonical;
