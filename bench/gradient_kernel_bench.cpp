@@ -141,12 +141,13 @@ void BM_PanelEvaluation(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelEvaluation)->Arg(0)->Arg(30)->Unit(benchmark::kMicrosecond);
 
-// 200 raters x 5,000 cases, 5 categories, 2 classes, 20% missing: arg 0 the
-// fit alone, 1 the fit and its analysis (identification, information,
-// standard errors, local fit), on one thread.
+// 200 raters x 5,000 cases, 2 classes, 20% missing: arg 0 the fit alone,
+// 1 the fit and its analysis (identification, information, standard
+// errors, local fit), on one thread; arg 1 the categories, 5 (1,004
+// parameters) or 10 (2,004).
 void BM_LargePanel(benchmark::State& state) {
   const Model model{2, ThresholdModel::per_rater, false, false};
-  const PatternTable t = bench::rater_panel(200, 5000, 5, 2, 0.2, 11);
+  const PatternTable t = bench::rater_panel(200, 5000, static_cast<int>(state.range(1)), 2, 0.2, 11);
   const RatingModel m = with_design(cases_of(t), {2, 0, 0, 0});
   for (auto _ : state) {
     const GradientEstimate f = fit_by_gradient(m, data_start(model, t), 100000);
@@ -155,7 +156,7 @@ void BM_LargePanel(benchmark::State& state) {
   }
   state.counters["parameters"] = m.NPARM;
 }
-BENCHMARK(BM_LargePanel)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LargePanel)->Args({0, 5})->Args({1, 5})->Args({0, 10})->Args({1, 10})->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace vornfit
