@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "model/canonical.h"
+#include "model/complement.h"
 #include "model/identification.h"
 #include "model/likelihood.h"
 #include "parallel/worker_threads.h"
@@ -122,16 +123,18 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
   if (info.free.empty()) return info.unavailable = "no free parameter", info;
 
   const Eigen::MatrixXd H = observed_information(m, parm, info.free, threads);
-  const Eigen::MatrixXd& B = id.identified;
-  const Eigen::MatrixXd Hr = B.transpose() * H * B;
-  // Its Cholesky factor L judges it (by the estimate of its reciprocal
-  // condition number, Higham's in the 1-norm) and inverts it:
-  // B Hr^-1 B' = X' X with X = L^-1 B'.
+  // On the identified directions C: Hr = C' H C, whose Cholesky factor L
+  // judges it (by Higham's estimate of its reciprocal condition number in
+  // the 1-norm) and inverts it: the covariance is C L^-T L^-1 C'.
+  const Complement C(id.null_space);
+  const Eigen::MatrixXd Hr = C.around(H);
   const Eigen::LLT<Eigen::MatrixXd> llt(Hr);
   if (Hr.rows() == 0 || llt.info() != Eigen::Success || !(llt.rcond() > kLeastReciprocalCondition))
     return info.unavailable = "the information matrix is singular (the likelihood is flat in some direction)", info;
-  const Eigen::MatrixXd X = llt.matrixL().solve(B.transpose());
-  info.covariance = X.transpose() * X;
+  const Eigen::MatrixXd L_inverse = llt.matrixL().solve(Eigen::MatrixXd::Identity(Hr.rows(), Hr.cols()));
+  Eigen::MatrixXd inverse = Eigen::MatrixXd::Zero(Hr.rows(), Hr.cols());
+  inverse.selfadjointView<Eigen::Lower>().rankUpdate(L_inverse.transpose());
+  info.covariance = C.spread(inverse.selfadjointView<Eigen::Lower>());
   info.null_space = id.null_space;
   return info;
 }

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/draws.h"
+#include "model/complement.h"
 
 namespace vornfit {
 namespace {
@@ -113,41 +114,6 @@ Eigen::MatrixXd orthonormal_span(Eigen::MatrixXd A) {
   return Q.leftCols(qr.rank());
 }
 
-// The orthonormal complement of an orthonormal basis B (n x k), kept as the
-// k Householder reflections of B's QR: the last n - k columns of their
-// product. Multiplying by them costs k passes over a matrix, where a
-// product with the complement's n x (n - k) basis would cost n - k.
-class Complement {
- public:
-  explicit Complement(const Eigen::MatrixXd& B) : k_(B.cols()) {
-    if (k_ > 0) qr_.compute(B);
-  }
-  // A C, for A of n columns.
-  Eigen::MatrixXd right_of(Eigen::MatrixXd A) const {
-    if (k_ > 0) A.applyOnTheRight(qr_.householderQ());
-    return A.rightCols(A.cols() - k_);
-  }
-  // C' A C, for a square A.
-  Eigen::MatrixXd around(Eigen::MatrixXd A) const {
-    if (k_ > 0) {
-      A.applyOnTheLeft(qr_.householderQ().adjoint());
-      A.applyOnTheRight(qr_.householderQ());
-    }
-    return A.bottomRightCorner(A.rows() - k_, A.cols() - k_);
-  }
-  // C U, for U of n - k rows.
-  Eigen::MatrixXd times(const Eigen::MatrixXd& U) const {
-    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(U.rows() + k_, U.cols());
-    A.bottomRows(U.rows()) = U;
-    if (k_ > 0) A.applyOnTheLeft(qr_.householderQ());
-    return A;
-  }
-
- private:
-  Eigen::Index k_;
-  Eigen::HouseholderQR<Eigen::MatrixXd> qr_;
-};
-
 // The parts of an identification in the scaled coordinates of the
 // Jacobian's columns: the rank and, when asked for, the right singular
 // vectors (columns) of the directions left unseen.
@@ -202,6 +168,22 @@ ScaledRank gram_rank(const Eigen::MatrixXd& AtA, double tolerance, bool with_dir
   return out;
 }
 
+// Whether A is sure to have every singular value above `tolerance` times
+// the largest, judged from (the lower triangle of) A'A alone: its Cholesky
+// factor exists and Higham's estimate of its reciprocal condition number in
+// the 1-norm stands 100 n above the squared tolerance (or the rounding of
+// A'A, kGramRounding). The 1-norm's condition number is within a factor n
+// of the 2-norm's, the estimate within a few of it. Most fits are of full
+// rank, and this settles them at a fraction of an SVD's cost.
+bool surely_full(const Eigen::MatrixXd& AtA, double tolerance) {
+  if (AtA.cols() == 0) return true;
+  const Eigen::LLT<Eigen::MatrixXd> llt(AtA);
+  const double margin = 100.0 * static_cast<double>(AtA.cols());
+  return llt.info() == Eigen::Success && llt.rcond() > margin * std::fmax(tolerance * tolerance, kGramRounding);
+}
+
+ScaledRank full_rank(Eigen::Index n) { return {static_cast<int>(n), Eigen::MatrixXd(n, 0)}; }
+
 bool held_fixed(const RatingModel& m, int K) {
   return std::find(m.held_fixed.begin(), m.held_fixed.end(), K) != m.held_fixed.end();
 }
@@ -243,8 +225,16 @@ Restricted restricted_rank(const RatingModel& m, const std::vector<double>& parm
   }
   const Eigen::MatrixXd fixed_scaled = orthonormal_span(scale.cwiseInverse().asDiagonal() * fixed);
   const Complement C(fixed_scaled);
-  const ScaledRank s = every_pattern ? gram_rank(C.around(scale.asDiagonal() * JtJ * scale.asDiagonal()), tolerance, with_directions)
-                                     : scaled_rank(C.right_of(J * scale.asDiagonal()), tolerance, with_directions);
+  ScaledRank s;
+  if (every_pattern) {
+    const Eigen::MatrixXd G = C.around(scale.asDiagonal() * JtJ * scale.asDiagonal());
+    s = surely_full(G, tolerance) ? full_rank(G.cols()) : gram_rank(G, tolerance, with_directions);
+  } else {
+    const Eigen::MatrixXd A = C.right_of(J * scale.asDiagonal());
+      Eigen::MatrixXd G = Eigen::MatrixXd::Zero(A.cols(), A.cols());
+    G.selfadjointView<Eigen::Lower>().rankUpdate(A.transpose());
+      s = surely_full(G, tolerance) ? full_rank(A.cols()) : scaled_rank(A, tolerance, with_directions);
+  }
   Restricted out;
   out.rank = s.rank;
   out.most = static_cast<int>(n - fixed_scaled.cols());
