@@ -107,19 +107,24 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   const ModelPoint x = unpack(m, parm);
   f.order = class_order(x);
   const std::vector<int> informative = informative_parameters(m, f.check);
-  // The dimension at interior points and the identification at the
-  // estimate are apart: two threads take them when there are two.
+  // The dimension at interior points is apart from the identification and
+  // the information at the estimate: two threads take them when there are
+  // two, each with half of them for its own steps.
   int dimension = known_dimension.value_or(0);
   Identification id;
+  Information info;
   std::atomic<int> next{known_dimension ? 1 : 0};
   run_on_threads(threads == 1 || known_dimension ? 1 : 2, [&] {
     for (int k = next++; k < 2; k = next++) {
-      if (k == 0) dimension = model_dimension(m, parm);
-      else id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
+      if (k == 0) {
+        dimension = model_dimension(m, parm);
+      } else {
+        id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
+        info = information(m, parm, f.check, id, threads);
+      }
     }
   });
   f.ic = information_criteria(m, f.check.lik.LL, dimension);
-  const Information info = information(m, parm, f.check, id, threads);
   // Each parameter on a search limit is held as known, one direction less.
   f.local_rank = id.rank + static_cast<int>(f.check.on_limit.size());
   if (f.local_rank < dimension) {
