@@ -7,6 +7,7 @@
 
 #include "commands/fit_command.h"
 #include "commands/prepare.h"
+#include "model/identification.h"
 #include "records/channels.h"
 #include "records/layout.h"
 #include "report/export_csv.h"
@@ -100,6 +101,20 @@ TEST_F(FittedCarcinoma, JsonReadBackGivesTheReportsFigures) {
          c["probability"].get<double>(), mean + sd * c["score"].get<double>()});
     EXPECT_EQ(c["posterior"].size(), 2u);
   }
+}
+
+// The fit keeps the model's dimension beside its estimate, and export
+// takes it from there: it is the dimension sought afresh at the design's
+// interior points, 3 (the probability of the first class and one rating
+// probability per class, shared by every rater).
+TEST_F(FittedCarcinoma, TheExportTakesTheDimensionTheFitFound) {
+  const json estimate = json::parse(file("estimate.json"));
+  const FittedDirectory m = load_fitted_directory(dir_.path());
+  ASSERT_TRUE(m.dimension.has_value());
+  EXPECT_EQ(model_dimension(m.model, m.parm), 3);
+  EXPECT_EQ(estimate.at("dimension").get<int>(), model_dimension(m.model, m.parm));
+  EXPECT_EQ(*m.dimension, model_dimension(m.model, m.parm));
+  EXPECT_EQ(json::parse(export_json(m))["fit"]["parameters"].get<int>(), *m.dimension);
 }
 
 TEST_F(FittedCarcinoma, CsvTablesHoldOneBlockEach) {
