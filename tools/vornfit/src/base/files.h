@@ -113,6 +113,29 @@ class FileSet {
   std::vector<std::string> removed_;
 };
 
+// An output that the user named, as write_output writes it, a piece at a
+// time, so that a large one is never held whole: a regular file is written
+// to its temporary, which commit() puts in its place (a writer destroyed
+// before that leaves the file as it was); a device, a FIFO or standard
+// output gets each piece as it comes.
+class OutputWriter {
+ public:
+  // Throws ToolError, as check_output does, when it cannot be written.
+  explicit OutputWriter(const std::string& path);
+  ~OutputWriter();
+  OutputWriter(const OutputWriter&) = delete;
+  OutputWriter& operator=(const OutputWriter&) = delete;
+
+  void write(std::string_view bytes);
+  void commit();
+
+ private:
+  std::string path_;
+  std::unique_ptr<FileWriter> file_;  // a regular file, replaced whole
+  int fd_ = -1;                       // a device or a FIFO, written in place
+  bool to_stdout_ = false;
+};
+
 // Removes the file when there is one; throws ToolError when it cannot.
 void remove_file(const std::string& path);
 // Creates the directory (and its parents) when it does not exist.

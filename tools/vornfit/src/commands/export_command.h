@@ -8,9 +8,9 @@ namespace vornfit {
 
 enum class ExportForm { json, csv };
 
-// Writes the export of DIR and returns what to print: the JSON document
-// itself when `out` is empty, else nothing for JSON, and the lines that
-// list the tables for CSV (in `out`, by default DIR/tables).
+// Writes the export of DIR and returns what to print: nothing for JSON
+// (written to standard output when `out` is empty), the lines that list the
+// tables for CSV (in `out`, by default DIR/tables).
 std::string export_directory(const std::string& dir, ExportForm form, const std::string& out);
 
 }  // namespace vornfit
