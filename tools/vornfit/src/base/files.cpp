@@ -315,7 +315,7 @@ FileWriter& FileSet::stream(const std::string& name) {
 }
 
 void FileSet::remove(const std::string& name) {
-  if (standing(path_in(dir_, name)) != Standing::none) check_writable(path_in(dir_, name));
+  if (standing(path_in(dir_, name)) != Standing::none) check_directory_writable(path_in(dir_, name));
   removed_.push_back(name);
 }
 
@@ -335,7 +335,11 @@ void FileSet::commit(const std::string& marker) {
                     (k == 0 ? "; no file of " + dir_ + " was replaced"
                             : "; the files of " + dir_ + " before it were: run the command again"));
   }
-  for (const std::string& name : removed_) remove_file(path_in(dir_, name));
+  for (const std::string& name : removed_) {
+    std::error_code ec;
+    std::filesystem::remove_all(path_in(dir_, name), ec);
+    if (ec) throw ToolError(path_in(dir_, name) + ": cannot be removed: " + ec.message());
+  }
   sync_directory(dir_);
   if (!marker.empty()) {
     remove_file(path_in(dir_, marker));

@@ -101,7 +101,9 @@ class FileSet {
   void add(const std::string& name, std::string_view bytes);
   // A file of the set written a piece at a time; valid until commit().
   FileWriter& stream(const std::string& name);
-  // A file removed with the set (one that an earlier set had instead).
+  // A file removed with the set, after the renames (one that an earlier set
+  // had instead); a link is removed, not followed, and a directory with
+  // what it holds.
   void remove(const std::string& name);
   // Replaces the files; with a marker, writes DIR/marker before the first
   // rename and removes it after the last.
