@@ -44,6 +44,8 @@
 #'     class);}
 #'   \item{BLRT_p}{the BLRT p-value against one class fewer, `NA` when not
 #'     tested;}
+#'   \item{BLRT_failure}{why that test could not be made (its `BLRT_p` is
+#'     `NA`), `""` when it was made or not asked for;}
 #'   \item{flags}{the flags of the best fit, separated by commas, `""` when
 #'     proper;}
 #'   \item{converged}{whether the best fit converged;}

@@ -15,7 +15,7 @@ vornfit::BlrtOptions blrt_options(const Rcpp::List& blrt, const RunOptions& o) {
 
 // One row per model, ranked as vornfit compare ranks them.
 Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
-  Rcpp::CharacterVector model, thresholds, ogive, flags;
+  Rcpp::CharacterVector model, thresholds, ogive, blrt_failure, flags;
   Rcpp::LogicalVector equal_error, converged;
   Rcpp::IntegerVector classes, parameters, best_start, tier;
   Rcpp::NumericVector LL, df, G2, X2, AIC, BIC, aBIC, CAIC, entropy, blrt_p;
@@ -37,6 +37,7 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
     CAIC.push_back(f.ic.CAIC);
     entropy.push_back(f.quality.entropy_R2);
     blrt_p.push_back(r.blrt_p ? *r.blrt_p : NA_REAL);
+    blrt_failure.push_back(r.blrt_failure);
     flags.push_back(vornfit::flag_text(f.check.flags));
     converged.push_back(r.best.converged);
     best_start.push_back(r.best.start);
@@ -47,7 +48,7 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
       Rcpp::_["ogive"] = ogive, Rcpp::_["classes"] = classes, Rcpp::_["LL"] = LL, Rcpp::_["parameters"] = parameters,
       Rcpp::_["df"] = df, Rcpp::_["G2"] = G2, Rcpp::_["X2"] = X2, Rcpp::_["AIC"] = AIC, Rcpp::_["BIC"] = BIC,
       Rcpp::_["aBIC"] = aBIC, Rcpp::_["CAIC"] = CAIC, Rcpp::_["entropy_R2"] = entropy, Rcpp::_["BLRT_p"] = blrt_p,
-      Rcpp::_["flags"] = flags, Rcpp::_["converged"] = converged, Rcpp::_["best_start"] = best_start,
+      Rcpp::_["BLRT_failure"] = blrt_failure, Rcpp::_["flags"] = flags, Rcpp::_["converged"] = converged, Rcpp::_["best_start"] = best_start,
       Rcpp::_["tier"] = tier);
 }
 

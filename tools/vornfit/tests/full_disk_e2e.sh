@@ -5,11 +5,15 @@
 # gives the system's reason, and leave every file as it was, with no
 # temporary behind; a bootstrap keeps its journal of the replicates that
 # ended, and says so.
-#   full_disk_e2e.sh <vornfit binary> <full_disk shim> <carcinoma.csv>
+# With a number of ranks, a bootstrap under mpirun whose journal fills after
+# its header, while rank 0 gathers the fits: it must end as one process
+# does, with status 1 and the one line, not by MPI_Abort.
+#   full_disk_e2e.sh <vornfit binary> <full_disk shim> <carcinoma.csv> [ranks]
 set -u
 vornfit=$1
 shim=$2
 csv=$3
+ranks=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$1"; shift; for f in "$@"; do echo "--- $f"; cat "$f"; done; exit 1; }
@@ -36,21 +40,50 @@ commands=(
   "plot DIR/d -o DIR/plot.html"
   "compare $csv --columns A,B,C,D,E,F,G --classes 1-3 --starts 1 -o DIR/compare.csv"
 )
+full_disk() {  # room command...
+  local room=$1
+  shift
+  FULL_DISK_DIR=$work/dir FULL_DISK_BYTES=$room LD_PRELOAD=$shim ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0 \
+    "$@" >"$work/stdout" 2>"$work/stderr"
+}
 journal="DIR/d/bootstrap.partial.csv keeps the replicates that ended: the same command with --resume goes on from them"
+one_line() {  # what
+  message=$(cat "$work/stderr")
+  [ "$(wc -l <"$work/stderr")" -eq 1 ] && [[ $message =~ ^vornfit:\ $work/dir/[^\ ]+:\ cannot\ be\ written:\ No\ space\ left\ on\ device ]] ||
+    fail "$1: not one line with the system's reason" "$work/stderr"
+}
+
+if [ -n "$ranks" ]; then
+  # Room for the journal's header (as a bootstrap of one process writes
+  # it) and a piece of its first row.
+  rm -rf "$work/dir" && cp -a "$kept" "$work/dir"
+  full_disk 3000 "$vornfit" bootstrap "$work/dir/d" --replicates 8 --seed 2
+  header=$(awk '/^#/ { n += length($0) + 1; next } { print n + length($0) + 1; exit }' "$work/dir/d/bootstrap.partial.csv")
+  rm -rf "$work/dir" && cp -a "$kept" "$work/dir"
+  full_disk $((header + 10)) mpirun --allow-run-as-root --oversubscribe -np "$ranks" -x FULL_DISK_DIR -x FULL_DISK_BYTES \
+    -x LD_PRELOAD -x ASAN_OPTIONS "$vornfit" bootstrap "$work/dir/d" --replicates 8 --seed 2 --jobs 1
+  status=$?
+  what="a bootstrap on $ranks ranks"
+  [ "$status" -eq 1 ] || fail "$what: status $status" "$work/stderr"
+  # mpirun says after it that a process ended with status 1.
+  [ "$(grep -c '^vornfit: ' "$work/stderr")" -eq 1 ] && [ "$(head -1 "$work/stderr")" = \
+    "vornfit: $work/dir/d/bootstrap.partial.csv: cannot be written: No space left on device; ${journal//DIR/$work/dir}" ] ||
+    fail "$what: not the one line of the full journal" "$work/stderr"
+  grep -q MPI_ABORT "$work/stderr" && fail "$what: ended by MPI_Abort" "$work/stderr"
+  exit 0
+fi
+
 for room in 0 3000; do
   for command in "${commands[@]}"; do
     # compare's table is smaller than the room.
     [ "$room" -gt 0 ] && [ "${command%% *}" = compare ] && continue
     rm -rf "$work/dir" && cp -a "$kept" "$work/dir"
     read -r -a args <<<"${command//DIR/$work/dir}"
-    FULL_DISK_DIR=$work/dir FULL_DISK_BYTES=$room LD_PRELOAD=$shim ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0 \
-      "$vornfit" "${args[@]}" >"$work/stdout" 2>"$work/stderr"
+    full_disk "$room" "$vornfit" "${args[@]}"
     status=$?
     what="$command with room for $room bytes"
     [ "$status" -eq 1 ] || fail "$what: status $status" "$work/stderr"
-    message=$(cat "$work/stderr")
-    [ "$(wc -l <"$work/stderr")" -eq 1 ] && [[ $message =~ ^vornfit:\ $work/dir/[^\ ]+:\ cannot\ be\ written:\ No\ space\ left\ on\ device ]] ||
-      fail "$what: not one line with the system's reason" "$work/stderr"
+    one_line "$what"
     if [ "${args[0]}" = bootstrap ] && [ "$room" -gt 0 ]; then
       # The replicates that ended are kept for --resume, and nothing else
       # changed; with no room for the journal's header there is none.
