@@ -2,6 +2,9 @@
 // same ratings, and the bootstrap likelihood-ratio test of two fits.
 #include <Rcpp.h>
 
+#include <utility>
+#include <vector>
+
 #include "background.h"
 #include "commands/compare.h"
 #include "r_data.h"
@@ -43,13 +46,22 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
     best_start.push_back(r.best.start);
     tier.push_back(f.check.tier());
   }
-  return Rcpp::List::create(
-      Rcpp::_["model"] = model, Rcpp::_["thresholds"] = thresholds, Rcpp::_["equal_error"] = equal_error,
-      Rcpp::_["ogive"] = ogive, Rcpp::_["classes"] = classes, Rcpp::_["LL"] = LL, Rcpp::_["parameters"] = parameters,
-      Rcpp::_["df"] = df, Rcpp::_["G2"] = G2, Rcpp::_["X2"] = X2, Rcpp::_["AIC"] = AIC, Rcpp::_["BIC"] = BIC,
-      Rcpp::_["aBIC"] = aBIC, Rcpp::_["CAIC"] = CAIC, Rcpp::_["entropy_R2"] = entropy, Rcpp::_["BLRT_p"] = blrt_p,
-      Rcpp::_["BLRT_failure"] = blrt_failure, Rcpp::_["flags"] = flags, Rcpp::_["converged"] = converged, Rcpp::_["best_start"] = best_start,
-      Rcpp::_["tier"] = tier);
+  // More columns than Rcpp::List::create takes.
+  const std::vector<std::pair<const char*, SEXP>> columns = {
+      {"model", model},           {"thresholds", thresholds}, {"equal_error", equal_error}, {"ogive", ogive},
+      {"classes", classes},       {"LL", LL},                 {"parameters", parameters},   {"df", df},
+      {"G2", G2},                 {"X2", X2},                 {"AIC", AIC},                 {"BIC", BIC},
+      {"aBIC", aBIC},             {"CAIC", CAIC},             {"entropy_R2", entropy},      {"BLRT_p", blrt_p},
+      {"BLRT_failure", blrt_failure}, {"flags", flags},       {"converged", converged},     {"best_start", best_start},
+      {"tier", tier}};
+  Rcpp::List table(columns.size());
+  Rcpp::CharacterVector names(columns.size());
+  for (size_t k = 0; k < columns.size(); ++k) {
+    table[static_cast<R_xlen_t>(k)] = columns[k].second;
+    names[static_cast<R_xlen_t>(k)] = columns[k].first;
+  }
+  table.attr("names") = names;
+  return table;
 }
 
 }  // namespace
