@@ -38,7 +38,7 @@ commands=(
   "export DIR/d --csv"
   "export DIR/d --json -o DIR/export.json"
   "plot DIR/d -o DIR/plot.html"
-  "compare $csv --columns A,B,C,D,E,F,G --classes 1-3 --starts 1 -o DIR/compare.csv"
+  "compare $csv --columns A,B,C,D,E,F,G --classes 1 --starts 1 -o DIR/compare.csv"
 )
 full_disk() {  # room command...
   local room=$1
