@@ -40,8 +40,8 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
     CAIC.push_back(f.ic.CAIC);
     entropy.push_back(f.quality.entropy_R2);
     blrt_p.push_back(r.blrt_p ? *r.blrt_p : NA_REAL);
-    blrt_failure.push_back(r.blrt_failure);
     blrt_replicates.push_back(r.blrt_p ? r.blrt_replicates : NA_INTEGER);
+    blrt_failure.push_back(r.blrt_failure);
     flags.push_back(vornfit::flag_text(f.check.flags));
     converged.push_back(r.best.converged);
     best_start.push_back(r.best.start);
