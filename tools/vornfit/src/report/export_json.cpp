@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "inference/case_classification.h"
 #include "base/files.h"
 #include "base/tool_error.h"
+#include "inference/case_classification.h"
 #include "model/model_terms.h"
+#include "report/agreement_json.h"
 #include "store/directory_files.h"
 
 namespace vornfit {
@@ -188,7 +189,10 @@ nlohmann::ordered_json model_json(const FittedDirectory& m) {
           {"bivariate_residuals", residuals(m)},
           {"frequencies", cells(m, false)},
           {"classification", cells(m, true)},
-          {"response_probabilities", response_probabilities(m)}};
+          {"response_probabilities", response_probabilities(m)},
+          {"rater_accuracy", rater_accuracy_json(m)},
+          {"agreement", agreement_json(m)},
+          {"panel_design", panel_design_json(m)}};
   if (m.bootstrap) j["bootstrap"] = bootstrap(m);
   return j;
 }

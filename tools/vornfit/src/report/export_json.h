@@ -11,6 +11,7 @@
 //   classification  every stored cell: assigned class, its probability,
 //                   score and the posterior probability of every class
 //   response_probabilities  p(rater, class, level), canonical classes
+//   rater_accuracy, agreement, panel_design  (agreement_json.h)
 //   bootstrap       after vornfit bootstrap: the p-values and every
 //                   estimate's bootstrap spread
 //   cases           last, every case of DIR/cases.csv in the CSV's order:
