@@ -38,5 +38,9 @@ Rscript --vanilla -e "carcinoma <- utils::read.csv('$root/examples/carcinoma.csv
 # The NAMESPACE first: Rcpp registers the routines when it has useDynLib.
 Rscript --vanilla -e "roxygen2::roxygenise('$pkg', load_code = roxygen2::load_source)" >/dev/null
 Rscript --vanilla -e "Rcpp::compileAttributes('$pkg')" >/dev/null
-objects=$(cd "$pkg/src" && find . -name '*.cpp' | sed 's|^\./||; s|\.cpp$|.o|' | LC_ALL=C sort | tr '\n' ' ')
+# make -j starts the objects in their order: the two slowest compiles (Eigen's
+# decompositions) first, so that no core waits for them at the end.
+all=$(cd "$pkg/src" && find . -name '*.cpp' | sed 's|^\./||; s|\.cpp$|.o|' | LC_ALL=C sort)
+slowest=$(grep -xF -e vornfit/model/identification.o -e vornfit/inference/standard_errors.o <<<"$all" || true)
+objects=$(printf '%s\n' $slowest $all | awk '!seen[$0]++' | tr '\n' ' ')
 sed "s|@OBJECTS@|$objects|" "$here/src/Makevars.in" > "$pkg/src/Makevars"
