@@ -12,9 +12,10 @@
 #'
 #' Models that are the same for the data (with 2 categories the bias model
 #' is thresholds per rater; one class with thresholds per rater is the
-#' independence model whatever the error and ogive) are fitted once, and
+#' independence model whatever the error and ogive) are shown once, and
 #' models beyond the program's limits are left out; both are said in a
-#' message.
+#' message. Every model shown is tested against its own model of one class
+#' fewer, whether or not that one is shown as another.
 #'
 #' @inheritParams vorn
 #' @param classes The numbers of classes.
@@ -44,6 +45,10 @@
 #'     class);}
 #'   \item{BLRT_p}{the BLRT p-value against one class fewer, `NA` when not
 #'     tested;}
+#'   \item{BLRT_replicates}{the replicates B of that test, `NA` when not
+#'     tested: a `BLRT_p` of 1 / (B + 1) is the least the test can give, no
+#'     replicate having reached the observed statistic, and says only that
+#'     p is at most that;}
 #'   \item{flags}{the flags of the best fit, separated by commas, `""` when
 #'     proper;}
 #'   \item{converged}{whether the best fit converged;}
