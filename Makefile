@@ -1,5 +1,6 @@
 # make        build the program as build/vorn
 # make test   configure, build and run every test
+# make ctest  build and run the tests of the program and of vornfit alone
 # make demo   run the program on the bundled carcinoma example and show its report
 # make bench  build and run the benchmarks
 # make fuzz   build the fuzzing harnesses with clang and run each for
@@ -13,7 +14,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 FUZZ_SECONDS ?= 10
 
-.PHONY: all build configure test sanitize demo bench fuzz clean r-package r-install r-test r-check
+.PHONY: all build configure test ctest sanitize demo bench fuzz clean r-package r-install r-test r-check
 
 R_OUT = build/r-package
 R_VERSION = $(shell sed -n 's/^Version: //p' r-package/DESCRIPTION)
@@ -36,10 +37,15 @@ configure: build/CMakeCache.txt
 build: configure
 	cmake --build build -j $(JOBS)
 
+# The program's tests leave most cores idle: the R package compiles meanwhile.
 test: build
 	@./.ci/setup test
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	@./.ci/setup r
+	$(MAKE) -j2 ctest $(R_TARBALL)
 	$(MAKE) r-test
+
+ctest: build
+	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 # The package staged and installed into $(R_LIB), compiled once on $(JOBS)
 # cores. Its objects stay in the staged sources, so that the tarball's
