@@ -56,6 +56,12 @@
 #'   \item{tier}{the rank of the best fit's kind, by which rows are ranked
 #'     before BIC: 0 proper, 1 flagged, 2 not converged, 3 degenerate.}
 #'   }
+#'   Its attribute `bias_tests` is the likelihood-ratio test of rater bias
+#'   for each bias model of the grid whose model with identical thresholds
+#'   (the same classes, error and ogive) is in the grid too: `model`,
+#'   `classes`, `LR` (twice the difference of their LLs), `df` (the
+#'   difference of their dimensions), `p` (chi-square) and `flagged` (either
+#'   fit has a flag).
 #' @references
 #' Akaike, H. (1974). A new look at the statistical model identification.
 #' *IEEE Transactions on Automatic Control*, 19, 716-723.
@@ -98,5 +104,6 @@ vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_er
   r <- engine(vorn_compare_cpp(case_codes(ratings), ratings$raters, ratings$levels, grid, options, tests,
                                progress_reporter()))
   if (nzchar(r$notes)) message(sub("\n$", "", r$notes))
-  as.data.frame(r$rows, stringsAsFactors = FALSE)
+  structure(as.data.frame(r$rows, stringsAsFactors = FALSE),
+            bias_tests = as.data.frame(r$bias_tests, stringsAsFactors = FALSE))
 }

@@ -2,6 +2,7 @@
 // same ratings, and the bootstrap likelihood-ratio test of two fits.
 #include <Rcpp.h>
 
+#include "agreement_glue.h"
 #include "background.h"
 #include "commands/compare.h"
 #include "r_data.h"
@@ -80,7 +81,8 @@ Rcpp::List vorn_compare_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector rat
   c.blrt = vornr::blrt_options(blrt, o);
   vornfit::Comparison result;
   vornr::run_in_background([&](const vornfit::Progress& p) { result = vornfit::compare_models(d, c, p); }, report);
-  return Rcpp::List::create(Rcpp::_["rows"] = vornr::rows_of(result.rows), Rcpp::_["notes"] = result.notes);
+  return Rcpp::List::create(Rcpp::_["rows"] = vornr::rows_of(result.rows), Rcpp::_["notes"] = result.notes,
+                            Rcpp::_["bias_tests"] = vornr::bias_tests_of(vornfit::bias_tests(result.rows)));
 }
 
 // The BLRT of the fit `null` (C - 1 classes) against `alternative` (C

@@ -86,6 +86,8 @@ check thresholds 7 0
 check curves 0 14
 check frequencies "$observed" 0
 check residuals 0 0 21
+# The panel design: a marker at each of the 7 sizes on the best and the average line.
+check panel 14 2
 # Response probabilities: a bar segment per class, rater and category with any
 # probability, and the legend's swatch of each category.
 read -r id width height _ _ _ _ rects <<<"$(grep "^responses " <<<"$measured")"

@@ -98,7 +98,7 @@ std::unique_ptr<DirectoryLock> lock_of(const std::string& dir, const std::string
 const std::vector<std::string> kThresholdNames{"per-rater", "bias", "identical"};
 
 struct Commands {
-  std::string csv, dir, out;
+  std::string csv, dir, out, panel;
   PrepareOptions prepare;
   std::string thresholds = "per-rater";
   FitOptions fit;
@@ -207,12 +207,13 @@ void define_export(CLI::App& app, Commands& c) {
   auto* csv = cmd->add_flag("--csv", c.csv_tables, "one CSV table per block, in the directory -o names (default DIR/tables)");
   json->excludes(csv);
   cmd->add_option("-o,--output", c.out, "where to write");
+  cmd->add_option("--panel", c.panel, "raters in order, with commas: the panel design's chosen list");
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
     if (!c.json && !c.csv_tables) throw CLI::RequiredError("--json or --csv");
     // The default tables directory is inside DIR.
     const auto lock = c.csv_tables && c.out.empty() ? lock_of(c.dir, "export") : nullptr;
-    std::cout << export_directory(c.dir, c.json ? ExportForm::json : ExportForm::csv, c.out);
+    std::cout << export_directory(c.dir, c.json ? ExportForm::json : ExportForm::csv, c.out, c.panel);
   });
 }
 
@@ -220,9 +221,10 @@ void define_plot(CLI::App& app, Commands& c) {
   CLI::App* cmd = app.add_subcommand("plot", "an HTML page of figures of the fitted model of DIR");
   cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
   cmd->add_option("-o,--output", c.out, "HTML file to write")->required();
+  cmd->add_option("--panel", c.panel, "raters in order, with commas: the panel design's chosen list");
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
-    std::cout << plot_directory(c.dir, c.out);
+    std::cout << plot_directory(c.dir, c.out, c.panel);
   });
 }
 

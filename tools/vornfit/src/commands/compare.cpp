@@ -11,6 +11,7 @@
 #include "base/number_text.h"
 #include "base/tool_error.h"
 #include "estimation/prepared_control.h"
+#include "inference/bias_test.h"
 #include "report/compare_plot.h"
 #include "store/outputs.h"
 
@@ -312,7 +313,8 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   }
   const std::vector<ComparedModel> order = ranked(rows);
   const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);
-  return unused_category_warnings(d) + comparison_table(rows) + notes + warning + edge_warning(order) + wrote;
+  return unused_category_warnings(d) + comparison_table(rows) + bias_test_lines(bias_tests(order)) + notes + warning +
+         edge_warning(order) + wrote;
 }
 
 }  // namespace vornfit

@@ -10,7 +10,7 @@
 
 namespace vornfit {
 
-std::string export_directory(const std::string& dir, ExportForm form, const std::string& out) {
+std::string export_directory(const std::string& dir, ExportForm form, const std::string& out, const std::string& panel) {
   if (form == ExportForm::json && !out.empty()) {
     check_output(out);
     refuse_needed_file(out);
@@ -19,7 +19,7 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
   // link; a directory the user names is taken as it is.
   if (form == ExportForm::csv && out.empty()) check_own_directory(path_in(dir, kTablesDirectory));
   if (form == ExportForm::csv && out == "-") throw ToolError("-o -: export --csv writes a directory of tables");
-  const FittedDirectory m = load_fitted_directory(dir);
+  const FittedDirectory m = load_fitted_directory(dir, panel);
   warn_of_left_out_bootstrap(m);
   if (form == ExportForm::csv) return export_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
   const std::string text = export_json(m);

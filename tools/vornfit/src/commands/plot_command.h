@@ -5,7 +5,8 @@
 
 namespace vornfit {
 
-// Writes the page to `out` and returns the line that says so.
-std::string plot_directory(const std::string& dir, const std::string& out);
+// Writes the page to `out` and returns the line that says so; `panel`
+// names the panel design's chosen raters (load_fitted_directory).
+std::string plot_directory(const std::string& dir, const std::string& out, const std::string& panel = "");
 
 }  // namespace vornfit
