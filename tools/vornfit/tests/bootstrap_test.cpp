@@ -55,7 +55,7 @@ TEST(Bootstrap, TheSameSeedGivesTheSameReplicatesOnAnyNumberOfThreads) {
   EXPECT_EQ(a.substr(0, a.find('\n')), "# fit: " + fit_identity(one.path()));
   EXPECT_EQ(a.substr(a.find('\n') + 1, a.find('\n', a.find('\n') + 1) - a.find('\n') - 1),
             "replicate,LL,G2,X2,flags,location_1,location_2,class_probability_1,class_probability_2,alpha,threshold_2");
-  EXPECT_NE(said.find("40 replicates of 118 cases, 2 starts each: 80 fits on 1 threads"), std::string::npos) << said;
+  EXPECT_NE(said.find("40 replicates of 118 cases, 2 starts each: 80 fits on 1 thread in"), std::string::npos) << said;
   EXPECT_NE(said.find("bootstrap p = "), std::string::npos) << said;
 
   const nlohmann::json j = nlohmann::json::parse(export_json(load_fitted_directory(one.path())));

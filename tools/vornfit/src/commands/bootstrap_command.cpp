@@ -81,8 +81,9 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
                   o.replicates);
     out += line;
   }
-  std::snprintf(line, sizeof line, "%d replicates of %ld cases, %d starts each: %zu fits on %d threads in %.2f s (%.1f fits/s)\n",
-                o.replicates, cases, o.starts, b.fits, b.threads, b.seconds, static_cast<double>(b.fits) / b.seconds);
+  std::snprintf(line, sizeof line, "%d replicates of %ld cases, %d starts each: %zu fits on %s in %.2f s (%.1f fits/s)\n",
+                o.replicates, cases, o.starts, b.fits, counted(b.threads, "thread", "threads").c_str(), b.seconds,
+                static_cast<double>(b.fits) / b.seconds);
   return out + line + summary_lines(f, summarise(rows, f.fit.check.lik.G2, f.fit.check.lik.X2), names) + "wrote " +
          path_in(dir, kBootstrapTable) + "\n";
 }
