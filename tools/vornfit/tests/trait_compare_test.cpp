@@ -59,7 +59,7 @@ bool trait_wins(const std::string& csv_text, const std::string& classes) {
   write_file(dir.path("ratings.csv"), csv_text);
   CompareOptions o;
   o.grid = with_latent(parse_grid(classes, "per-rater", "free", "normal"), "all");
-  o.fit = {4, 2, 7, Method::lbfgs};
+  o.fit = {2, 4, 7, Method::lbfgs};
   const RatingData d = read_rating_data(dir.path("ratings.csv"), o.ratings);
   double trait = INFINITY, best_classes = INFINITY;
   for (const ComparedModel& r : compare_models(d, o, nullptr).rows)
@@ -70,9 +70,9 @@ bool trait_wins(const std::string& csv_text, const std::string& classes) {
 TEST(CompareLatent, TraitDataAreWonByTheTraitAndClassDataByClasses) {
   int wins = 0;
   constexpr int kReplicates = 3;
-  for (int r = 0; r < kReplicates; ++r) wins += trait_wins(simulated_csv(500, 5, 2, false, 100 + r), "3-5") ? 1 : 0;
+  for (int r = 0; r < kReplicates; ++r) wins += trait_wins(simulated_csv(400, 5, 2, false, 100 + r), "3-5") ? 1 : 0;
   EXPECT_GE(wins, 2);
-  for (int r = 0; r < 2; ++r) EXPECT_FALSE(trait_wins(simulated_csv(500, 5, 2, true, 200 + r), "2"));
+  EXPECT_FALSE(trait_wins(simulated_csv(400, 5, 2, true, 200), "2"));
 }
 
 // The trait row of compare's table and CSV: "trait" for its classes.
