@@ -99,8 +99,9 @@ std::vector<double> clamped(const RatingModel& m, std::vector<double> parm) {
 
 }  // namespace
 
-GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations) {
-  const SearchSpace space(m);
+GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations,
+                                 const Membership* membership) {
+  const SearchSpace space(m, membership ? membership->coefficients(m.NCLASS) : 0);
   if (space.size() == 0) return {start, true, 0};
   // The likelihood is flat along the gauge, so a search drifts along it, and
   // may end where the limits hold a location or an alpha although the fit
@@ -112,7 +113,7 @@ GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>
   Search best;
   int evaluations = 0;
   // Its tables serve every evaluation of every round.
-  LikelihoodKernel kernel(m);
+  LikelihoodKernel kernel(m, membership);
   for (int round = 0; round < kRounds; ++round) {
     // A limit of 0 or less is none, as NLopt takes it.
     if (round > 0 && max_evaluations > 0 && evaluations >= max_evaluations) break;

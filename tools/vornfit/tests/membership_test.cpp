@@ -1,0 +1,221 @@
+// The likelihood of a model whose class membership follows covariates, its
+// gradient and its fit, held against computations of their own: central
+// differences, a class weight that a constant covariate stands for, the
+// ordinal membership written out here, and flexmix's latent class model
+// with a multinomial concomitant model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "estimation/gradient_fit.h"
+#include "inference/membership_errors.h"
+#include "model/covariate_rows.h"
+#include "model/likelihood.h"
+#include "test_files.h"
+
+namespace vornfit {
+namespace {
+
+// 3 classes, 4 raters, 3 categories, some ratings missing (0), two
+// covariates (one of them a dummy).
+struct Cases {
+  std::vector<std::vector<int>> patterns;
+  std::vector<std::vector<double>> covariates;
+};
+
+Cases small_cases() {
+  Cases d;
+  std::mt19937_64 gen(11);
+  std::uniform_int_distribution<int> rating(0, 3), dummy(0, 1);
+  std::uniform_real_distribution<double> age(-1.5, 1.5);
+  for (int n = 0; n < 60; ++n) {
+    std::vector<int> x;
+    for (int i = 0; i < 4; ++i) x.push_back(rating(gen));
+    if (x[0] == 0 && x[1] == 0 && x[2] == 0 && x[3] == 0) x[0] = 1;
+    d.patterns.push_back(x);
+    // Few distinct ages, so that profiles repeat.
+    d.covariates.push_back({std::round(age(gen) * 2) / 2, static_cast<double>(dummy(gen))});
+  }
+  return d;
+}
+
+RatingModel small_model(const CovariateRows& r) { return with_design(r.cases, {3, 0, 0, 0}); }
+
+// Locations, weights, errors, thresholds, then the coefficients.
+std::vector<double> small_point(const RatingModel& m, const Membership& b) {
+  std::vector<double> parm{-1.1, 0.2, 1.3, 0.5, 0.3, 0.2};
+  for (int i = 0; i < m.NITEM; ++i) parm.push_back(0.9 + 0.1 * i);
+  for (int i = 0; i < m.NITEM; ++i) parm.insert(parm.end(), {-0.6 + 0.05 * i, 0.7 - 0.04 * i});
+  for (int k = 0; k < b.coefficients(m.NCLASS); ++k) parm.push_back(0.4 - 0.3 * k);
+  return parm;
+}
+
+// d LL / d PARM(K) by central differences at h and h / 2, extrapolated.
+double slope_of(const RatingModel& m, const Membership& b, const std::vector<double>& x, size_t K) {
+  auto diff = [&](double h) {
+    std::vector<double> up = x, down = x;
+    up[K] += h;
+    down[K] -= h;
+    return (loglikelihood(m, b, up) - loglikelihood(m, b, down)) / (2 * h);
+  };
+  return (4 * diff(5e-5) - diff(1e-4)) / 3;
+}
+
+TEST(Membership, TheGradientIsTheLikelihoodsSlopeInEachForm) {
+  const Cases d = small_cases();
+  for (MembershipForm form : {MembershipForm::multinomial, MembershipForm::ordinal}) {
+    const CovariateRows r = covariate_rows(4, 3, d.patterns, d.covariates, {"age", "sex"}, form);
+    const RatingModel m = small_model(r);
+    const std::vector<double> x = small_point(m, r.membership);
+    std::vector<double> g;
+    LikelihoodKernel kernel(m, &r.membership);
+    const double LL = kernel.value_and_gradient(x, g);
+    ASSERT_EQ(g.size(), x.size());
+    EXPECT_NEAR(LL, kernel.likelihood(x).LL, 1e-12 * std::fabs(LL));
+    double scale = 0;
+    for (double v : g) scale = std::fmax(scale, std::fabs(v));
+    for (size_t K = 0; K < x.size(); ++K)
+      EXPECT_NEAR(g[K], slope_of(m, r.membership, x, K), 1e-8 * scale) << membership_name(form) << " parameter " << K + 1;
+  }
+}
+
+// A covariate that is 1 for every case moves the log odds of class c by
+// its coefficient b_c: the model without covariates whose weights are w_c
+// exp(b_c) (multinomial); the cumulative logits less g (ordinal).
+TEST(Membership, AConstantCovariateIsAChangeOfTheClassWeights) {
+  Cases d = small_cases();
+  for (auto& x : d.covariates) x = {1.0};
+  for (MembershipForm form : {MembershipForm::multinomial, MembershipForm::ordinal}) {
+    const CovariateRows r = covariate_rows(4, 3, d.patterns, d.covariates, {"one"}, form);
+    const RatingModel m = small_model(r);
+    const std::vector<double> x = small_point(m, r.membership);
+    std::vector<double> plain(x.begin(), x.begin() + m.NPARM);
+    const double w1 = x[3], w2 = x[4], w3 = x[5];
+    if (form == MembershipForm::multinomial) {
+      plain[4] = w2 * std::exp(x[m.NPARM]);
+      plain[5] = w3 * std::exp(x[m.NPARM + 1]);
+    } else {
+      // P(class <= c) = L(theta_c - g): cumulative shares of the new weights.
+      const double S = w1 + w2 + w3, g = x[m.NPARM];
+      auto shifted = [&](double share) { return 1 / (1 + std::exp(-(std::log(share / (1 - share)) - g))); };
+      const double s1 = shifted(w1 / S), s2 = shifted((w1 + w2) / S);
+      plain[3] = s1, plain[4] = s2 - s1, plain[5] = 1 - s2;
+    }
+    const double LL = loglikelihood(m, r.membership, x);
+    EXPECT_NEAR(LL, likelihood(m, plain).LL, 1e-11 * std::fabs(LL)) << membership_name(form);
+  }
+}
+
+// The ordinal membership of one covariate, case by case: P = sum_c pi_c(x)
+// prod_i p(i, c, x_i), with pi_c(x) = L(theta_c - g x) - L(theta_(c-1) - g x).
+TEST(Membership, TheOrdinalLikelihoodIsTheCaseByCaseSum) {
+  Cases d = small_cases();
+  for (auto& x : d.covariates) x.resize(1);
+  const CovariateRows r = covariate_rows(4, 3, d.patterns, d.covariates, {"age"}, MembershipForm::ordinal);
+  const RatingModel m = small_model(r);
+  ASSERT_EQ(r.membership.coefficients(3), 1);
+  const std::vector<double> x = small_point(m, r.membership);
+  const RatingProbabilities p(m, x, false);
+  const double g = x[m.NPARM];
+  const double theta[2] = {std::log(x[3] / (x[4] + x[5])), std::log((x[3] + x[4]) / x[5])};
+  auto L = [](double t) { return 1 / (1 + std::exp(-t)); };
+  double LL = 0;
+  for (size_t n = 0; n < d.patterns.size(); ++n) {
+    const double age = d.covariates[n][0];
+    const double cum[4] = {0, L(theta[0] - g * age), L(theta[1] - g * age), 1};
+    double P = 0;
+    for (int c = 1; c <= 3; ++c) {
+      double q = cum[c] - cum[c - 1];
+      for (int i = 1; i <= 4; ++i) q *= p.factor(i, c, d.patterns[n][static_cast<size_t>(i - 1)]);
+      P += q;
+    }
+    LL += std::log(P);
+  }
+  EXPECT_NEAR(loglikelihood(m, r.membership, x), LL, 1e-12 * std::fabs(LL));
+}
+
+// Cases of a known model: 6 binary raters, 2 classes, the second class's
+// log odds -0.3 + 1.0 x1 - 0.8 x2.
+Cases simulated_cases(int N, uint64_t seed) {
+  Cases d;
+  std::mt19937_64 gen(seed);
+  std::normal_distribution<double> normal;
+  std::bernoulli_distribution half(0.5);
+  std::uniform_real_distribution<double> u(0, 1);
+  const double low[6] = {.2, .25, .15, .3, .1, .2}, high[6] = {.8, .85, .75, .9, .7, .8};
+  for (int n = 0; n < N; ++n) {
+    const double x1 = std::round(normal(gen) * 10) / 10, x2 = half(gen) ? 1 : 0;
+    const bool second = u(gen) < 1 / (1 + std::exp(-(-0.3 + 1.0 * x1 - 0.8 * x2)));
+    std::vector<int> x;
+    for (int i = 0; i < 6; ++i) x.push_back(u(gen) < (second ? high : low)[i] ? 2 : 1);
+    d.patterns.push_back(x);
+    d.covariates.push_back({x1, x2});
+  }
+  return d;
+}
+
+struct Reference {
+  double LL = 0;
+  std::vector<double> estimate, se;  // intercept, then the covariates'
+};
+
+// flexmix's fit of the cases (fixtures/flexmix_concomitant.R); nullopt
+// when R or flexmix is not there.
+std::optional<Reference> flexmix_fit(const Cases& d) {
+  if (std::system("Rscript -e 'library(flexmix)' >/dev/null 2>&1") != 0) return std::nullopt;
+  testing::ScratchDir dir;
+  std::ofstream csv(dir.path("cases.csv"));
+  csv << "r1,r2,r3,r4,r5,r6,x1,x2\n";
+  for (size_t n = 0; n < d.patterns.size(); ++n) {
+    for (int v : d.patterns[n]) csv << v - 1 << ",";
+    csv << d.covariates[n][0] << "," << d.covariates[n][1] << "\n";
+  }
+  csv.close();
+  const std::string command = "Rscript " + testing::fixture("flexmix_concomitant.R") + " " + dir.path("cases.csv") + " " +
+                              dir.path("out.txt") + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  std::ifstream out(dir.path("out.txt"));
+  Reference r;
+  std::string name;
+  out >> name >> r.LL;
+  double e = 0, s = 0;
+  while (out >> name >> e >> s) r.estimate.push_back(e), r.se.push_back(s);
+  return r;
+}
+
+// Binary ratings, 2 classes and thresholds per rater are the unrestricted
+// latent class model (both classes' rating probabilities free), so with
+// covariates the model is flexmix's mixture of multivariate binary
+// components with a multinomial concomitant model.
+TEST(Membership, TheFitIsFlexmixsLatentClassRegression) {
+  const Cases d = simulated_cases(800, 3);
+  const std::optional<Reference> reference = flexmix_fit(d);
+  if (!reference) GTEST_SKIP() << "no R with flexmix";
+  ASSERT_EQ(reference->estimate.size(), 3u);
+  const CovariateRows r = covariate_rows(6, 2, d.patterns, d.covariates, {"x1", "x2"}, MembershipForm::multinomial);
+  const RatingModel m = with_design(r.cases, {2, 0, 0, 1});
+  std::vector<double> start{-1, 1, 0.5, 0.5};
+  start.insert(start.end(), 6, 1.0);
+  start.insert(start.end(), 6, 0.0);
+  start.insert(start.end(), 2, 0.0);
+  const GradientEstimate fit = fit_by_gradient(m, start, 0, &r.membership);
+  ASSERT_TRUE(fit.converged);
+  EXPECT_NEAR(loglikelihood(m, r.membership, fit.parm), reference->LL, 1e-6);
+  const MembershipInformation info = membership_information(m, r.membership, fit.parm);
+  ASSERT_EQ(info.unavailable, "");
+  const MembershipEstimates e = membership_estimates(m, r.membership, fit.parm, info);
+  const std::vector<double> ours{e.intercept[0], e.coefficient[0], e.coefficient[1]};
+  const std::vector<double> ours_se{e.intercept_se[0], e.se[0], e.se[1]};
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(ours[k], reference->estimate[k], 1e-4) << k;
+    EXPECT_NEAR(ours_se[k], reference->se[k], 0.01 * reference->se[k]) << k;
+  }
+}
+
+}  // namespace
+}  // namespace vornfit
