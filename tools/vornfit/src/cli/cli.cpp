@@ -101,6 +101,7 @@ struct Commands {
   std::string csv, dir, out;
   PrepareOptions prepare;
   std::string thresholds = "per-rater";
+  std::string membership = "multinomial";
   FitOptions fit;
   CompareOptions compare;
   std::string classes = "1-4", compare_thresholds = "per-rater", errors = "free", ogives = "normal";
@@ -120,9 +121,15 @@ void define_prepare(CLI::App& app, Commands& c) {
   cmd->add_flag("--force", c.prepare.force, "remove the results of an earlier fit in the directory");
   add_rating_options(cmd, c.prepare.ratings);
   cmd->add_option("--id", c.prepare.ratings.id, "column of case identifiers, carried into the cases, not rated");
+  add_name_list(cmd, "--covariates", c.prepare.ratings.covariates,
+                "columns of covariates of class membership, separated by commas (numbers, or categories as dummies)");
+  cmd->add_option("--membership", c.membership, "how covariates enter the class probabilities")
+      ->check(CLI::IsMember({membership_name(MembershipForm::multinomial), membership_name(MembershipForm::ordinal)}))
+      ->capture_default_str();
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
+    c.prepare.membership = *parse_membership(c.membership);
     const auto lock = lock_of(c.dir, "prepare");
     std::cout << prepare(c.csv, c.dir, c.prepare);
   });

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/files.h"
+#include "base/number_text.h"
 #include "base/tool_error.h"
 #include "store/directory_files.h"
 
@@ -13,12 +14,6 @@ namespace vornfit {
 namespace {
 
 std::string record_line(const std::string& name, const std::string& bytes) { return sha256_hex(bytes) + "  " + name + "\n"; }
-
-std::string joined(const std::vector<std::string>& names, const std::string& separator) {
-  std::string s;
-  for (const std::string& n : names) s += (s.empty() ? "" : separator) + n;
-  return s;
-}
 
 }  // namespace
 
