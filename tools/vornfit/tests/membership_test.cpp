@@ -84,59 +84,77 @@ TEST(Membership, TheGradientIsTheLikelihoodsSlopeInEachForm) {
   }
 }
 
-// A covariate that is 1 for every case moves the log odds of class c by
-// its coefficient b_c: the model without covariates whose weights are w_c
-// exp(b_c) (multinomial); the cumulative logits less g (ordinal).
-TEST(Membership, AConstantCovariateIsAChangeOfTheClassWeights) {
+// A covariate of one value for every case is 0 once centred: whatever its
+// coefficients, the model without covariates.
+TEST(Membership, AConstantCovariateChangesNothing) {
   Cases d = small_cases();
   for (auto& x : d.covariates) x = {1.0};
   for (MembershipForm form : {MembershipForm::multinomial, MembershipForm::ordinal}) {
     const CovariateRows r = covariate_rows(4, 3, d.patterns, d.covariates, {"one"}, form);
     const RatingModel m = small_model(r);
     const std::vector<double> x = small_point(m, r.membership);
-    std::vector<double> plain(x.begin(), x.begin() + m.NPARM);
-    const double w1 = x[3], w2 = x[4], w3 = x[5];
-    if (form == MembershipForm::multinomial) {
-      plain[4] = w2 * std::exp(x[m.NPARM]);
-      plain[5] = w3 * std::exp(x[m.NPARM + 1]);
-    } else {
-      // P(class <= c) = L(theta_c - g): cumulative shares of the new weights.
-      const double S = w1 + w2 + w3, g = x[m.NPARM];
-      auto shifted = [&](double share) { return 1 / (1 + std::exp(-(std::log(share / (1 - share)) - g))); };
-      const double s1 = shifted(w1 / S), s2 = shifted((w1 + w2) / S);
-      plain[3] = s1, plain[4] = s2 - s1, plain[5] = 1 - s2;
-    }
+    const std::vector<double> plain(x.begin(), x.begin() + m.NPARM);
     const double LL = loglikelihood(m, r.membership, x);
-    EXPECT_NEAR(LL, likelihood(m, plain).LL, 1e-11 * std::fabs(LL)) << membership_name(form);
+    EXPECT_NEAR(LL, likelihood(m, plain).LL, 1e-12 * std::fabs(LL)) << membership_name(form);
   }
 }
 
-// The ordinal membership of one covariate, case by case: P = sum_c pi_c(x)
-// prod_i p(i, c, x_i), with pi_c(x) = L(theta_c - g x) - L(theta_(c-1) - g x).
-TEST(Membership, TheOrdinalLikelihoodIsTheCaseByCaseSum) {
-  Cases d = small_cases();
-  for (auto& x : d.covariates) x.resize(1);
-  const CovariateRows r = covariate_rows(4, 3, d.patterns, d.covariates, {"age"}, MembershipForm::ordinal);
-  const RatingModel m = small_model(r);
-  ASSERT_EQ(r.membership.coefficients(3), 1);
-  const std::vector<double> x = small_point(m, r.membership);
-  const RatingProbabilities p(m, x, false);
-  const double g = x[m.NPARM];
-  const double theta[2] = {std::log(x[3] / (x[4] + x[5])), std::log((x[3] + x[4]) / x[5])};
-  auto L = [](double t) { return 1 / (1 + std::exp(-t)); };
-  double LL = 0;
-  for (size_t n = 0; n < d.patterns.size(); ++n) {
-    const double age = d.covariates[n][0];
-    const double cum[4] = {0, L(theta[0] - g * age), L(theta[1] - g * age), 1};
-    double P = 0;
-    for (int c = 1; c <= 3; ++c) {
-      double q = cum[c] - cum[c - 1];
-      for (int i = 1; i <= 4; ++i) q *= p.factor(i, c, d.patterns[n][static_cast<size_t>(i - 1)]);
-      P += q;
-    }
-    LL += std::log(P);
+// The class probabilities of the covariates x less their mean m, written
+// out: exp(ln w_c + (x - m)'b_c) over their sum (multinomial), or
+// differences of L(theta_c - (x - m)'g) (ordinal).
+std::vector<double> class_probabilities_of(MembershipForm form, const std::vector<double>& w, const double* b,
+                                           const std::vector<double>& x, const std::vector<double>& mean) {
+  const size_t C = w.size(), P = x.size();
+  auto score = [&](const double* coefficients) {
+    double s = 0;
+    for (size_t j = 0; j < P; ++j) s += (x[j] - mean[j]) * coefficients[j];
+    return s;
+  };
+  std::vector<double> pi(C);
+  if (form == MembershipForm::multinomial) {
+    double sum = 0;
+    for (size_t c = 0; c < C; ++c) sum += pi[c] = w[c] * std::exp(c == 0 ? 0.0 : score(b + (c - 1) * P));
+    for (double& p : pi) p /= sum;
+    return pi;
   }
-  EXPECT_NEAR(loglikelihood(m, r.membership, x), LL, 1e-12 * std::fabs(LL));
+  double S = 0, upto = 0, below = 0;
+  for (double v : w) S += v;
+  for (size_t c = 0; c + 1 < C; ++c) {
+    upto += w[c];
+    const double cum = 1 / (1 + std::exp(-(std::log(upto / (S - upto)) - score(b))));
+    pi[c] = cum - below;
+    below = cum;
+  }
+  pi[C - 1] = 1 - below;
+  return pi;
+}
+
+// Case by case: P = sum_c pi_c(x) prod_i p(i, c, x_i), the rating
+// probabilities those of the model without covariates.
+TEST(Membership, TheLikelihoodIsTheCaseByCaseSumInEachForm) {
+  const Cases d = small_cases();
+  std::vector<double> mean(2, 0.0);
+  for (const auto& x : d.covariates)
+    for (size_t j = 0; j < 2; ++j) mean[j] += x[j] / static_cast<double>(d.covariates.size());
+  for (MembershipForm form : {MembershipForm::multinomial, MembershipForm::ordinal}) {
+    const CovariateRows r = covariate_rows(4, 3, d.patterns, d.covariates, {"age", "sex"}, form);
+    const RatingModel m = small_model(r);
+    const std::vector<double> x = small_point(m, r.membership);
+    const RatingProbabilities p(m, x, false);
+    double LL = 0;
+    for (size_t n = 0; n < d.patterns.size(); ++n) {
+      const std::vector<double> pi =
+          class_probabilities_of(form, {x[3], x[4], x[5]}, x.data() + m.NPARM, d.covariates[n], mean);
+      double P = 0;
+      for (int c = 1; c <= 3; ++c) {
+        double q = pi[static_cast<size_t>(c - 1)];
+        for (int i = 1; i <= 4; ++i) q *= p.factor(i, c, d.patterns[n][static_cast<size_t>(i - 1)]);
+        P += q;
+      }
+      LL += std::log(P);
+    }
+    EXPECT_NEAR(loglikelihood(m, r.membership, x), LL, 1e-12 * std::fabs(LL)) << membership_name(form);
+  }
 }
 
 // Cases of a known model: 6 binary raters, 2 classes, the second class's
@@ -188,6 +206,46 @@ std::optional<Reference> flexmix_fit(const Cases& d) {
   return r;
 }
 
+// The standard error of class 2's log odds at covariates 0, ln w_2 / w_1 -
+// b'm, by the delta method on the fit's covariance.
+double intercept_at_0_se(const RatingModel& m, const Membership& b, const MembershipInformation& info,
+                         const std::vector<double>& parm) {
+  std::map<int, double> d{{m.weights() + 1, -1 / parm[static_cast<size_t>(m.weights())]},
+                          {m.weights() + 2, 1 / parm[static_cast<size_t>(m.weights() + 1)]}};
+  for (size_t j = 0; j < b.covariates(); ++j) d[m.NPARM + 1 + static_cast<int>(j)] = -b.centre[j];
+  Eigen::VectorXd g = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(info.free.size()));
+  for (size_t q = 0; q < info.free.size(); ++q)
+    if (d.count(info.free[q])) g(static_cast<Eigen::Index>(q)) = d[info.free[q]];
+  return std::sqrt(g.dot(info.covariance * g));
+}
+
+// With two classes the cumulative logit is the binary logit of class 2:
+// P(class 2 | x) = L(x'g - theta_1), so both forms fit the same LL with the
+// same slopes, and the ordinal threshold is minus class 2's intercept.
+TEST(Membership, WithTwoClassesTheOrdinalFormIsTheMultinomialOne) {
+  const Cases d = simulated_cases(300, 8);
+  MembershipEstimates e[2];
+  double LL[2] = {0, 0};
+  for (MembershipForm form : {MembershipForm::multinomial, MembershipForm::ordinal}) {
+    const size_t k = form == MembershipForm::ordinal ? 1 : 0;
+    const CovariateRows r = covariate_rows(6, 2, d.patterns, d.covariates, {"x1", "x2"}, form);
+    const RatingModel m = with_design(r.cases, {2, 1, 0, 0});
+    std::vector<double> start{-1, 1, 0.5, 0.5, 1.0};
+    start.insert(start.end(), 6, 0.0);
+    const GradientEstimate fit = fit_by_gradient(m, start, 0, &r.membership);
+    ASSERT_TRUE(fit.converged);
+    LL[k] = loglikelihood(m, r.membership, fit.parm);
+    e[k] = membership_estimates(m, r.membership, fit.parm, membership_information(m, r.membership, fit.parm));
+  }
+  EXPECT_NEAR(LL[0], LL[1], 1e-7);
+  EXPECT_NEAR(e[0].intercept[0], -e[1].intercept[0], 1e-4);
+  EXPECT_NEAR(e[0].intercept_se[0], e[1].intercept_se[0], 1e-3 * e[0].intercept_se[0]);
+  for (size_t j = 0; j < 2; ++j) {
+    EXPECT_NEAR(e[0].coefficient[j], e[1].coefficient[j], 1e-4) << j;
+    EXPECT_NEAR(e[0].se[j], e[1].se[j], 1e-3 * e[0].se[j]) << j;
+  }
+}
+
 // Binary ratings, 2 classes and thresholds per rater are the unrestricted
 // latent class model (both classes' rating probabilities free), so with
 // covariates the model is flexmix's mixture of multivariate binary
@@ -209,8 +267,11 @@ TEST(Membership, TheFitIsFlexmixsLatentClassRegression) {
   const MembershipInformation info = membership_information(m, r.membership, fit.parm);
   ASSERT_EQ(info.unavailable, "");
   const MembershipEstimates e = membership_estimates(m, r.membership, fit.parm, info);
-  const std::vector<double> ours{e.intercept[0], e.coefficient[0], e.coefficient[1]};
-  const std::vector<double> ours_se{e.intercept_se[0], e.se[0], e.se[1]};
+  // flexmix's intercept is at covariates 0, ours at their mean.
+  const std::vector<double>& mean = r.membership.centre;
+  const double at_0 = e.intercept[0] - e.coefficient[0] * mean[0] - e.coefficient[1] * mean[1];
+  const std::vector<double> ours{at_0, e.coefficient[0], e.coefficient[1]};
+  const std::vector<double> ours_se{intercept_at_0_se(m, r.membership, info, fit.parm), e.se[0], e.se[1]};
   for (size_t k = 0; k < 3; ++k) {
     EXPECT_NEAR(ours[k], reference->estimate[k], 1e-4) << k;
     EXPECT_NEAR(ours_se[k], reference->se[k], 0.01 * reference->se[k]) << k;

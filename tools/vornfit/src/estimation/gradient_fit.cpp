@@ -101,15 +101,18 @@ std::vector<double> clamped(const RatingModel& m, std::vector<double> parm) {
 
 GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations,
                                  const Membership* membership) {
-  const SearchSpace space(m, membership ? membership->coefficients(m.NCLASS) : 0);
-  if (space.size() == 0) return {start, true, 0};
+  const int coefficients = membership ? membership->coefficients(m.NCLASS) : 0;
+  const SearchSpace space(m, coefficients);
+  std::vector<double> whole = start;
+  whole.resize(static_cast<size_t>(m.NPARM + coefficients), 0.0);
+  if (space.size() == 0) return {whole, true, 0};
   // The likelihood is flat along the gauge, so a search drifts along it, and
   // may end where the limits hold a location or an alpha although the fit
   // has none at a limit on the canonical scale. Each search therefore
   // starts in the canonical gauge (which changes no probability), and one
   // that ended on a limit goes on from its end carried there, for a few
   // rounds; the best end is kept.
-  std::vector<double> from = clamped(m, gauged(m, clamped(m, start)));
+  std::vector<double> from = clamped(m, gauged(m, clamped(m, whole)));
   Search best;
   int evaluations = 0;
   // Its tables serve every evaluation of every round.

@@ -24,7 +24,7 @@ struct GradientEstimate {
 };
 
 // With a membership part, `start` and the estimate go on after NPARM with
-// its coefficients.
+// its coefficients (those `start` lacks start at 0).
 GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations,
                                  const Membership* membership = nullptr);
 

@@ -3,9 +3,9 @@
 // over the free parameters and the coefficients, taken on the directions
 // the model's exact invariances do not move (the weights' scale, the
 // continuum's origin and unit: identification.h), and inverted there. The
-// coefficients and the log odds of the classes at covariates 0 do not move
-// along the invariances, so their standard errors are those of an
-// identified parametrisation.
+// coefficients and the log odds of the classes at the mean covariates do
+// not move along the invariances, so their standard errors are those of
+// an identified parametrisation.
 #pragma once
 
 #include <Eigen/Dense>
@@ -26,7 +26,7 @@ struct MembershipInformation {
 MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm);
 
 // The estimates the membership reports and their standard errors (NaN
-// where there is none): the intercepts, at covariates 0 (multinomial: ln
+// where there is none): the intercepts, at the mean covariates (multinomial: ln
 // w_c / w_1 of classes 2..C; ordinal: theta_c of c = 1..C - 1), and the
 // coefficients in their order (multinomial: each class's of each
 // covariate, classes 2.. against class 1; ordinal: one per covariate).

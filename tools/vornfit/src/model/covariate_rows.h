@@ -16,10 +16,11 @@ struct CovariateRows {
   Membership membership;
 };
 
-// `patterns[n]` (0 for a missing rating) and `covariates[n]` of case n,
-// rows and profiles in the order they first occur.
+// `patterns[n]` (0 for a missing rating) and `covariates[n]` of row n,
+// which stands for `weights[n]` cases (1 each when there are none); rows
+// and profiles in the order they first occur, the profiles centred.
 CovariateRows covariate_rows(int NITEM, int NCAT, const std::vector<std::vector<int>>& patterns,
                              const std::vector<std::vector<double>>& covariates, std::vector<std::string> names,
-                             MembershipForm form);
+                             MembershipForm form, const std::vector<double>& weights = {});
 
 }  // namespace vornfit

@@ -2,8 +2,9 @@
 // probabilities are a function of its own covariate values, beside the
 // rater part, which stays as it is (latent class regression, Dayton and
 // Macready 1988). The parameters of the membership are the engine's class
-// weights, which give the class probabilities at covariates 0, and the
-// coefficients, which follow the engine's vector:
+// weights, which give the class probabilities where the (centred)
+// covariates x are 0, and the coefficients, which follow the engine's
+// vector:
 //   multinomial  pi_c(x) = w_c exp(x'b_c) / sum_l w_l exp(x'b_l), b_1 = 0
 //                (the first class the reference): (C - 1) x covariates
 //                coefficients, class 2's first, then class 3's, ...
@@ -30,11 +31,15 @@ std::optional<MembershipForm> parse_membership(const std::string& name);
 
 // The covariates of the rows of a rating model: the rows are the distinct
 // (pattern, covariate profile) pairs, and each row's profile is one of the
-// distinct profiles.
+// distinct profiles. The profiles are centred at the cases' means, so that
+// the class weights are the class probabilities at the mean covariates
+// (where the continuum's canonical scale, weighted by them, is taken) and
+// the intercepts are theirs; the coefficients are the same either way.
 struct Membership {
   MembershipForm form = MembershipForm::multinomial;
   std::vector<std::string> names;             // one per covariate column
-  std::vector<std::vector<double>> profiles;  // the distinct covariate rows
+  std::vector<double> centre;                 // per column: its mean over the cases
+  std::vector<std::vector<double>> profiles;  // the distinct covariate rows less the centre
   std::vector<uint32_t> profile_of;           // per row of the rating model
 
   size_t covariates() const { return names.size(); }

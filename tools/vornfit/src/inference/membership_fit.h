@@ -1,0 +1,61 @@
+// The fit of a model whose class membership follows covariates, in one
+// step: the rater part and the membership maximised together by the
+// gradient fitter from the prepared start (coefficients 0) and random
+// restarts of it, as fit takes them, and what is reported of the winner:
+// its LL, the model's dimension (the rater part's, identification.h, and
+// one per coefficient), the information criteria, the coefficients with
+// their odds ratios and standard errors from one information matrix, and
+// a Wald test per covariate (Dayton and Macready 1988; one step rather than
+// classifying the cases first, whose effects are biased towards 0: Bolck,
+// Croon and Hagenaars 2004, Vermunt 2010).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "inference/fit_analysis.h"
+#include "inference/membership_errors.h"
+#include "inference/multi_start.h"
+#include "model/covariate_rows.h"
+#include "store/control_file.h"
+
+namespace vornfit {
+
+struct MembershipStart {
+  int start = 1;
+  std::vector<double> parm;  // the engine's vector, then the coefficients
+  double LL = 0;
+  bool converged = false;
+  int evaluations = 0;
+  double seconds = 0;
+};
+
+// The joint test that a covariate's coefficients (one per class 2..C, or
+// the one ordinal slope) are all 0.
+struct WaldTest {
+  std::string covariate;
+  double statistic = 0;  // NaN without standard errors
+  int df = 0;
+  double p = 0;
+};
+
+struct MembershipFit {
+  RatingModel model;  // the rater part's design and the rows
+  Membership membership;
+  std::vector<MembershipStart> starts;
+  size_t winner = 0;
+  InformationCriteria ic;
+  MembershipInformation info;
+  MembershipEstimates estimates;
+  std::vector<WaldTest> wald;
+  const MembershipStart& best() const { return starts[winner]; }
+};
+
+// Throws ToolError when the covariates with a constant are linearly
+// dependent over the cases (their coefficients are then not identified).
+MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& rows, const FitOptions& options);
+
+// The chi-square distribution's upper tail at x on df degrees of freedom.
+double chi_square_upper(double x, int df);
+
+}  // namespace vornfit
