@@ -91,6 +91,21 @@ std::string membership_summary(const MembershipFit& f) {
   std::string s = std::to_string(f.starts.size()) + " fits, " + std::to_string(converged) + " converged\n" +
                   "best: start " + std::to_string(best.start) + ", LL " + fixed(best.LL, 2) + ", " +
                   std::to_string(f.ic.parameters) + " parameters, BIC " + fixed(f.ic.BIC, 2) + "\n";
+  const std::vector<double>& parm = best.parm;
+  std::string locations, probabilities;
+  bool in_order = true;
+  double W = 0;
+  for (int c = 1; c <= f.model.NCLASS; ++c) W += parm[static_cast<size_t>(f.model.weights() + c - 1)];
+  for (int c = 1; c <= f.model.NCLASS; ++c) {
+    const double lambda = parm[static_cast<size_t>(f.model.locations() + c - 1)];
+    in_order = in_order && (c == 1 || lambda > parm[static_cast<size_t>(f.model.locations() + c - 2)]);
+    locations += (c > 1 ? ", " : "") + fixed(lambda, 4);
+    probabilities += (c > 1 ? ", " : "") + fixed(parm[static_cast<size_t>(f.model.weights() + c - 1)] / W, 4);
+  }
+  s += "class locations " + locations + "; class probabilities at the mean covariates " + probabilities + "\n";
+  if (ordinal && !in_order)
+    s += "warning: the classes' locations are not in the order of their numbers, which the ordinal membership takes "
+         "for theirs\n";
   std::string centre;
   for (size_t j = 0; j < b.covariates(); ++j) centre += (j ? ", " : "") + b.names[j] + " " + fixed(b.centre[j], 4);
   s += "class membership (" + membership_name(b.form) +
