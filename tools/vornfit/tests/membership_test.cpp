@@ -157,6 +157,29 @@ TEST(Membership, TheLikelihoodIsTheCaseByCaseSumInEachForm) {
   }
 }
 
+// A case's posterior by its own class probabilities: pi_c prod_i p(i, c,
+// x_i) over their sum, whatever the model's class weights.
+TEST(Membership, ACasesPosteriorTakesItsOwnClassProbabilities) {
+  const Cases d = small_cases();
+  const CovariateRows r = covariate_rows(4, 3, d.patterns, d.covariates, {"age", "sex"}, MembershipForm::multinomial);
+  const RatingModel m = small_model(r);
+  const std::vector<double> x = small_point(m, r.membership);
+  const RatingProbabilities p(m, x, false);
+  const double prior[3] = {0.05, 0.7, 0.25};
+  for (const std::vector<int>& pattern : d.patterns) {
+    double q[3], sum = 0;
+    for (int c = 1; c <= 3; ++c) {
+      q[c - 1] = prior[c - 1];
+      for (int i = 1; i <= 4; ++i) q[c - 1] *= p.factor(i, c, pattern[static_cast<size_t>(i - 1)]);
+      sum += q[c - 1];
+    }
+    const std::vector<double> post = p.posterior(pattern.data(), {3, 1, 2}, prior);
+    EXPECT_NEAR(post[0], q[2] / sum, 1e-15);
+    EXPECT_NEAR(post[1], q[0] / sum, 1e-15);
+    EXPECT_NEAR(post[2], q[1] / sum, 1e-15);
+  }
+}
+
 // Cases of a known model: 6 binary raters, 2 classes, the second class's
 // log odds -0.3 + 1.0 x1 - 0.8 x2.
 Cases simulated_cases(int N, uint64_t seed) {

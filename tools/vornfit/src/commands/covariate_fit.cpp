@@ -1,17 +1,13 @@
 #include "commands/covariate_fit.h"
 
 #include <cmath>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
 #include "base/number_text.h"
 #include "base/tool_error.h"
-#include "data/pattern_table.h"
-#include "store/covariate_file.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
-#include "store/pattern_file.h"
 
 namespace vornfit {
 namespace {
@@ -51,36 +47,6 @@ std::string starts_table(const MembershipFit& f) {
 }
 
 }  // namespace
-
-std::optional<CovariateRows> directory_covariates(const std::string& dir, const ControlFile& prepared,
-                                                  const Labels& labels, const std::string& data_name,
-                                                  const std::string& data) {
-  // Looked for first: a directory without covariates reads no cases here.
-  if (std::filesystem::symlink_status(path_in(dir, kCovariateFile)).type() == std::filesystem::file_type::not_found)
-    return std::nullopt;
-  const std::vector<CaseRow> cases = read_cases(dir, prepared.NITEM, prepared.NCAT, {labels.id, labels.weights});
-  const std::optional<CovariateTable> covariates = read_covariates(dir, cases);
-  if (!covariates) return std::nullopt;
-  // The cases must be those of the data file, as prepare wrote both.
-  PatternCounter counter;
-  std::vector<std::vector<int>> patterns;
-  std::vector<double> weights;
-  for (const CaseRow& c : cases) {
-    counter.add(c.pattern, c.weight);
-    patterns.push_back(c.pattern);
-    weights.push_back(static_cast<double>(c.weight));
-  }
-  const PatternTable t = std::move(counter).table(prepared.NITEM, prepared.NCAT);
-  const std::string made = data_name == kDataFile ? data_file(t, prepared.KDATA).bytes : pattern_file_text(t, labels.raters);
-  if (made != data)
-    throw ToolError(path_in(dir, kCaseFile) + ": its cases are not those of " + data_name +
-                    " beside it; run vornfit prepare again");
-  const std::optional<MembershipForm> form = parse_membership(labels.membership.empty() ? "multinomial" : labels.membership);
-  if (!form)
-    throw ToolError(path_in(dir, kLabelsFile) + ": " + quoted(labels.membership) +
-                    " is no class membership (multinomial, ordinal); run vornfit prepare again");
-  return covariate_rows(prepared.NITEM, prepared.NCAT, patterns, covariates->rows, covariates->names, *form, weights);
-}
 
 std::string membership_summary(const MembershipFit& f) {
   const MembershipStart& best = f.best();

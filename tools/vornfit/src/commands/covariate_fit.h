@@ -9,19 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "inference/membership_fit.h"
+#include "inference/membership_directory.h"
 #include "model/covariate_rows.h"
 #include "store/control_file.h"
 #include "store/labels.h"
 
 namespace vornfit {
-
-// The rows of DIR's cases with their covariates; none when DIR has no
-// covariates.csv. Throws ToolError when cases.csv or covariates.csv is not
-// of the data file `data` (`data_name`) beside them.
-std::optional<CovariateRows> directory_covariates(const std::string& dir, const ControlFile& prepared,
-                                                  const Labels& labels, const std::string& data_name,
-                                                  const std::string& data);
 
 // The lines fit prints of a membership fit.
 std::string membership_summary(const MembershipFit& f);

@@ -3,12 +3,24 @@
 #include "base/files.h"
 #include "base/tool_error.h"
 #include "inference/fitted_directory.h"
+#include "inference/membership_directory.h"
 #include "report/export_csv.h"
 #include "report/export_json.h"
+#include "report/membership_export.h"
 #include "store/directory_files.h"
 #include "store/outputs.h"
 
 namespace vornfit {
+namespace {
+
+// The document itself to print when `out` is empty, else written there.
+std::string write_json(const std::string& text, const std::string& out) {
+  if (out.empty()) return text;
+  write_output(out, text);
+  return "";
+}
+
+}  // namespace
 
 std::string export_directory(const std::string& dir, ExportForm form, const std::string& out) {
   if (form == ExportForm::json && !out.empty()) {
@@ -19,13 +31,16 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
   // link; a directory the user names is taken as it is.
   if (form == ExportForm::csv && out.empty()) check_own_directory(path_in(dir, kTablesDirectory));
   if (form == ExportForm::csv && out == "-") throw ToolError("-o -: export --csv writes a directory of tables");
+  if (has_covariates(dir)) {
+    const MembershipDirectory d = load_membership_directory(dir);
+    const nlohmann::ordered_json j = membership_json(d);
+    if (form == ExportForm::csv) return membership_csv(j, d.labels.raters, out.empty() ? path_in(dir, kTablesDirectory) : out);
+    return write_json(j.dump(2) + "\n", out);
+  }
   const FittedDirectory m = load_fitted_directory(dir);
   warn_of_left_out_bootstrap(m);
   if (form == ExportForm::csv) return export_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
-  const std::string text = export_json(m);
-  if (out.empty()) return text;
-  write_output(out, text);
-  return "";
+  return write_json(export_json(m), out);
 }
 
 }  // namespace vornfit

@@ -76,16 +76,21 @@ double chi_square_upper(double x, int df) {
 }
 
 MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& rows, const FitOptions& options) {
-  MembershipFit f;
-  f.model = model_of(prepared, rows.cases);
-  f.membership = rows.membership;
-  check_covariate_rank(f.membership);
+  const RatingModel m = model_of(prepared, rows.cases);
+  check_covariate_rank(rows.membership);
+  std::vector<MembershipStart> starts;
+  size_t winner = 0;
   for (int k = 1; k <= options.starts; ++k) {
     const std::vector<double> start = k == 1 ? prepared.start : perturbed_start(prepared, options.seed, k);
-    f.starts.push_back(fit_start(f.model, f.membership, start, k, prepared.MAXEV));
-    const MembershipStart& s = f.starts.back();
-    if (std::isfinite(s.LL) && !(s.LL <= f.starts[f.winner].LL)) f.winner = f.starts.size() - 1;
+    starts.push_back(fit_start(m, rows.membership, start, k, prepared.MAXEV));
+    const MembershipStart& s = starts.back();
+    if (std::isfinite(s.LL) && !(s.LL <= starts[winner].LL)) winner = starts.size() - 1;
   }
+  return analyse_membership(m, rows.membership, std::move(starts), winner);
+}
+
+MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<MembershipStart> starts, size_t winner) {
+  MembershipFit f{std::move(m), std::move(b), std::move(starts), winner, {}, {}, {}, {}};
   const MembershipStart& best = f.best();
   const std::vector<double> engine(best.parm.begin(), best.parm.begin() + f.model.NPARM);
   const int parameters = model_dimension(f.model, engine) + f.membership.coefficients(f.model.NCLASS);

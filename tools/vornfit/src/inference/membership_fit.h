@@ -55,6 +55,10 @@ struct MembershipFit {
 // dependent over the cases (their coefficients are then not identified).
 MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& rows, const FitOptions& options);
 
+// What is reported of the winner of the starts: its dimension, criteria,
+// information, estimates and tests.
+MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<MembershipStart> starts, size_t winner);
+
 // The chi-square distribution's upper tail at x on df degrees of freedom.
 double chi_square_upper(double x, int df);
 

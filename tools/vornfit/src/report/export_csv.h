@@ -8,7 +8,11 @@
 // written with the fewest digits that read back as the same double.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "inference/fitted_directory.h"
 
@@ -16,5 +20,13 @@ namespace vornfit {
 
 // Writes the tables and returns the lines that list them.
 std::string export_csv(const FittedDirectory& m, const std::string& dir);
+
+// The tables of a model with covariates (membership_export.h): design.csv
+// and fit.csv (name, value), classes.csv, membership.csv, wald_tests.csv
+// and cases.csv.
+std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir);
+
+// Writes the tables (name, text) into `dir`; returns the lines that list them.
+std::string write_tables(const std::map<std::string, std::string>& tables, const std::string& dir);
 
 }  // namespace vornfit

@@ -134,23 +134,10 @@ json bootstrap(const FittedDirectory& m) {
 }
 
 // The labels of a pattern's categories; null for a missing rating.
-json pattern_labels(const FittedDirectory& m, const std::vector<int>& pattern) {
-  json labels = json::array();
-  for (int j : pattern) labels.push_back(j > 0 ? json(m.labels.levels[static_cast<size_t>(j - 1)]) : json(nullptr));
-  return labels;
-}
-
-void add_classification(json& row, const PatternClass& pc) {
-  row["class"] = pc.cls;
-  row["probability"] = pc.probability;
-  row["score"] = pc.score;
-  row["posterior"] = pc.posterior;
-}
-
 json cells(const FittedDirectory& m, bool classification) {
   json rows = json::array();
   for (size_t k = 0; k < m.cells.size(); ++k) {
-    json row = {{"cell", k + 1}, {"pattern", pattern_labels(m, m.cells[k])}, {"observed", m.observed[k]}};
+    json row = {{"cell", k + 1}, {"pattern", pattern_labels(m.labels, m.cells[k])}, {"observed", m.observed[k]}};
     if (classification) {
       add_classification(row, m.classes[k]);
     } else {
@@ -168,7 +155,7 @@ json cases(const FittedDirectory& m) {
     json row = {{"line", c.row.line}};
     if (!m.labels.id.empty()) row["id"] = c.row.id;
     if (!m.labels.weights.empty()) row["weight"] = c.row.weight;
-    row["pattern"] = pattern_labels(m, c.row.pattern);
+    row["pattern"] = pattern_labels(m.labels, c.row.pattern);
     add_classification(row, c.pc);
     rows.push_back(std::move(row));
   }
@@ -189,6 +176,19 @@ json response_probabilities(const FittedDirectory& m) {
 }
 
 }  // namespace
+
+json pattern_labels(const Labels& l, const std::vector<int>& pattern) {
+  json labels = json::array();
+  for (int j : pattern) labels.push_back(j > 0 ? json(l.levels[static_cast<size_t>(j - 1)]) : json(nullptr));
+  return labels;
+}
+
+void add_classification(json& row, const PatternClass& pc) {
+  row["class"] = pc.cls;
+  row["probability"] = pc.probability;
+  row["score"] = pc.score;
+  row["posterior"] = pc.posterior;
+}
 
 nlohmann::ordered_json model_json(const FittedDirectory& m) {
   json j = {{"design", design(m)},

@@ -24,6 +24,10 @@
 namespace vornfit {
 
 nlohmann::ordered_json model_json(const FittedDirectory& m);
+// A pattern by its labels, null for a missing rating.
+nlohmann::ordered_json pattern_labels(const Labels& l, const std::vector<int>& pattern);
+// A row's class, its probability, score and posterior.
+void add_classification(nlohmann::ordered_json& row, const PatternClass& pc);
 std::string export_json(const FittedDirectory& m);
 
 }  // namespace vornfit
