@@ -14,6 +14,7 @@
 
 #include "estimation/gradient_fit.h"
 #include "inference/membership_errors.h"
+#include "inference/simulation.h"
 #include "model/covariate_rows.h"
 #include "model/likelihood.h"
 #include "test_files.h"
@@ -266,6 +267,75 @@ TEST(Membership, WithTwoClassesTheOrdinalFormIsTheMultinomialOne) {
   for (size_t j = 0; j < 2; ++j) {
     EXPECT_NEAR(e[0].coefficient[j], e[1].coefficient[j], 1e-4) << j;
     EXPECT_NEAR(e[0].se[j], e[1].se[j], 1e-3 * e[0].se[j]) << j;
+  }
+}
+
+// A known model of 2 classes, 4 binary raters and two covariates (x1
+// normal, x2 a dummy), its class 2's log odds x1 - 0.8 x2 at the means.
+struct KnownModel {
+  CovariateRows rows;
+  RatingModel model;
+  std::vector<double> truth;
+};
+
+KnownModel known_model(int N) {
+  Cases d = simulated_cases(N, 21);
+  for (auto& x : d.patterns) x.resize(4);
+  KnownModel k{covariate_rows(4, 2, d.patterns, d.covariates, {"x1", "x2"}, MembershipForm::multinomial), {}, {}};
+  k.model = with_design(k.rows.cases, {2, 0, 0, 0});
+  k.truth = {-1, 1, 0.5, 0.5, 1.5, 1.5, 1.5, 1.5, 0, 0.2, -0.2, 0.1, 1.0, -0.8};
+  return k;
+}
+
+// Drawn conditionally on the covariates: every profile keeps its cases and
+// the first rater's ratings follow its class probabilities, sum_c pi_c(x)
+// p(1, c, 2), profile by profile.
+TEST(Membership, ReplicatesAreDrawnWithEachCasesOwnCovariates) {
+  const KnownModel k = known_model(6000);
+  const Membership& b = k.rows.membership;
+  const CovariateRows r = simulate_covariate_rows(k.model, b, k.truth, 5, 1);
+  const RatingProbabilities p(k.model, k.truth, false);
+  // Per profile: cases, and those of rater 1's category 2, in the data and the replicate.
+  std::vector<double> cases(b.profiles.size(), 0.0), drawn(b.profiles.size(), 0.0), second(b.profiles.size(), 0.0);
+  for (size_t row = 0; row < k.model.patterns.size(); ++row) cases[b.profile_of[row]] += k.model.freq[row];
+  for (size_t row = 0; row < r.cases.patterns.size(); ++row) {
+    drawn[r.membership.profile_of[row]] += r.cases.freq[row];
+    if (r.cases.patterns[row][0] == 2) second[r.membership.profile_of[row]] += r.cases.freq[row];
+  }
+  EXPECT_EQ(drawn, cases);
+  // The dummy's two groups of profiles, x2 centred below or above 0.
+  for (const bool dummy : {false, true}) {
+    double n = 0, observed = 0, expected = 0, variance = 0;
+    for (size_t q = 0; q < b.profiles.size(); ++q) {
+      if ((b.profiles[q][1] > 0) != dummy) continue;
+      double pi[2];
+      class_probabilities(b.form, 2, k.truth.data() + 2, k.truth.data() + k.model.NPARM, b.profiles[q], pi);
+      const double share = pi[0] * p.p(1, 1, 2) + pi[1] * p.p(1, 2, 2);
+      n += cases[q], observed += second[q], expected += cases[q] * share, variance += cases[q] * share * (1 - share);
+    }
+    ASSERT_GT(n, 1000);
+    EXPECT_NEAR(observed, expected, 4 * std::sqrt(variance)) << dummy;
+  }
+}
+
+// Over 300 data sets drawn from the known model the 95% Wald interval of
+// each coefficient covers its true value about 95 times in 100 (3 binomial
+// SDs, 3.8 points, either way).
+TEST(Membership, WaldIntervalsCoverTheTrueCoefficients) {
+  const KnownModel k = known_model(400);
+  constexpr int kReplicates = 300;
+  int covered[2] = {0, 0};
+  for (int r = 1; r <= kReplicates; ++r) {
+    const CovariateRows data = simulate_covariate_rows(k.model, k.rows.membership, k.truth, 9, static_cast<uint64_t>(r));
+    const GradientEstimate fit = fit_by_gradient(data.cases, k.truth, 0, &data.membership);
+    const MembershipEstimates e =
+        membership_estimates(data.cases, data.membership, fit.parm, membership_information(data.cases, data.membership, fit.parm));
+    for (size_t j = 0; j < 2; ++j)
+      covered[j] += std::fabs(e.coefficient[j] - k.truth[12 + j]) <= 1.959964 * e.se[j] ? 1 : 0;
+  }
+  for (size_t j = 0; j < 2; ++j) {
+    EXPECT_GE(covered[j], 274) << j;
+    EXPECT_LE(covered[j], 296) << j;
   }
 }
 

@@ -150,8 +150,8 @@ FittedDirectory load_fitted_directory(const std::string& dir) {
   if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
   check_fit_record(dir);
   if (has_covariates(dir))
-    throw ToolError(dir + ": a model with covariates of class membership, which fit and export report; plot and "
-                    "bootstrap take models without covariates");
+    throw ToolError(dir + ": a model with covariates of class membership, which fit, export and bootstrap take; "
+                    "plot takes models without covariates");
   FittedDirectory m;
   m.dir = dir;
   m.control = read_control(input_path, *input);
