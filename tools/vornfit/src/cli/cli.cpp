@@ -101,7 +101,7 @@ struct Commands {
   std::string csv, dir, out;
   PrepareOptions prepare;
   std::string thresholds = "per-rater";
-  std::string membership = "multinomial";
+  std::string membership = "multinomial", covariate;
   FitOptions fit;
   CompareOptions compare;
   std::string classes = "1-4", compare_thresholds = "per-rater", errors = "free", ogives = "normal";
@@ -227,9 +227,10 @@ void define_plot(CLI::App& app, Commands& c) {
   CLI::App* cmd = app.add_subcommand("plot", "an HTML page of figures of the fitted model of DIR");
   cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
   cmd->add_option("-o,--output", c.out, "HTML file to write")->required();
+  cmd->add_option("--covariate", c.covariate, "of a model with covariates: the one to plot the class probabilities against (default: the first)");
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
-    std::cout << plot_directory(c.dir, c.out);
+    std::cout << plot_directory(c.dir, c.out, c.covariate);
   });
 }
 

@@ -8,7 +8,6 @@
 
 #include "base/files.h"
 #include "base/tool_error.h"
-#include "inference/membership_directory.h"
 #include "model/category_curves.h"
 #include "parallel/parallel_fit.h"
 #include "run/engine.h"
@@ -149,9 +148,6 @@ FittedDirectory load_fitted_directory(const std::string& dir) {
   const std::optional<std::string> input = read_file_if_present(input_path);
   if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
   check_fit_record(dir);
-  if (has_covariates(dir))
-    throw ToolError(dir + ": a model with covariates of class membership, which fit, export and bootstrap take; "
-                    "plot takes models without covariates");
   FittedDirectory m;
   m.dir = dir;
   m.control = read_control(input_path, *input);

@@ -49,26 +49,11 @@ MembershipStart estimate_of(const std::string& dir, const RatingModel& m, const 
 }
 
 std::vector<MembershipCase> classify(const MembershipFit& f, const DirectoryCases& d) {
-  const RatingModel& m = f.model;
-  const Membership& b = f.membership;
-  const std::vector<double>& parm = f.best().parm;
-  const RatingProbabilities r(m, parm, false);
-  std::vector<int> order;
-  std::vector<double> locations;
-  for (int c = 1; c <= m.NCLASS; ++c) {
-    order.push_back(c);
-    locations.push_back(parm[static_cast<size_t>(m.locations() + c - 1)]);
-  }
-  const size_t C = static_cast<size_t>(m.NCLASS);
+  std::vector<std::vector<int>> patterns;
+  for (const CaseRow& row : d.cases) patterns.push_back(row.pattern);
+  const std::vector<CaseMembership> classes = classify_by_covariates(f, patterns, d.covariates->rows);
   std::vector<MembershipCase> cases;
-  std::vector<double> x(b.covariates());
-  for (size_t n = 0; n < d.cases.size(); ++n) {
-    for (size_t j = 0; j < x.size(); ++j) x[j] = d.covariates->rows[n][j] - b.centre[j];
-    MembershipCase c{d.cases[n], std::vector<double>(C), {}};
-    class_probabilities(b.form, C, parm.data() + m.weights(), parm.data() + m.NPARM, x, c.prior.data());
-    c.cls = classify_pattern(r, c.row.pattern.data(), order, locations, c.prior.data());
-    cases.push_back(std::move(c));
-  }
+  for (size_t n = 0; n < d.cases.size(); ++n) cases.push_back({d.cases[n], classes[n]});
   return cases;
 }
 

@@ -30,8 +30,7 @@ std::optional<CovariateRows> directory_covariates(const std::string& dir, const 
 
 struct MembershipCase {
   CaseRow row;
-  std::vector<double> prior;  // its class probabilities by its covariates
-  PatternClass cls;           // classes by number, the score by the fit's locations
+  CaseMembership membership;
 };
 
 struct MembershipDirectory {

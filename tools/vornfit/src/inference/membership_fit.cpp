@@ -101,4 +101,28 @@ MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<Member
   return f;
 }
 
+std::vector<CaseMembership> classify_by_covariates(const MembershipFit& f, const std::vector<std::vector<int>>& patterns,
+                                                   const std::vector<std::vector<double>>& covariates) {
+  const RatingModel& m = f.model;
+  const Membership& b = f.membership;
+  const std::vector<double>& parm = f.best().parm;
+  const RatingProbabilities r(m, parm, false);
+  std::vector<int> order;
+  std::vector<double> locations;
+  for (int c = 1; c <= m.NCLASS; ++c) {
+    order.push_back(c);
+    locations.push_back(parm[static_cast<size_t>(m.locations() + c - 1)]);
+  }
+  std::vector<CaseMembership> cases;
+  std::vector<double> x(b.covariates());
+  for (size_t n = 0; n < patterns.size(); ++n) {
+    for (size_t j = 0; j < x.size(); ++j) x[j] = covariates[n][j] - b.centre[j];
+    CaseMembership c{std::vector<double>(static_cast<size_t>(m.NCLASS)), {}};
+    class_probabilities(b.form, c.prior.size(), parm.data() + m.weights(), parm.data() + m.NPARM, x, c.prior.data());
+    c.cls = classify_pattern(r, patterns[n].data(), order, locations, c.prior.data());
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
 }  // namespace vornfit

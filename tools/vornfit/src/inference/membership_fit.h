@@ -17,6 +17,7 @@
 #include "inference/membership_errors.h"
 #include "inference/multi_start.h"
 #include "model/covariate_rows.h"
+#include "model/pattern_class.h"
 #include "store/control_file.h"
 
 namespace vornfit {
@@ -58,6 +59,16 @@ MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& r
 // What is reported of the winner of the starts: its dimension, criteria,
 // information, estimates and tests.
 MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<MembershipStart> starts, size_t winner);
+
+// Cases classified by their own class probabilities: pattern n (0 for a
+// missing rating) with covariates[n] (as the data have them, not centred);
+// classes by number, the score by the fit's locations.
+struct CaseMembership {
+  std::vector<double> prior;  // the case's class probabilities by its covariates
+  PatternClass cls;
+};
+std::vector<CaseMembership> classify_by_covariates(const MembershipFit& f, const std::vector<std::vector<int>>& patterns,
+                                                   const std::vector<std::vector<double>>& covariates);
 
 // The chi-square distribution's upper tail at x on df degrees of freedom.
 double chi_square_upper(double x, int df);

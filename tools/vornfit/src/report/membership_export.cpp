@@ -97,8 +97,8 @@ json cases(const MembershipDirectory& d) {
     if (!d.labels.id.empty()) row["id"] = c.row.id;
     if (!d.labels.weights.empty()) row["weight"] = c.row.weight;
     row["pattern"] = pattern_labels(d.labels, c.row.pattern);
-    row["prior"] = c.prior;
-    add_classification(row, c.cls);
+    row["prior"] = c.membership.prior;
+    add_classification(row, c.membership.cls);
     rows.push_back(std::move(row));
   }
   return rows;
