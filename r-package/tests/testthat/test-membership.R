@@ -22,10 +22,10 @@ test_that("the formula's fit is flexmix's latent class regression of binary rati
   ref <- flexmix::flexmix(y ~ 1, data = d, k = 2, cluster = start, model = flexmix::FLXMCmvbinary(),
                           concomitant = flexmix::FLXPmultinom(~ x1 + x2),
                           control = list(tolerance = 1e-14, iter.max = 100000, minprior = 0))
-  expect_equal(as.numeric(logLik(fit)), as.numeric(logLik(ref)), tolerance = 1e-6, scale = 1)
+  expect_lt(abs(as.numeric(logLik(fit)) - ref@logLik), 1e-6)
   slopes <- flexmix::parameters(ref, which = "concomitant")[-1, 2]
-  expect_equal(unname(coef(fit)), unname(slopes), tolerance = 1e-4, scale = 1)
-  invisible(capture.output(errors <- summary(flexmix::refit(ref), which = "concomitant")))
+  expect_lt(max(abs(coef(fit) - slopes)), 1e-4)
+  invisible(capture.output(errors <- flexmix::summary(flexmix::refit(ref), which = "concomitant")))
   se <- errors@concomitant[[1]][-1, 2]
   expect_equal(unname(sqrt(diag(vcov(fit)))), unname(se), tolerance = 0.01)
 })
@@ -59,6 +59,6 @@ test_that("with 2 classes the ordinal membership is the multinomial one", {
   multinomial <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1, data = d, classes = 2, starts = 2, threads = 1)
   ordinal <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1, data = d, classes = 2, starts = 2, threads = 1,
                   membership = "ordinal")
-  expect_equal(as.numeric(logLik(ordinal)), as.numeric(logLik(multinomial)), tolerance = 1e-7, scale = 1)
-  expect_equal(unname(coef(ordinal)), unname(coef(multinomial)), tolerance = 1e-4, scale = 1)
+  expect_lt(abs(as.numeric(logLik(ordinal)) - as.numeric(logLik(multinomial))), 1e-7)
+  expect_lt(max(abs(coef(ordinal) - coef(multinomial))), 1e-4)
 })

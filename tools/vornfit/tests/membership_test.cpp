@@ -14,6 +14,7 @@
 
 #include "estimation/gradient_fit.h"
 #include "inference/membership_errors.h"
+#include "inference/membership_fit.h"
 #include "inference/simulation.h"
 #include "model/covariate_rows.h"
 #include "model/likelihood.h"
@@ -156,6 +157,22 @@ TEST(Membership, TheLikelihoodIsTheCaseByCaseSumInEachForm) {
     }
     EXPECT_NEAR(loglikelihood(m, r.membership, x), LL, 1e-12 * std::fabs(LL)) << membership_name(form);
   }
+}
+
+// Classes renumbered by rising location are the same model: the same LL,
+// class 1 the new reference.
+TEST(Membership, ClassesByLocationAreTheSameModel) {
+  const Cases d = small_cases();
+  const CovariateRows r = covariate_rows(4, 3, d.patterns, d.covariates, {"age", "sex"}, MembershipForm::multinomial);
+  const RatingModel m = small_model(r);
+  std::vector<double> x = small_point(m, r.membership);
+  x[0] = 1.3, x[2] = -1.1;  // class 3 lowest, class 1 highest
+  const std::vector<double> y = classes_by_location(m, r.membership, x);
+  EXPECT_EQ(std::vector<double>(y.begin(), y.begin() + 3), (std::vector<double>{-1.1, 0.2, 1.3}));
+  EXPECT_NEAR(loglikelihood(m, r.membership, y), loglikelihood(m, r.membership, x), 1e-10);
+  // The old class 1 is the new class 3: its coefficients against the new class 1 are minus the old class 3's.
+  EXPECT_NEAR(y[m.NPARM + 2], -x[m.NPARM + 2], 1e-15);
+  EXPECT_NEAR(y[m.NPARM + 3], -x[m.NPARM + 3], 1e-15);
 }
 
 // A case's posterior by its own class probabilities: pi_c prod_i p(i, c,

@@ -52,7 +52,7 @@ MembershipBootstrap bootstrap_membership(const MembershipFit& f, const ControlFi
       const double LL = loglikelihood(rows.cases, rows.membership, e.parm);
       if (LL > row.LL) row.LL = LL, best = e.parm;
     }
-    if (!best.empty()) row.estimates = quantities_of(rows.cases, rows.membership, best);
+    if (!best.empty()) row.estimates = quantities_of(rows.cases, rows.membership, classes_by_location(rows.cases, rows.membership, best));
     else row.flags.push_back("failed");
     b.rows.push_back(row);
   }

@@ -1,5 +1,6 @@
 #include "inference/membership_fit.h"
 
+#include <algorithm>
 #include <boost/math/special_functions/gamma.hpp>
 #include <chrono>
 #include <cmath>
@@ -70,6 +71,26 @@ std::vector<WaldTest> wald_tests(const RatingModel& m, const Membership& b, cons
 
 }  // namespace
 
+std::vector<double> classes_by_location(const RatingModel& m, const Membership& b, const std::vector<double>& parm) {
+  if (b.form == MembershipForm::ordinal) return parm;
+  const size_t C = static_cast<size_t>(m.NCLASS), P = b.covariates();
+  std::vector<size_t> order(C);
+  for (size_t c = 0; c < C; ++c) order[c] = c;
+  const double* location = parm.data() + m.locations();
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t z) { return location[a] < location[z]; });
+  std::vector<double> out = parm;
+  const double* beta = parm.data() + m.NPARM;
+  auto coefficient = [&](size_t c, size_t j) { return c == 0 ? 0.0 : beta[(c - 1) * P + j]; };
+  for (size_t k = 0; k < C; ++k) {
+    out[static_cast<size_t>(m.locations()) + k] = parm[static_cast<size_t>(m.locations()) + order[k]];
+    out[static_cast<size_t>(m.weights()) + k] = parm[static_cast<size_t>(m.weights()) + order[k]];
+    if (k > 0)
+      for (size_t j = 0; j < P; ++j)
+        out[static_cast<size_t>(m.NPARM) + (k - 1) * P + j] = coefficient(order[k], j) - coefficient(order[0], j);
+  }
+  return out;
+}
+
 double chi_square_upper(double x, int df) {
   if (!(x > 0)) return 1;
   return boost::math::gamma_q(df / 2.0, x / 2);
@@ -83,7 +104,8 @@ MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& r
   for (int k = 1; k <= options.starts; ++k) {
     const std::vector<double> start = k == 1 ? prepared.start : perturbed_start(prepared, options.seed, k);
     starts.push_back(fit_start(m, rows.membership, start, k, prepared.MAXEV));
-    const MembershipStart& s = starts.back();
+    MembershipStart& s = starts.back();
+    s.parm = classes_by_location(m, rows.membership, s.parm);
     if (std::isfinite(s.LL) && !(s.LL <= starts[winner].LL)) winner = starts.size() - 1;
   }
   return analyse_membership(m, rows.membership, std::move(starts), winner);

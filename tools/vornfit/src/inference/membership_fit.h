@@ -56,6 +56,12 @@ struct MembershipFit {
 // dependent over the cases (their coefficients are then not identified).
 MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& rows, const FitOptions& options);
 
+// The same model with its classes numbered by rising location: locations
+// and weights permuted and, multinomial, each class's coefficients taken
+// against the new class 1 (b_c - b_1). The ordinal form is left as it is:
+// its classes' order is the model's own.
+std::vector<double> classes_by_location(const RatingModel& m, const Membership& b, const std::vector<double>& parm);
+
 // What is reported of the winner of the starts: its dimension, criteria,
 // information, estimates and tests.
 MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<MembershipStart> starts, size_t winner);
