@@ -28,18 +28,6 @@ std::vector<int> interior_free(const RatingModel& m, const std::vector<double>& 
   return free;
 }
 
-// A step for parameter K relative to its size; a class weight's to the
-// weights' sum, never crossing 0.
-double step_for(const RatingModel& m, const std::vector<double>& parm, int K) {
-  const double v = parm[static_cast<size_t>(K - 1)];
-  if (K <= m.NPARM && m.block_of(K) == Block::weight) {
-    double S = 0;
-    for (int c = 1; c <= m.NCLASS; ++c) S += parm[static_cast<size_t>(m.weights() + c - 1)];
-    return std::fmin(kRelativeStep * S, v / 2);
-  }
-  return kRelativeStep * std::fmax(1.0, std::fabs(v));
-}
-
 }  // namespace
 
 MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm) {
@@ -53,7 +41,7 @@ MembershipInformation membership_information(const RatingModel& m, const Members
   std::vector<double> x = parm, up, down;
   for (Eigen::Index q = 0; q < P; ++q) {
     const size_t K = static_cast<size_t>(info.free[static_cast<size_t>(q)] - 1);
-    const double h = step_for(m, parm, info.free[static_cast<size_t>(q)]);
+    const double h = difference_step(m, parm, info.free[static_cast<size_t>(q)]);
     x[K] = parm[K] + h;
     const double above = kernel.value_and_gradient(x, up);
     x[K] = parm[K] - h;
