@@ -12,9 +12,10 @@
 #'
 #' Models that are the same for the data (with 2 categories the bias model
 #' is thresholds per rater; one class with thresholds per rater is the
-#' independence model whatever the error and ogive) are fitted once, and
+#' independence model whatever the error and ogive) are shown once, and
 #' models beyond the program's limits are left out; both are said in a
-#' message.
+#' message. Every model shown is tested against its own model of one class
+#' fewer, whether or not that one is shown as another.
 #'
 #' @inheritParams vorn
 #' @param classes The numbers of classes.
@@ -44,6 +45,10 @@
 #'     class);}
 #'   \item{BLRT_p}{the BLRT p-value against one class fewer, `NA` when not
 #'     tested;}
+#'   \item{BLRT_replicates}{the replicates B of that test, `NA` when not
+#'     tested: a `BLRT_p` of 1 / (B + 1) is the least the test can give, no
+#'     replicate having reached the observed statistic, and says only that
+#'     p is at most that;}
 #'   \item{flags}{the flags of the best fit, separated by commas, `""` when
 #'     proper;}
 #'   \item{converged}{whether the best fit converged;}
@@ -51,6 +56,12 @@
 #'   \item{tier}{the rank of the best fit's kind, by which rows are ranked
 #'     before BIC: 0 proper, 1 flagged, 2 not converged, 3 degenerate.}
 #'   }
+#'   Its attribute `bias_tests` is the likelihood-ratio test of rater bias
+#'   for each bias model of the grid whose model with identical thresholds
+#'   (the same classes, error and ogive) is in the grid too: `model`,
+#'   `classes`, `LR` (twice the difference of their LLs), `df` (the
+#'   difference of their dimensions), `p` (chi-square) and `flagged` (either
+#'   fit has a flag).
 #' @references
 #' Akaike, H. (1974). A new look at the statistical model identification.
 #' *IEEE Transactions on Automatic Control*, 19, 716-723.
@@ -93,5 +104,6 @@ vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_er
   r <- engine(vorn_compare_cpp(case_codes(ratings), ratings$raters, ratings$levels, grid, options, tests,
                                progress_reporter()))
   if (nzchar(r$notes)) message(sub("\n$", "", r$notes))
-  as.data.frame(r$rows, stringsAsFactors = FALSE)
+  structure(as.data.frame(r$rows, stringsAsFactors = FALSE),
+            bias_tests = as.data.frame(r$bias_tests, stringsAsFactors = FALSE))
 }

@@ -68,7 +68,16 @@
 #' @return An object of class `vorn`: the design, the fit statistics, the
 #'   canonical estimates with their standard errors and covariance, the
 #'   flags and the classification quality; see [summary.vorn()] and the
-#'   other methods.
+#'   other methods. What the model says about the raters (see
+#'   [vorn_panel()] for the methods and their literature):
+#'   `accuracy`, per rater the probability that its rating falls in the
+#'   category of the case's class, with its standard error by the delta
+#'   method; `agreement`, per pair of raters the observed agreement, Cohen's
+#'   kappa and the quadratic weighted kappa of the cases both rated beside
+#'   the same implied by the model, and the Stuart-Maxwell test of marginal
+#'   homogeneity; `fleiss`, Fleiss' kappa of the panel, observed and
+#'   implied; `panel`, the expected accuracy of classifying a case by the
+#'   best, the average and (with [vorn_panel()]) a chosen set of k raters.
 #' @references
 #' Lazarsfeld, P. F. and Henry, N. W. (1968). *Latent Structure Analysis*.
 #' Houghton Mifflin.
@@ -117,6 +126,7 @@ new_vorn <- function(fit, design, ratings, options, call) {
   dimnames(fit$vcov) <- list(fit$estimates$quantity, fit$estimates$quantity)
   fit$pair_residuals <- as.data.frame(fit$pair_residuals, stringsAsFactors = FALSE)
   fit$starts <- as.data.frame(fit$starts, stringsAsFactors = FALSE)
+  for (table in c("accuracy", "agreement", "panel")) fit[[table]] <- as.data.frame(fit[[table]], stringsAsFactors = FALSE)
   colnames(fit$patterns$patterns) <- ratings$raters
   structure(c(fit, list(design = design, ratings = ratings, options = options, call = call)), class = "vorn")
 }

@@ -2,9 +2,13 @@
 // same ratings, and the bootstrap likelihood-ratio test of two fits.
 #include <Rcpp.h>
 
+#include "agreement_glue.h"
 #include "background.h"
 #include "commands/compare.h"
 #include "r_data.h"
+
+#include <utility>
+#include <vector>
 
 namespace vornr {
 namespace {
@@ -17,7 +21,7 @@ vornfit::BlrtOptions blrt_options(const Rcpp::List& blrt, const RunOptions& o) {
 Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
   Rcpp::CharacterVector model, thresholds, ogive, flags;
   Rcpp::LogicalVector equal_error, converged;
-  Rcpp::IntegerVector classes, parameters, best_start, tier;
+  Rcpp::IntegerVector classes, parameters, best_start, tier, blrt_replicates;
   Rcpp::NumericVector LL, df, G2, X2, AIC, BIC, aBIC, CAIC, entropy, blrt_p;
   for (const vornfit::ComparedModel& r : rows) {
     const vornfit::FitAnalysis& f = r.fit;
@@ -37,18 +41,27 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
     CAIC.push_back(f.ic.CAIC);
     entropy.push_back(f.quality.entropy_R2);
     blrt_p.push_back(r.blrt_p ? *r.blrt_p : NA_REAL);
+    blrt_replicates.push_back(r.blrt_p ? r.blrt_replicates : NA_INTEGER);
     flags.push_back(vornfit::flag_text(f.check.flags));
     converged.push_back(r.best.converged);
     best_start.push_back(r.best.start);
     tier.push_back(f.check.tier());
   }
-  return Rcpp::List::create(
-      Rcpp::_["model"] = model, Rcpp::_["thresholds"] = thresholds, Rcpp::_["equal_error"] = equal_error,
-      Rcpp::_["ogive"] = ogive, Rcpp::_["classes"] = classes, Rcpp::_["LL"] = LL, Rcpp::_["parameters"] = parameters,
-      Rcpp::_["df"] = df, Rcpp::_["G2"] = G2, Rcpp::_["X2"] = X2, Rcpp::_["AIC"] = AIC, Rcpp::_["BIC"] = BIC,
-      Rcpp::_["aBIC"] = aBIC, Rcpp::_["CAIC"] = CAIC, Rcpp::_["entropy_R2"] = entropy, Rcpp::_["BLRT_p"] = blrt_p,
-      Rcpp::_["flags"] = flags, Rcpp::_["converged"] = converged, Rcpp::_["best_start"] = best_start,
-      Rcpp::_["tier"] = tier);
+  // More columns than Rcpp::List::create takes.
+  const std::vector<std::pair<const char*, SEXP>> columns{
+      {"model", model}, {"thresholds", thresholds}, {"equal_error", equal_error}, {"ogive", ogive},
+      {"classes", classes}, {"LL", LL}, {"parameters", parameters}, {"df", df}, {"G2", G2}, {"X2", X2},
+      {"AIC", AIC}, {"BIC", BIC}, {"aBIC", aBIC}, {"CAIC", CAIC}, {"entropy_R2", entropy}, {"BLRT_p", blrt_p},
+      {"BLRT_replicates", blrt_replicates}, {"flags", flags}, {"converged", converged},
+      {"best_start", best_start}, {"tier", tier}};
+  Rcpp::List list(columns.size());
+  Rcpp::CharacterVector names(columns.size());
+  for (size_t k = 0; k < columns.size(); ++k) {
+    list[k] = columns[k].second;
+    names[k] = columns[k].first;
+  }
+  list.attr("names") = names;
+  return list;
 }
 
 }  // namespace
@@ -68,7 +81,8 @@ Rcpp::List vorn_compare_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector rat
   c.blrt = vornr::blrt_options(blrt, o);
   vornfit::Comparison result;
   vornr::run_in_background([&](const vornfit::Progress& p) { result = vornfit::compare_models(d, c, p); }, report);
-  return Rcpp::List::create(Rcpp::_["rows"] = vornr::rows_of(result.rows), Rcpp::_["notes"] = result.notes);
+  return Rcpp::List::create(Rcpp::_["rows"] = vornr::rows_of(result.rows), Rcpp::_["notes"] = result.notes,
+                            Rcpp::_["bias_tests"] = vornr::bias_tests_of(vornfit::bias_tests(result.rows)));
 }
 
 // The BLRT of the fit `null` (C - 1 classes) against `alternative` (C

@@ -12,7 +12,7 @@ test_that("vorn_compare fits each model of the grid as vorn() does and ranks the
   expect_true(all(is.na(table$BLRT_p)))
 })
 
-test_that("vorn_compare says which models it fits once and gives the BLRT p-value when asked", {
+test_that("vorn_compare says which models it shows once and tests every model it shows", {
   expect_message(
     table <- vorn_compare(raters, classes = 1:2, equal_error = c(FALSE, TRUE), starts = 2, threads = 2, blrt = 3,
                           blrt_starts = 1),
@@ -20,10 +20,15 @@ test_that("vorn_compare says which models it fits once and gives the BLRT p-valu
     fixed = TRUE)
   expect_identical(nrow(table), 3L)
   p <- stats::setNames(table$BLRT_p, paste(table$model, table$classes))
-  expect_true(p[["per-rater 2"]] >= 1 / 4 && p[["per-rater 2"]] <= 1)
-  # The equal-error model of 1 class is shown as the per-rater one: no test.
-  expect_true(is.na(p[["per-rater+equal-error 2"]]))
+  B <- stats::setNames(table$BLRT_replicates, paste(table$model, table$classes))
+  # The 1-class model of equal error is shown as the per-rater one, and its
+  # 2-class model is tested against it all the same.
+  for (model in c("per-rater 2", "per-rater+equal-error 2")) {
+    expect_true(p[[model]] >= 1 / 4 && p[[model]] <= 1)
+    expect_identical(B[[model]], 3L)
+  }
   expect_true(is.na(p[["per-rater 1"]]))
+  expect_true(is.na(B[["per-rater 1"]]))
 })
 
 test_that("vorn_compare passes the engine's refusal of a grid on", {

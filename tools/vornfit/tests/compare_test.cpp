@@ -50,7 +50,7 @@ TEST(Compare, RanksTheModelsAsTheirOwnFitsScoreThem) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0],
             "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,BLRT_p,flags,converged,"
-            "best_start,BLRT_failure");
+            "best_start,BLRT_failure,BLRT_replicates");
 
   double last_bic = -1e300;
   bool flagged_seen = false;
@@ -58,7 +58,7 @@ TEST(Compare, RanksTheModelsAsTheirOwnFitsScoreThem) {
     std::vector<std::string> f;
     std::stringstream in(lines[k]);
     for (std::string cell; std::getline(in, cell, ',');) f.push_back(cell);
-    ASSERT_EQ(f.size(), 18u) << lines[k];
+    ASSERT_EQ(f.size(), 19u) << lines[k];
     // A boundary estimate is flagged but ranks with the proper ones.
     bool flagged = false;
     std::stringstream flags(f[15]);
@@ -101,6 +101,29 @@ TEST(Compare, ModelsThatAreTheSameForTheDataAreShownOnce) {
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1 + 3) << written;
 }
 
+// A degenerate fit's X2 of 75 digits, and a BLRT p at its floor beside one
+// above it: each figure keeps its column, the header's.
+TEST(Compare, EveryFigureOfTheTableKeepsItsColumn) {
+  std::vector<ComparedModel> rows(2);
+  rows[0].model = {2, ThresholdModel::per_rater, false, false};
+  rows[0].fit.check.lik = {-250.5, 30.25, 1e75};
+  rows[0].fit.ic = {11, 20, 523.0, 551.75, 517.0, 562.75};
+  rows[0].blrt_p = 1.0 / 50;
+  rows[0].blrt_replicates = 49;
+  rows[1].model = {3, ThresholdModel::per_rater, false, false};
+  rows[1].fit.check.lik = {-123456789.5, 12.0, 20.5};
+  rows[1].fit.ic = {13, 18, 527.0, 560.5, 520.0, 573.5};
+  rows[1].blrt_p = 3.0 / 50;
+  rows[1].blrt_replicates = 49;
+  EXPECT_EQ(comparison_table(rows),
+            "model                            classes           LL parameters         DF           G2           X2 "
+            "         AIC          BIC         aBIC         CAIC     BLRT p  flags\n"
+            "per-rater                              2      -250.50         11         20        30.25 1.000000e+75 "
+            "      523.00       551.75       517.00       562.75    <= 0.02  \n"
+            "per-rater                              3 -1.23457e+08         13         18        12.00        20.50 "
+            "      527.00       560.50       520.00       573.50      0.060  \n");
+}
+
 // Data drawn from 2 latent classes: the bootstrap likelihood-ratio test
 // rejects 1 class against 2 and keeps 2 against 3; the lowest BIC is not at
 // the grid's edge, so no warning.
@@ -123,16 +146,19 @@ TEST(Compare, TheBootstrapLikelihoodRatioTestFindsTheClassesOfSimulatedData) {
   o.csv_path = dir.path("compare.csv");
   o.plot_path = dir.path("compare.html");
   const std::string table = compare(dir.path("ratings.csv"), o, nullptr);
-  // The page: one line of 3 points for the one model, the two steps' p-values.
+  // The page: in each of its two figures one line of 3 points for the one
+  // model, in the differences from the lowest BIC 1 class far beyond the
+  // others' scale; the two steps' p-values there.
   const std::string page = read_file(o.plot_path);
   const auto count = [&](const std::string& what) {
     size_t n = 0;
     for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("<polyline"), 1u);
-  EXPECT_EQ(count("class=\"model\""), 3u);
-  EXPECT_EQ(count(">p="), 2u);
+  EXPECT_EQ(count("<polyline"), 2u);
+  EXPECT_EQ(count("class=\"model\""), 3u + 2u);
+  EXPECT_EQ(count("class=\"beyond\""), 1u);
+  EXPECT_EQ(count("class=\"p-label\""), 2u);
   std::map<int, double> p;
   std::stringstream in(read_file(o.csv_path));
   std::string line;
@@ -174,7 +200,7 @@ TEST(Compare, TheGridIsWrittenFirstAndAFailedBlrtStepIsReportedOnItsRow) {
   std::stringstream cells(two);
   for (std::string cell; f.size() < 15 && std::getline(cells, cell, ',');) f.push_back(cell);
   EXPECT_EQ(f[14], "") << two;  // no p
-  EXPECT_EQ(two.substr(two.rfind(",yes,1,")), ",yes,1,\"" + failure + "\"") << two;
+  EXPECT_EQ(two.substr(two.rfind(",yes,1,")), ",yes,1,\"" + failure + "\",") << two;
 
   // Stopped in the BLRT, whose fits are counted anew.
   o.blrt.method = Method::lbfgs;

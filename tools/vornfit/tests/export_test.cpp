@@ -117,6 +117,32 @@ TEST_F(FittedCarcinoma, CsvTablesHoldOneBlockEach) {
   EXPECT_EQ(std::count(classes.begin(), classes.end(), '\n'), 129);
 }
 
+// The raters' blocks: one row per rater, per pair and per panel size, the
+// chosen list by name in its order.
+TEST_F(FittedCarcinoma, AgreementTablesHoldARowPerRaterPairAndPanelSize) {
+  const FittedDirectory m = load_fitted_directory(dir_.path(), "G,A");
+  export_csv(m, dir_.path("tables"));
+  const auto lines = [&](const std::string& name) {
+    const std::string text = file("tables/" + name);
+    return std::pair{text.substr(0, text.find('\n')), std::count(text.begin(), text.end(), '\n')};
+  };
+  EXPECT_EQ(lines("rater_accuracy.csv"), std::pair(std::string("rater,measure,value,se,se_note"), 8L));
+  EXPECT_EQ(lines("pair_agreement.csv"),
+            std::pair(std::string("rater_a,rater_b,cases,observed_agreement,observed_kappa,observed_weighted_kappa,"
+                                  "implied_agreement,implied_kappa,implied_weighted_kappa,stuart_maxwell,"
+                                  "stuart_maxwell_df,stuart_maxwell_p"),
+                      22L));
+  EXPECT_EQ(lines("fleiss_kappa.csv"), std::pair(std::string("name,value"), 4L));
+  EXPECT_EQ(lines("panel_design.csv"),
+            std::pair(std::string("raters,exact,best,best_raters,best_of_every_subset,average,subsets,every_subset,chosen"), 8L));
+  const json j = json::parse(export_json(m));
+  EXPECT_EQ(j["panel_design"]["chosen"], json({"G", "A"}));
+  EXPECT_EQ(j["agreement"]["weights"], "quadratic");
+  const json& rows = j["panel_design"]["rows"];
+  EXPECT_EQ(rows[0]["chosen"], j["rater_accuracy"][6]["value"]);
+  EXPECT_TRUE(rows[2]["chosen"].is_null());
+}
+
 // An edited report is refused: by the record of the fit's files, or, in a
 // directory fitted before the record named them (its first two lines), by
 // the engine's run of INPUT.best.

@@ -106,7 +106,7 @@ std::unique_ptr<DirectoryLock> lock_of(const std::string& dir, const std::string
 const std::vector<std::string> kThresholdNames{"per-rater", "bias", "identical"};
 
 struct Commands {
-  std::string csv, dir, out;
+  std::string csv, dir, out, panel;
   PrepareOptions prepare;
   std::string thresholds = "per-rater";
   std::string membership = "multinomial", covariate;
@@ -220,12 +220,13 @@ void define_export(CLI::App& app, Commands& c) {
   auto* csv = cmd->add_flag("--csv", c.csv_tables, "one CSV table per block, in the directory -o names (default DIR/tables)");
   json->excludes(csv);
   cmd->add_option("-o,--output", c.out, "where to write");
+  cmd->add_option("--panel", c.panel, "raters in order, with commas: the panel design's chosen list");
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
     if (!c.json && !c.csv_tables) throw CLI::RequiredError("--json or --csv");
     // The default tables directory is inside DIR.
     const auto lock = c.csv_tables && c.out.empty() ? lock_of(c.dir, "export") : nullptr;
-    std::cout << export_directory(c.dir, c.json ? ExportForm::json : ExportForm::csv, c.out);
+    std::cout << export_directory(c.dir, c.json ? ExportForm::json : ExportForm::csv, c.out, c.panel);
   });
 }
 
@@ -233,10 +234,11 @@ void define_plot(CLI::App& app, Commands& c) {
   CLI::App* cmd = app.add_subcommand("plot", "an HTML page of figures of the fitted model of DIR");
   cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
   cmd->add_option("-o,--output", c.out, "HTML file to write")->required();
+  cmd->add_option("--panel", c.panel, "raters in order, with commas: the panel design's chosen list");
   cmd->add_option("--covariate", c.covariate, "of a model with covariates: the one to plot the class probabilities against (default: the first)");
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
-    std::cout << plot_directory(c.dir, c.out, c.covariate);
+    std::cout << plot_directory(c.dir, c.out, c.panel, c.covariate);
   });
 }
 

@@ -14,6 +14,7 @@
 #include "base/tool_error.h"
 #include "commands/covariate_compare.h"
 #include "estimation/prepared_control.h"
+#include "inference/bias_test.h"
 #include "report/compare_plot.h"
 #include "store/outputs.h"
 
@@ -96,22 +97,28 @@ std::vector<Model> parse_grid(const std::string& classes, const std::string& thr
   return grid;
 }
 
-std::string blrt_text(const ComparedModel& r) { return r.blrt_p ? fixed(*r.blrt_p, 3) : "-"; }
+std::string blrt_text(const ComparedModel& r) {
+  return r.blrt_p ? bootstrap_p_text(*r.blrt_p, r.blrt_replicates) : "-";
+}
 
 std::string comparison_table(const std::vector<ComparedModel>& rows) {
   const bool blrt = std::any_of(rows.begin(), rows.end(), [](const ComparedModel& r) { return r.blrt_p.has_value(); });
-  char line[2048];  // room for the widest double in a %.2f field
+  // Every figure within its column: one too wide for fixed decimals is
+  // written in exponent form.
+  const auto figure = [](double v) { return fixed_within(v, 2, 12); };
+  char line[1024];
   std::snprintf(line, sizeof line, "%-32s %7s %12s %10s %10s %12s %12s %12s %12s %12s %12s%s  %s\n", "model", "classes",
-                "LL", "parameters", "DF", "G2", "X2", "AIC", "BIC", "aBIC", "CAIC", blrt ? "   BLRT p" : "", "flags");
+                "LL", "parameters", "DF", "G2", "X2", "AIC", "BIC", "aBIC", "CAIC", blrt ? "     BLRT p" : "", "flags");
   std::string s = line;
   for (const ComparedModel& r : ranked(rows)) {
     const FitAnalysis& f = r.fit;
     char p[32] = "";
-    if (blrt) std::snprintf(p, sizeof p, " %8s", blrt_text(r).c_str());
-    std::snprintf(line, sizeof line, "%-32s %7d %12.2f %10d %10s %12.2f %12.2f %12.2f %12.2f %12.2f %12.2f%s  %s\n",
-                  model_name(r.model).c_str(), r.model.classes, f.check.lik.LL, f.ic.parameters, count_text(f.ic.df).c_str(),
-                  f.check.lik.G2, f.check.lik.X2, f.ic.AIC, f.ic.BIC, f.ic.aBIC, f.ic.CAIC, p,
-                  flag_text(f.check.flags).c_str());
+    if (blrt) std::snprintf(p, sizeof p, " %10s", blrt_text(r).c_str());
+    std::snprintf(line, sizeof line, "%-32s %7d %12s %10d %10s %12s %12s %12s %12s %12s %12s%s  %s\n",
+                  model_name(r.model).c_str(), r.model.classes, figure(f.check.lik.LL).c_str(), f.ic.parameters,
+                  count_text(f.ic.df).c_str(), figure(f.check.lik.G2).c_str(), figure(f.check.lik.X2).c_str(),
+                  figure(f.ic.AIC).c_str(), figure(f.ic.BIC).c_str(), figure(f.ic.aBIC).c_str(),
+                  figure(f.ic.CAIC).c_str(), p, flag_text(f.check.flags).c_str());
     s += line;
   }
   return s;
@@ -120,7 +127,7 @@ std::string comparison_table(const std::vector<ComparedModel>& rows) {
 std::string comparison_csv(const std::vector<ComparedModel>& rows) {
   std::string s =
       "model,thresholds,equal_error,ogive,classes,LL,parameters,DF,G2,X2,AIC,BIC,aBIC,CAIC,BLRT_p,flags,converged,"
-      "best_start,BLRT_failure\n";
+      "best_start,BLRT_failure,BLRT_replicates\n";
   for (const ComparedModel& r : ranked(rows)) {
     const FitAnalysis& f = r.fit;
     s += model_name(r.model) + "," + threshold_name(r.model.thresholds) + "," + (r.model.equal_error ? "yes" : "no") +
@@ -129,7 +136,7 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows) {
          shortest(f.check.lik.G2) + "," + shortest(f.check.lik.X2) + "," + shortest(f.ic.AIC) + "," +
          shortest(f.ic.BIC) + "," + shortest(f.ic.aBIC) + "," + shortest(f.ic.CAIC) + "," +
          (r.blrt_p ? shortest(*r.blrt_p) : "") + "," + flag_text(f.check.flags, ";") + "," + (r.best.converged ? "yes" : "no") + "," + std::to_string(r.best.start) +
-         "," + csv_field(r.blrt_failure) + "\n";
+         "," + csv_field(r.blrt_failure) + "," + (r.blrt_replicates > 0 ? std::to_string(r.blrt_replicates) : "") + "\n";
   }
   return s;
 }
@@ -168,12 +175,32 @@ std::vector<Model> distinct_models(const std::vector<Model>& grid, int NCAT, std
   return kept;
 }
 
-// The BLRT of every row whose model has a row of one class fewer.
-void add_blrt(std::vector<ComparedModel>& rows, const StartsRun& run, const std::vector<ControlFile>& prepared,
-              const BlrtOptions& options, const Progress& progress, std::string& notes) {
+// The models of the grid shown as another that are the model of one class
+// fewer of a model shown: its BLRT needs the smaller model fitted in its own
+// design, the design the test's start of one class more is made from (the
+// 1-class model of equal error is shown as that of free error, and its
+// 2-class model is tested against it all the same).
+std::vector<Model> hidden_nulls(const std::vector<Model>& grid, const std::vector<Model>& shown) {
+  std::vector<Model> nulls;
+  const auto in = [](const std::vector<Model>& models, const auto& is) {
+    return std::any_of(models.begin(), models.end(), is);
+  };
+  for (const Model& m : grid)
+    if (!in(shown, [&](const Model& s) { return same_model(s, m); }) &&
+        !in(nulls, [&](const Model& n) { return same_model(n, m); }) &&
+        in(shown, [&](const Model& s) { return same_kind(s, m) && s.classes == m.classes + 1; }))
+      nulls.push_back(m);
+  return nulls;
+}
+
+// The BLRT of every row of the first `shown` whose model has a row of one
+// class fewer.
+void add_blrt(std::vector<ComparedModel>& rows, size_t shown, const StartsRun& run,
+              const std::vector<ControlFile>& prepared, const BlrtOptions& options, const Progress& progress,
+              std::string& notes) {
   std::vector<BlrtStep> steps;
   std::vector<size_t> tested;
-  for (size_t a = 0; a < rows.size(); ++a)
+  for (size_t a = 0; a < shown; ++a)
     for (size_t n = 0; n < rows.size(); ++n)
       if (same_kind(rows[a].model, rows[n].model) && rows[n].model.classes == rows[a].model.classes - 1) {
         steps.push_back({run.models[n], rows[n].best.parm, rows[n].fit.check.lik.LL, rows[a].fit.check.lik.LL,
@@ -186,6 +213,7 @@ void add_blrt(std::vector<ComparedModel>& rows, const StartsRun& run, const std:
     ComparedModel& row = rows[tested[k]];
     if (results[k].failure.empty()) {
       row.blrt_p = results[k].p;
+      row.blrt_replicates = options.replicates;
     } else {
       row.blrt_failure = results[k].failure;
       notes += "BLRT of " + model_name(row.model) + " with " + std::to_string(row.model.classes - 1) + " against " +
@@ -214,10 +242,17 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
   std::vector<ControlFile> prepared;
   std::vector<FitJob> jobs;
   std::string notes;
-  const std::vector<Model> grid = distinct_models(options.grid, d.table.NCAT, notes);
+  const std::vector<Model> shown = distinct_models(options.grid, d.table.NCAT, notes);
+  std::vector<Model> grid = shown;
+  if (options.blrt.replicates > 0) {
+    const std::vector<Model> nulls = hidden_nulls(options.grid, shown);
+    grid.insert(grid.end(), nulls.begin(), nulls.end());
+  }
   if (static_cast<long long>(grid.size()) * options.fit.starts > kMostFits)
     throw ToolError("--starts x the models of the grid: more than " + std::to_string(kMostFits) + " fits");
-  for (const Model& m : grid) {
+  size_t shown_fitted = 0;  // the rows of shown models come first
+  for (size_t g = 0; g < grid.size(); ++g) {
+    const Model& m = grid[g];
     ControlFile c;
     try {
       c = prepared_control(m, d.table, d.data.KDATA, csv_path, "");
@@ -233,8 +268,9 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
     jobs.insert(jobs.end(), starts.begin(), starts.end());
     fitted.push_back(m);
     prepared.push_back(c);
+    if (g < shown.size()) shown_fitted = fitted.size();
   }
-  if (fitted.empty()) throw ToolError("no model of the grid can be fitted:\n" + notes);
+  if (shown_fitted == 0) throw ToolError("no model of the grid can be fitted:\n" + notes);
 
   const StartsRun run = fit_all(jobs, {fit_data(d.table, d.data.KDATA)}, static_cast<int>(fitted.size()),
                              {options.fit.jobs, options.fit.method, false}, progress);
@@ -242,9 +278,11 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
   const std::vector<FitAnalysis> analysed = analyse_winners(run, options.fit.jobs);
   std::vector<ComparedModel> rows;
   for (size_t g = 0; g < fitted.size(); ++g)
-    rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt});
-  if (grid_done) grid_done({ranked(rows), notes});
-  if (options.blrt.replicates > 0) add_blrt(rows, run, prepared, options.blrt, progress, notes);
+    rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt, {}, 0});
+  const std::vector<ComparedModel> shown_rows(rows.begin(), rows.begin() + static_cast<long>(shown_fitted));
+  if (grid_done) grid_done({ranked(shown_rows), notes});
+  if (options.blrt.replicates > 0) add_blrt(rows, shown_fitted, run, prepared, options.blrt, progress, notes);
+  rows.resize(shown_fitted);
   return {ranked(rows), notes};
 }
 
@@ -290,8 +328,8 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   }
   const std::vector<ComparedModel> order = ranked(rows);
   const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);
-  return unused_category_warnings(d) + comparison_table(rows) + notes + warning + edge_warning(order) + with_covariates +
-         wrote;
+  return unused_category_warnings(d) + comparison_table(rows) + bias_test_lines(bias_tests(order)) + notes + warning +
+         edge_warning(order) + with_covariates + wrote;
 }
 
 }  // namespace vornfit

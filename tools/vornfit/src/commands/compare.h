@@ -47,7 +47,9 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows);
 
 // The grid fitted to the ratings, ranked as above, with a line in `notes` for
 // each model left out because it is beyond the program's limits or the
-// same as one before it, and the BLRT of each step of classes when asked for.
+// same as one before it, and the BLRT of each step of classes when asked for:
+// every model shown is tested against its own model of one class fewer,
+// which is fitted for the test when it is shown as another.
 struct Comparison {
   std::vector<ComparedModel> rows;
   std::string notes;

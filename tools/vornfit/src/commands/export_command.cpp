@@ -22,7 +22,7 @@ std::string write_json(const std::string& text, const std::string& out) {
 
 }  // namespace
 
-std::string export_directory(const std::string& dir, ExportForm form, const std::string& out) {
+std::string export_directory(const std::string& dir, ExportForm form, const std::string& out, const std::string& panel) {
   if (form == ExportForm::json && !out.empty()) {
     check_output(out);
     refuse_needed_file(out);
@@ -32,12 +32,13 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
   if (form == ExportForm::csv && out.empty()) check_own_directory(path_in(dir, kTablesDirectory));
   if (form == ExportForm::csv && out == "-") throw ToolError("-o -: export --csv writes a directory of tables");
   if (has_covariates(dir)) {
+    if (!panel.empty()) throw ToolError("--panel: " + dir + " has a model with covariates, whose export has no panel design");
     const MembershipDirectory d = load_membership_directory(dir);
     const nlohmann::ordered_json j = membership_json(d);
     if (form == ExportForm::csv) return membership_csv(j, d.labels.raters, out.empty() ? path_in(dir, kTablesDirectory) : out);
     return write_json(j.dump(2) + "\n", out);
   }
-  const FittedDirectory m = load_fitted_directory(dir);
+  const FittedDirectory m = load_fitted_directory(dir, panel);
   warn_of_left_out_bootstrap(m);
   if (form == ExportForm::csv) return export_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
   return write_json(export_json(m), out);

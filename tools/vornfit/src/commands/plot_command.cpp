@@ -10,15 +10,17 @@
 
 namespace vornfit {
 
-std::string plot_directory(const std::string& dir, const std::string& out, const std::string& covariate) {
+std::string plot_directory(const std::string& dir, const std::string& out, const std::string& panel,
+                           const std::string& covariate) {
   check_output(out);
   refuse_needed_file(out);
   if (has_covariates(dir)) {
+    if (!panel.empty()) throw ToolError("--panel: " + dir + " has a model with covariates, whose page has no panel design");
     write_output(out, membership_plot_html(load_membership_directory(dir), covariate));
     return out == "-" ? "" : "wrote " + out + "\n";
   }
   if (!covariate.empty()) throw ToolError("--covariate: " + dir + " has a model without covariates");
-  const FittedDirectory m = load_fitted_directory(dir);
+  const FittedDirectory m = load_fitted_directory(dir, panel);
   warn_of_left_out_bootstrap(m);
   write_output(out, plot_html(m));
   return out == "-" ? "" : "wrote " + out + "\n";

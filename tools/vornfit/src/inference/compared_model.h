@@ -18,6 +18,7 @@ struct ComparedModel {
   FitAnalysis fit;
   std::optional<double> blrt_p;  // of classes - 1 against this model's classes
   std::string blrt_failure;      // why that test could not be made; "" when it was or was not asked for
+  int blrt_replicates = 0;       // B of that test; 0 when it was not made
 };
 
 }  // namespace vornfit

@@ -127,6 +127,9 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
     if (!f.estimates[k].se && !f.covariance.empty())
       for (size_t l = 0; l < f.estimates.size(); ++l) f.covariance[k][l] = f.covariance[l][k] = NAN;
   f.responses = response_probabilities(info, m, parm, f.order, threads);
+  f.accuracy = rater_accuracy(info, m, parm, f.order, threads);
+  for (RaterAccuracy& a : f.accuracy)
+    if (f.check.has(kBoundary) && a.se_note == kNotIdentified) a.se_note = kAtBoundary;
   f.residuals = bivariate_residuals(m, parm);
   f.quality = classification_quality(m, parm, f.order);
   return f;

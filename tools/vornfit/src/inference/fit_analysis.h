@@ -10,6 +10,7 @@
 
 #include "estimation/fit_check.h"
 #include "inference/local_fit.h"
+#include "inference/rater_accuracy.h"
 #include "model/canonical.h"
 #include "model/rating_model.h"
 
@@ -63,6 +64,7 @@ struct FitAnalysis {
   // error, empty when none has one.
   std::vector<std::vector<double>> covariance;
   std::vector<ResponseProbability> responses;  // by rater, class, category
+  std::vector<RaterAccuracy> accuracy;          // by rater
   std::vector<PairResidual> residuals;
   ClassificationQuality quality;
 };

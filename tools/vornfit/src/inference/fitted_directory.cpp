@@ -67,10 +67,12 @@ std::vector<double> canonical_parameters(const FittedDirectory& m) {
 }
 
 // What vornfit makes of the fit, the classification and the bootstrap.
-void finish_loading(FittedDirectory& m) {
+void finish_loading(FittedDirectory& m, const std::string& panel) {
   const std::string& dir = m.dir;
   m.labels = read_labels(dir, m.model.NITEM, m.model.NCAT);
+  const std::vector<int> chosen = panel.empty() ? std::vector<int>{} : named_raters(panel, m.labels.raters, "--panel");
   m.fit = analyse_fit(m.model, m.parm, m.converged);
+  m.agreement = fit_agreement(m.model, m.parm, m.fit.order, chosen);
   classify_cells(m);
   m.canonical = unpack(m.model, canonical_parameters(m));
   const std::string bootstrap_path = path_in(dir, kBootstrapTable);
@@ -143,7 +145,7 @@ std::string fit_identity(const std::string& dir) {
   return sha256_hex(hashes);
 }
 
-FittedDirectory load_fitted_directory(const std::string& dir) {
+FittedDirectory load_fitted_directory(const std::string& dir, const std::string& panel) {
   const std::string input_path = path_in(dir, kBestControlFile);
   const std::optional<std::string> input = read_file_if_present(input_path);
   if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
@@ -157,7 +159,7 @@ FittedDirectory load_fitted_directory(const std::string& dir) {
     load_gradient_fit(m, dir);
   else
     load_engine_fit(m, dir, *input);
-  finish_loading(m);
+  finish_loading(m, panel);
   return m;
 }
 

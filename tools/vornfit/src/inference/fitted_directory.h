@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "inference/bootstrap.h"
+#include "inference/fit_agreement.h"
 #include "inference/fit_analysis.h"
 #include "model/pattern_class.h"
 #include "model/rating_model.h"
@@ -40,6 +41,7 @@ struct FittedDirectory {
   RatingModel model;
   std::vector<double> parm;  // the final parameter vector, PARM(K) at index K - 1
   FitAnalysis fit;
+  FitAgreement agreement;  // with the panel of --panel, when it is given
   // The canonical estimates, classes in canonical order, for the figures.
   ModelPoint canonical;
   // The stored cells: the engine's (a full table keeps its empty cells), or
@@ -82,8 +84,9 @@ std::string fit_identity(const std::string& dir);
 // the report of INPUT.best and DATA (files changed since vornfit fit), or
 // when its bootstrap.csv is not a bootstrap of this model. A bootstrap.csv
 // of another fit (fit ran again since) is left out, and said so in
-// bootstrap_left_out.
-FittedDirectory load_fitted_directory(const std::string& dir);
+// bootstrap_left_out. `panel`: the raters of the panel design's chosen
+// list, by name with commas between (named_raters, as --panel).
+FittedDirectory load_fitted_directory(const std::string& dir, const std::string& panel = "");
 
 // Says on standard error, as a warning, why the directory's bootstrap.csv
 // was left out, if it was.

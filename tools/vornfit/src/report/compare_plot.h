@@ -1,7 +1,10 @@
 // compare's page: BIC against the number of classes, one line per model of
 // the grid (threshold model, measurement error, ogive), each point marked
-// when its best fit is flagged and labelled with the BLRT p-value of its
-// step when the test was run. One self-contained HTML file with SVG.
+// when its best fit is flagged; then the same as differences from the lowest
+// BIC on a scale the grid's fewest classes do not squeeze, each point
+// labelled with the BLRT p-value of its step when the test was run, in its
+// line's colour and clear of the other labels. One self-contained HTML file
+// with SVG.
 #pragma once
 
 #include <string>

@@ -80,6 +80,18 @@ std::string value_rows(const json& object, const std::string& prefix) {
 
 std::string table_of_values(const json& object) { return "name,value\n" + value_rows(object, ""); }
 
+// The panel design's rows with their lists of raters as one cell each,
+// names between semicolons ("A;C;F"), since their lengths differ.
+json panel_rows(const json& panel) {
+  json rows = panel["rows"];
+  for (json& row : rows) {
+    std::string names;
+    for (const json& name : row["best_raters"]) names += (names.empty() ? "" : ";") + name.get<std::string>();
+    row["best_raters"] = names;
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::string export_csv(const FittedDirectory& m, const std::string& dir) {
@@ -101,6 +113,10 @@ std::string export_csv(const FittedDirectory& m, const std::string& dir) {
   tables["classification.csv"] = table_of_rows(j["classification"], m.labels.raters);
   tables["response_probabilities.csv"] = table_of_rows(j["response_probabilities"], m.labels.raters);
   if (!j["cases"].empty()) tables["cases.csv"] = table_of_rows(j["cases"], m.labels.raters);
+  tables["rater_accuracy.csv"] = table_of_rows(j["rater_accuracy"], m.labels.raters);
+  if (!j["agreement"]["pairs"].empty()) tables["pair_agreement.csv"] = table_of_rows(j["agreement"]["pairs"], m.labels.raters);
+  tables["fleiss_kappa.csv"] = table_of_values(j["agreement"]["fleiss_kappa"]);
+  tables["panel_design.csv"] = table_of_rows(panel_rows(j["panel_design"]), m.labels.raters);
 
   return write_tables(tables, dir);
 }

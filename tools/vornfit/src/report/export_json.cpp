@@ -4,6 +4,7 @@
 
 #include "inference/case_classification.h"
 #include "model/model_terms.h"
+#include "report/agreement_json.h"
 
 namespace vornfit {
 namespace {
@@ -199,7 +200,10 @@ nlohmann::ordered_json model_json(const FittedDirectory& m) {
           {"frequencies", cells(m, false)},
           {"classification", cells(m, true)},
           {"response_probabilities", response_probabilities(m)},
-          {"cases", cases(m)}};
+          {"cases", cases(m)},
+          {"rater_accuracy", rater_accuracy_json(m)},
+          {"agreement", agreement_json(m)},
+          {"panel_design", panel_design_json(m)}};
   if (m.bootstrap) j["bootstrap"] = bootstrap(m);
   return j;
 }

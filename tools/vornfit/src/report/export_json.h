@@ -13,6 +13,7 @@
 //   response_probabilities  p(rater, class, level), canonical classes
 //   cases           every case of DIR/cases.csv in the CSV's order: its
 //                   line, ratings by label, and its classification as above
+//   rater_accuracy, agreement, panel_design  (agreement_json.h)
 #pragma once
 
 #include <string>

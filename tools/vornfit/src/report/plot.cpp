@@ -7,6 +7,7 @@
 #include "base/number_text.h"
 #include "model/category_curves.h"
 #include "model/model_terms.h"
+#include "report/panel_chart.h"
 #include "report/response_chart.h"
 #include "report/svg.h"
 #include "report/threshold_map.h"
@@ -247,6 +248,10 @@ std::string plot_html(const FittedDirectory& m) {
                                                    "pairs that agree more or less than the model says.</figcaption>\n"
                                                    "</figure>\n"
                                              : std::string()) +
+         "<h2>Agreement and panel design</h2>\n" + agreement_words(m) + "<figure>\n" + panel_chart(m) +
+         "<figcaption>Expected accuracy of classifying a case (the probability that its most probable class given "
+         "the ratings is its own) against the number of raters who rate it: the best raters of the panel, the "
+         "average over sets of that many, and the chosen list (--panel) in its order.</figcaption>\n</figure>\n"
          "</body>\n</html>\n";
 }
 

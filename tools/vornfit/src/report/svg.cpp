@@ -1,5 +1,6 @@
 #include "report/svg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -63,6 +64,20 @@ std::string number(double v) {
   return buf;
 }
 
+std::string tick_label(double v, double step) {
+  const int decimals = step >= 1 ? 0 : static_cast<int>(-std::floor(std::log10(step) + 1e-9));
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  const std::string digits = buf;
+  const size_t first = digits[0] == '-' ? 1 : 0, point = std::min(digits.find('.'), digits.size());
+  std::string s;
+  for (size_t k = 0; k < digits.size(); ++k) {
+    if (k > first && k < point && (point - k) % 3 == 0) s += ',';
+    s += digits[k];
+  }
+  return s;
+}
+
 std::string svg_open(const std::string& id, int width, int height, const std::string& label) {
   return "<svg id=\"" + id + "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
          "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
@@ -89,7 +104,9 @@ std::string text(double x, double y, const std::string& content, const std::stri
   return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" " + style + ">" + escaped(content) + "</text>\n";
 }
 
-std::string polyline(const std::vector<std::pair<double, double>>& points, const std::string& style) {
+namespace {
+
+std::string points_text(const std::vector<std::pair<double, double>>& points) {
   std::string p;
   for (const auto& [x, y] : points) {
     if (!p.empty()) p += ' ';
@@ -97,23 +114,46 @@ std::string polyline(const std::vector<std::pair<double, double>>& points, const
     p += ',';
     p += number(y);
   }
-  return "<polyline points=\"" + p + "\" fill=\"none\" " + style + "/>\n";
+  return p;
 }
 
-std::string bottom_axis(const Scale& x, double y, const std::string& title) {
+}  // namespace
+
+std::string polyline(const std::vector<std::pair<double, double>>& points, const std::string& style) {
+  return "<polyline points=\"" + points_text(points) + "\" fill=\"none\" " + style + "/>\n";
+}
+
+std::string polygon(const std::vector<std::pair<double, double>>& points, const std::string& style) {
+  return "<polygon points=\"" + points_text(points) + "\" " + style + "/>\n";
+}
+
+namespace {
+
+// The step that sets a tick label's decimals: the ticks' spacing, or on a
+// log scale the tick itself.
+double tick_step(const Scale& s, const std::vector<double>& ticks, double t) {
+  if (s.log || ticks.size() < 2) return std::fabs(t) > 0 ? std::fabs(t) : 1;
+  return ticks[1] - ticks[0];
+}
+
+}  // namespace
+
+std::string bottom_axis(const Scale& x, double y, const std::string& title, int tick_count) {
   std::string s = line(x.r0, y, x.r1, y, "class=\"axis\"");
-  for (double t : x.ticks(6)) {
+  const std::vector<double> ticks = x.ticks(tick_count);
+  for (double t : ticks) {
     s += line(x(t), y, x(t), y + 5, "class=\"axis\"");
-    s += text(x(t), y + 18, number(t), "class=\"tick\" text-anchor=\"middle\"");
+    s += text(x(t), y + 18, tick_label(t, tick_step(x, ticks, t)), "class=\"tick\" text-anchor=\"middle\"");
   }
   return s + text((x.r0 + x.r1) / 2, y + 36, title, "class=\"label\" text-anchor=\"middle\"");
 }
 
 std::string left_axis(const Scale& y, double x, const std::string& title) {
   std::string s = line(x, y.r0, x, y.r1, "class=\"axis\"");
-  for (double t : y.ticks(5)) {
+  const std::vector<double> ticks = y.ticks(5);
+  for (double t : ticks) {
     s += line(x - 5, y(t), x, y(t), "class=\"axis\"");
-    s += text(x - 8, y(t) + 4, number(t), "class=\"tick\" text-anchor=\"end\"");
+    s += text(x - 8, y(t) + 4, tick_label(t, tick_step(y, ticks, t)), "class=\"tick\" text-anchor=\"end\"");
   }
   const double mid = (y.r0 + y.r1) / 2;
   const double at = x - kTitleOffset;

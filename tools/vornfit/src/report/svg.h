@@ -34,7 +34,10 @@ struct Scale {
 };
 
 std::string escaped(const std::string& text);
-std::string number(double v);  // for coordinates and tick labels
+std::string number(double v);  // for coordinates
+// A tick's label: as many decimals as the ticks' step needs, never an
+// exponent, digits grouped by thousands (44,000).
+std::string tick_label(double v, double step);
 
 std::string svg_open(const std::string& id, int width, int height, const std::string& label);
 std::string svg_close();
@@ -43,10 +46,11 @@ std::string circle(double cx, double cy, double r, const std::string& style);
 std::string rect(double x, double y, double width, double height, const std::string& style);
 std::string text(double x, double y, const std::string& content, const std::string& style);
 std::string polyline(const std::vector<std::pair<double, double>>& points, const std::string& style);
+std::string polygon(const std::vector<std::pair<double, double>>& points, const std::string& style);
 
 // An axis along the bottom (at pixel y) or the left (at pixel x) of a plot
-// area, with ticks, their labels and a title.
-std::string bottom_axis(const Scale& x, double y, const std::string& title);
+// area, with about `ticks` ticks (Scale::ticks), their labels and a title.
+std::string bottom_axis(const Scale& x, double y, const std::string& title, int ticks = 6);
 std::string left_axis(const Scale& y, double x, const std::string& title);
 
 }  // namespace vornfit

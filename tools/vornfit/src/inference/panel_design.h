@@ -1,0 +1,92 @@
+// Panel design: the expected accuracy of classifying a case by the ratings
+// of k raters of the panel, from the fitted model. A case is put in the
+// latent point (class) of largest posterior probability given the k
+// ratings, and the accuracy is the probability that this is its own point:
+//   A(S) = sum over the patterns x of S of max_t w_t prod_{i in S} p(i, t, x_i),
+// the expected largest posterior. For each k it gives the best k raters,
+// the average over the subsets of k raters and, when asked for, the first
+// k raters of a chosen list.
+//   Exact where the patterns of S can be listed (NCAT^k at most
+//   kExactPatterns), else by simulation: kSimulatedCases cases drawn from
+//   the model with the fixed seed kPanelSeed (their point, then every
+//   rater's rating), A(S) the mean of their largest posterior given the
+//   ratings of S (which has a smaller variance than the proportion
+//   classified right). Every subset is judged on the same cases.
+//   The best k: searched over every subset when there are at most
+//   kMostSubsets, else the best k - 1 raters with the rater added that
+//   raises the accuracy most, or the best of the random subsets below when
+//   one of them does better.
+//   The average over the subsets of k: of every subset when there are at
+//   most kMostSubsets, else of the first k raters of kSampledOrders random
+//   orders of the panel (fixed seed), each a subset drawn at random.
+//   k runs to the panel's size, at most kMostPanelRaters.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/latent_points.h"
+
+namespace vornfit {
+
+inline constexpr double kExactPatterns = 4096;
+inline constexpr int kSimulatedCases = 10000;
+inline constexpr uint64_t kPanelSeed = 20260101;
+inline constexpr double kMostSubsets = 500;
+inline constexpr int kSampledOrders = 200;
+inline constexpr int kMostPanelRaters = 30;
+
+struct PanelRow {
+  int k = 0;
+  bool exact = false;           // the patterns of k raters listed, else simulated
+  double best = 0;
+  std::vector<int> best_raters;  // from 1, rising
+  bool best_searched = false;   // over every subset, else by adding a rater
+  double average = 0;
+  double subsets = 0;           // the subsets averaged
+  bool every_subset = false;    // all of them, else drawn at random
+  std::optional<double> chosen;  // the first k raters of the chosen list
+};
+
+struct PanelDesign {
+  std::vector<int> chosen;  // raters from 1, in the order given; empty when none
+  std::vector<PanelRow> rows;
+};
+
+// The accuracy of the raters `raters` (from 1) classifying a case, exact or
+// simulated as above.
+class PanelAccuracy {
+ public:
+  explicit PanelAccuracy(const LatentPoints& x) : x_(x) {}
+  bool exact(size_t k) const;
+  double operator()(const std::vector<int>& raters);
+  // The accuracy of the first k raters of `order`, k = 1 .. order.size().
+  std::vector<double> prefixes(const std::vector<int>& order);
+  // The best `raters` with one rater added: the one that raises the
+  // accuracy most (the first such); returns its accuracy.
+  double add_best(std::vector<int>& raters);
+
+ private:
+  double listed(const std::vector<int>& raters) const;
+  const std::vector<uint8_t>& cases();
+  // The largest posterior of every simulated case from its products, which
+  // are scaled to their largest so that no product underflows.
+  static double mean_largest(const std::vector<double>& products, int points);
+  void multiply(std::vector<double>& products, int rater);
+  // The mean largest posterior of the simulated cases with `rater`'s
+  // rating added to their products.
+  double with_rater(const std::vector<double>& products, int rater);
+
+  const LatentPoints& x_;
+  std::vector<uint8_t> cases_;  // category of every rater, case by case; made when first needed
+};
+
+// `chosen`: raters from 1, in order (may be empty).
+PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen = {});
+
+// The least k whose best (or average) accuracy reaches `target`; 0 when none
+// in the table does.
+int raters_needed(const PanelDesign& d, double target, bool best);
+
+}  // namespace vornfit

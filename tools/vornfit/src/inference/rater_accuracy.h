@@ -1,0 +1,36 @@
+// The accuracy of each rater by the model: the probability that a case's
+// rating by this rater falls in a category whose most probable point (class)
+// given that rating alone is the case's own,
+//   sum_j max_t w_t p(i, t, j),
+// the accuracy of a panel of this one rater (panel_design.h). For located
+// classes: the probability of rating a case in the category of its class.
+// Standard errors by the delta method from the fit's information.
+// A model of a continuous latent variable describes its raters instead by
+// the correlation of their latent impression with the variable; it fills
+// RaterAccuracy from that, with `measure` naming it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/latent_points.h"
+
+namespace vornfit {
+
+struct RaterAccuracy {
+  int rater = 0;  // from 1
+  std::string measure = "accuracy";
+  double value = 0;
+  std::optional<double> se;
+  std::string se_note;
+};
+
+// sum_j max_t w_t p(i, t, j) of every rater.
+std::vector<double> rater_accuracies(const LatentPoints& x);
+
+struct Information;
+std::vector<RaterAccuracy> rater_accuracy(const Information& info, const RatingModel& m, const std::vector<double>& parm,
+                                          const std::vector<int>& order, int threads = 0);
+
+}  // namespace vornfit

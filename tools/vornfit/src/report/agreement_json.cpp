@@ -1,0 +1,71 @@
+#include "report/agreement_json.h"
+
+#include <cmath>
+
+namespace vornfit {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json number_or_null(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+
+std::string rater(const FittedDirectory& m, int i) { return m.labels.raters[static_cast<size_t>(i - 1)]; }
+
+void add_table_agreement(json& row, const std::string& prefix, const TableAgreement& a) {
+  row[prefix + "agreement"] = number_or_null(a.agreement);
+  row[prefix + "kappa"] = number_or_null(a.kappa);
+  row[prefix + "weighted_kappa"] = number_or_null(a.weighted_kappa);
+}
+
+}  // namespace
+
+json rater_accuracy_json(const FittedDirectory& m) {
+  json rows = json::array();
+  for (const RaterAccuracy& a : m.fit.accuracy)
+    rows.push_back({{"rater", rater(m, a.rater)},
+                    {"measure", a.measure},
+                    {"value", a.value},
+                    {"se", a.se ? json(*a.se) : json(nullptr)},
+                    {"se_note", a.se_note.empty() ? json(nullptr) : json(a.se_note)}});
+  return rows;
+}
+
+json agreement_json(const FittedDirectory& m) {
+  const RaterAgreement& a = m.agreement.agreement;
+  json pairs = json::array();
+  for (const PairAgreement& p : a.pairs) {
+    json row = {{"rater_a", rater(m, p.a)}, {"rater_b", rater(m, p.b)}, {"cases", p.cases}};
+    add_table_agreement(row, "observed_", p.observed);
+    add_table_agreement(row, "implied_", p.implied);
+    row["stuart_maxwell"] = p.homogeneity.statistic;
+    row["stuart_maxwell_df"] = p.homogeneity.df;
+    row["stuart_maxwell_p"] = p.homogeneity.p;
+    pairs.push_back(std::move(row));
+  }
+  return {{"weights", "quadratic"},
+          {"pairs", pairs},
+          {"fleiss_kappa",
+           {{"cases", a.fleiss.cases}, {"observed", number_or_null(a.fleiss.observed)}, {"implied", number_or_null(a.fleiss.implied)}}}};
+}
+
+json panel_design_json(const FittedDirectory& m) {
+  const PanelDesign& d = m.agreement.panel;
+  json chosen = json::array(), rows = json::array();
+  for (int i : d.chosen) chosen.push_back(rater(m, i));
+  for (const PanelRow& r : d.rows) {
+    json best = json::array();
+    for (int i : r.best_raters) best.push_back(rater(m, i));
+    rows.push_back({{"raters", r.k},
+                    {"exact", r.exact},
+                    {"best", r.best},
+                    {"best_raters", best},
+                    {"best_of_every_subset", r.best_searched},
+                    {"average", r.average},
+                    {"subsets", r.subsets},
+                    {"every_subset", r.every_subset},
+                    {"chosen", r.chosen ? json(*r.chosen) : json(nullptr)}});
+  }
+  return {{"chosen", chosen}, {"rows", rows}};
+}
+
+}  // namespace vornfit
