@@ -1,7 +1,8 @@
 // One evaluation of the likelihood and gradient by the kernel (likelihood.h)
 // against a tight loop written here for the same patterns (3 classes, fixed
 // sizes, the same counts and the same ogive), on carcinoma with 3 classes
-// and thresholds per rater; the kernel on a panel with 30% of its ratings
+// and thresholds per rater, and on a bfi-like panel of 6 categories and
+// over 1,000 patterns; the kernel on a panel with 30% of its ratings
 // missing against the same panel complete; and a 200-rater x 5,000-case
 // panel fitted alone and fitted and analysed (standard errors included).
 // Read each figure as a ratio within one run: the machine is shared.
@@ -35,29 +36,40 @@ Fitted carcinoma_fit() {
   return {m, fit_by_gradient(m, data_start(kThreeClasses, t), 100000).parm};
 }
 
-void BM_CarcinomaKernel(benchmark::State& state) {
-  const Fitted f = carcinoma_fit();
+// A bfi-like panel: 5 raters, 6 categories, 3 classes, 20,000 cases in
+// over 1,000 distinct patterns.
+Fitted bfi_like_fit() {
+  const PatternTable t = bench::rater_panel(5, 20000, 6, 3, 0, 5);
+  RatingModel m = with_design(cases_of(t), {3, 0, 0, 0});
+  return {m, fit_by_gradient(m, data_start(kThreeClasses, t), 100000).parm};
+}
+
+void kernel_loop(benchmark::State& state, const Fitted& f) {
   LikelihoodKernel kernel(f.m);
   std::vector<double> g;
   for (auto _ : state) benchmark::DoNotOptimize(kernel.value_and_gradient(f.parm, g));
   state.counters["patterns"] = static_cast<double>(f.m.patterns.size());
 }
+void BM_CarcinomaKernel(benchmark::State& state) { kernel_loop(state, carcinoma_fit()); }
 BENCHMARK(BM_CarcinomaKernel)->Unit(benchmark::kMicrosecond);
 
-// The same evaluation as straight code: 3 classes, 7 raters, 5 categories,
+// The same evaluation as straight code: C classes, I raters, J categories,
 // thresholds per rater and per-rater alphas, complete patterns.
-void BM_CarcinomaTightLoop(benchmark::State& state) {
-  const Fitted f = carcinoma_fit();
-  constexpr int C = 3, I = 7, J = 5;
+template <int C, int I, int J>
+void tight_loop(benchmark::State& state, const Fitted& f) {
   const RatingModel& m = f.m;
   const size_t n = m.patterns.size();
   std::vector<int> x(n * I);
   for (size_t k = 0; k < n; ++k)
     for (int i = 0; i < I; ++i) x[k * I + i] = m.patterns[k][static_cast<size_t>(i)] - 1;
-  double p[I][J][C], slope[I][C][J - 1], u[I][C][J - 1], count[I][J][C], g[64];
+  double p[I][J][C], slope[I][C][J - 1], u[I][C][J - 1], count[I][J][C];
+  std::vector<double> g(static_cast<size_t>(m.NPARM));
   for (auto _ : state) {
     const double* a = f.parm.data();
-    double S = a[3] + a[4] + a[5], prob[C] = {a[3] / S, a[4] / S, a[5] / S};
+    const double* w = a + m.weights();
+    double S = 0, prob[C];
+    for (int c = 0; c < C; ++c) S += w[c];
+    for (int c = 0; c < C; ++c) prob[c] = w[c] / S;
     for (int i = 0; i < I; ++i)
       for (int c = 0; c < C; ++c) {
         double lower = 0;
@@ -74,19 +86,22 @@ void BM_CarcinomaTightLoop(benchmark::State& state) {
           count[i][j][c] = 0;
         }
       }
-    double LL = 0, post[C] = {0, 0, 0};
+    double LL = 0, post[C] = {};
     for (size_t k = 0; k < n; ++k) {
-      double q[C] = {prob[0], prob[1], prob[2]};
+      double q[C];
+      for (int c = 0; c < C; ++c) q[c] = prob[c];
       const int* xk = &x[k * I];
       for (int i = 0; i < I; ++i)
         for (int c = 0; c < C; ++c) q[c] *= p[i][xk[i]][c];
-      const double P = q[0] + q[1] + q[2], w = m.freq[k] / P;
+      double P = 0;
+      for (int c = 0; c < C; ++c) P += q[c];
+      const double scale = m.freq[k] / P;
       LL += m.freq[k] * std::log(P);
-      for (int c = 0; c < C; ++c) post[c] += q[c] *= w;
+      for (int c = 0; c < C; ++c) post[c] += q[c] *= scale;
       for (int i = 0; i < I; ++i)
         for (int c = 0; c < C; ++c) count[i][xk[i]][c] += q[c];
     }
-    for (int c = 0; c < C; ++c) g[3 + c] = (post[c] / prob[c] - m.N) / S, g[c] = 0;
+    for (int c = 0; c < C; ++c) g[m.weights() + c] = (post[c] / prob[c] - m.N) / S, g[c] = 0;
     for (int i = 0; i < I; ++i) {
       g[m.errors() + i] = 0;
       for (int c = 0; c < C; ++c) {
@@ -106,7 +121,12 @@ void BM_CarcinomaTightLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(g);
   }
 }
+void BM_CarcinomaTightLoop(benchmark::State& state) { tight_loop<3, 7, 5>(state, carcinoma_fit()); }
 BENCHMARK(BM_CarcinomaTightLoop)->Unit(benchmark::kMicrosecond);
+void BM_BfiLikeKernel(benchmark::State& state) { kernel_loop(state, bfi_like_fit()); }
+BENCHMARK(BM_BfiLikeKernel)->Unit(benchmark::kMicrosecond);
+void BM_BfiLikeTightLoop(benchmark::State& state) { tight_loop<3, 5, 6>(state, bfi_like_fit()); }
+BENCHMARK(BM_BfiLikeTightLoop)->Unit(benchmark::kMicrosecond);
 
 // 20 raters x 2,000 cases, 5 categories, 3 classes: arg 0 complete, 30 with
 // 30% of the ratings missing at random.
@@ -121,12 +141,13 @@ void BM_PanelEvaluation(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelEvaluation)->Arg(0)->Arg(30)->Unit(benchmark::kMicrosecond);
 
-// 200 raters x 5,000 cases, 5 categories, 2 classes, 20% missing: arg 0 the
-// fit alone, 1 the fit and its analysis (identification, information,
-// standard errors, local fit), on one thread.
+// 200 raters x 5,000 cases, 2 classes, 20% missing: arg 0 the fit alone,
+// 1 the fit and its analysis (identification, information, standard
+// errors, local fit), on one thread; arg 1 the categories, 5 (1,004
+// parameters) or 10 (2,004).
 void BM_LargePanel(benchmark::State& state) {
   const Model model{2, ThresholdModel::per_rater, false, false};
-  const PatternTable t = bench::rater_panel(200, 5000, 5, 2, 0.2, 11);
+  const PatternTable t = bench::rater_panel(200, 5000, static_cast<int>(state.range(1)), 2, 0.2, 11);
   const RatingModel m = with_design(cases_of(t), {2, 0, 0, 0});
   for (auto _ : state) {
     const GradientEstimate f = fit_by_gradient(m, data_start(model, t), 100000);
@@ -135,7 +156,7 @@ void BM_LargePanel(benchmark::State& state) {
   }
   state.counters["parameters"] = m.NPARM;
 }
-BENCHMARK(BM_LargePanel)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LargePanel)->Args({0, 5})->Args({1, 5})->Args({0, 10})->Args({1, 10})->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace vornfit

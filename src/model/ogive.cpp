@@ -5,14 +5,8 @@
 namespace vorn {
 namespace {
 
-// Coefficients of the ERFCC approximation, C[0] to C[9], and the factor of its
-// transform t = 1 / (1 + H * z): single-precision constants widened to double.
-constexpr double H = 0.5;
-constexpr double C[10] = {
-    -1.265512228012085,  1.0000237226486206,   0.3740919530391693,  0.09678418189287186,
-    -0.18628805875778198, 0.27886807918548584, -1.1352039575576782,  1.488515853881836,
-    -0.8221522569656372,  0.170872762799263,
-};
+constexpr double H = ERFCC_H;
+constexpr const double (&C)[10] = ERFCC_C;
 static_assert(C[0] == -1.26551223f && C[1] == 1.00002368f && C[2] == 0.37409196f &&
               C[3] == 0.09678418f && C[4] == -0.18628806f && C[5] == 0.27886807f &&
               C[6] == -1.13520398f && C[7] == 1.48851587f && C[8] == -0.82215223f &&

@@ -9,6 +9,15 @@
 
 namespace vorn {
 
+// Coefficients of the ERFCC approximation, C[0] to C[9], and the factor of its
+// transform t = 1 / (1 + H * z): single-precision constants widened to double.
+inline constexpr double ERFCC_H = 0.5;
+inline constexpr double ERFCC_C[10] = {
+    -1.265512228012085,  1.0000237226486206,   0.3740919530391693,  0.09678418189287186,
+    -0.18628805875778198, 0.27886807918548584, -1.1352039575576782,  1.488515853881836,
+    -0.8221522569656372,  0.170872762799263,
+};
+
 // Complementary error function, approximated as t * exp(P(t) - x*x) with
 // t = 1 / (1 + |x|/2) and a fitted polynomial P; ERFCC(0) is 1.00000005, not 1.
 double ERFCC(double x);

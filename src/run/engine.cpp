@@ -21,6 +21,10 @@ static_assert(kEngineCapacities.raters == MAXITEM && kEngineCapacities.classes =
 static_assert(kSearchBounds.location == kLocationLimit && kSearchBounds.weight == kWeightLimit &&
               kSearchBounds.least_error == kLeastError && kSearchBounds.error == kErrorLimit);
 static_assert(kExpectedFloor == EXPMIN && kLogisticScale == KLOGIS);
+static_assert(kErfcFactor == ERFCC_H && kErfcCoefficients[0] == ERFCC_C[0] && kErfcCoefficients[1] == ERFCC_C[1] &&
+              kErfcCoefficients[2] == ERFCC_C[2] && kErfcCoefficients[3] == ERFCC_C[3] && kErfcCoefficients[4] == ERFCC_C[4] &&
+              kErfcCoefficients[5] == ERFCC_C[5] && kErfcCoefficients[6] == ERFCC_C[6] && kErfcCoefficients[7] == ERFCC_C[7] &&
+              kErfcCoefficients[8] == ERFCC_C[8] && kErfcCoefficients[9] == ERFCC_C[9]);
 
 double normal_ogive(double z) { return PHI1(z); }
 

@@ -5,6 +5,7 @@
 // run state stays the engine's own.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,6 +46,53 @@ double normal_ogive(double z);
 double normal_ogive_slope(double z);
 long double logistic_ogive(double tau, double b, double lambda, double alpha);
 inline constexpr double kLogisticScale = 1.7000000476837158;  // 1.7 in single precision
+
+// The approximation of erfc(y) behind the normal ogive: t exp(P(t) + C0 -
+// y^2), t = 1 / (1 + H |y|), P(t) = C1 t + ... + C9 t^9, reflected as 2 - r
+// for y < 0; its single-precision constants widened to double.
+inline constexpr double kErfcFactor = 0.5;  // H
+inline constexpr double kErfcCoefficients[10] = {
+    -1.265512228012085,  1.0000237226486206,   0.3740919530391693,  0.09678418189287186,
+    -0.18628805875778198, 0.27886807918548584, -1.1352039575576782,  1.488515853881836,
+    -0.8221522569656372,  0.170872762799263,
+};
+
+// The cumulative probability G of an ogive at the scaled distance z and its
+// slope dG / dz, both at once and in double: the normal one through the
+// approximation above, with the slope of that very approximation, and the
+// logistic one with its scale. The engine keeps them in extended
+// precision; a model fitted in double only needs them to agree with each
+// other, and they agree with normal_ogive and logistic_ogive to a few
+// units in the last place.
+struct OgiveValue {
+  double G, slope;
+};
+inline OgiveValue ogive(bool logistic, double z) {
+  if (logistic) {
+    // exp may overflow to infinity: G is then 0, and so is its slope.
+    const double e = std::exp(-kLogisticScale * z);
+    const double G = 1 / (1 + e);
+    const double upper = std::isinf(e) ? 1.0 : e * G;  // 1 - G without its cancellation
+    return {G, kLogisticScale * G * upper};
+  }
+  // PHI(z) = erfc(y) / 2 at y = -z / sqrt 2, reflected for y < 0 (which
+  // keeps the slope); d erfc / d|y| = exp(w) (t' + t (P'(t) t' - 2|y|)).
+  const double* C = kErfcCoefficients;
+  const double y = -z * 0.70710678118654752440;
+  const double a = std::fabs(y);
+  const double t = 1 / (1 + kErfcFactor * a);
+  double P = C[9], dP = 9 * C[9];
+  for (int k = 8; k >= 1; --k) {
+    P = P * t + C[k];
+    dP = dP * t + k * C[k];
+  }
+  P *= t;
+  const double dt = -kErfcFactor * t * t;
+  const double e = std::exp(P + (C[0] - a * a));
+  const double r = t * e;
+  const double slope = e * (dt + t * (dP * dt - 2 * a));
+  return {0.5 * (y < 0 ? 2 - r : r), -0.5 * 0.70710678118654752440 * slope};
+}
 
 // The values of a control file, as the engine reads them: the title without
 // its trailing blanks, the switches, the ten fixed-parameter entries (0 for

@@ -15,6 +15,7 @@
 #include "data/pattern_table.h"
 #include "commands/prepare.h"
 #include "inference/fitted_directory.h"
+#include "inference/standard_errors.h"
 #include "latent_classes.h"
 #include "test_files.h"
 
@@ -87,8 +88,27 @@ TEST(ModelFit, OneClassIsTheIndependenceModel) {
   }
 }
 
+// The standard errors of the rating probabilities come from their analytic
+// partials: they are those of central differences of the probabilities, to
+// the differences' own error, for every probability above 1e-6 (of one of
+// some 1e-10 the differences' rounding leans into the invariances).
 TEST(ModelFit, ThreeClassesOfTheCarcinomaRatingsAreProperWithEveryStandardError) {
   const Fit f = fit_table({3, ThresholdModel::per_rater, false, false}, carcinoma(), 32);
+  const Information info = information(f.model, f.parm, f.fit.check);
+  const QuantityErrors differences = delta_method(info, f.model, f.parm, [&](const std::vector<double>& p) {
+    const RatingProbabilities r(f.model, p, false);
+    std::vector<double> v;
+    for (int i = 1; i <= f.model.NITEM; ++i)
+      for (int c : f.fit.order)
+        for (int j = 1; j <= f.model.NCAT; ++j) v.push_back(r.p(i, c, j));
+    return v;
+  }, false);
+  ASSERT_EQ(differences.se.size(), f.fit.responses.size());
+  for (size_t k = 0; k < f.fit.responses.size(); ++k) {
+    if (f.fit.responses[k].probability < 1e-6) continue;
+    ASSERT_TRUE(f.fit.responses[k].se && differences.se[k]) << k << ": " << f.fit.responses[k].se_note;
+    EXPECT_NEAR(*f.fit.responses[k].se / *differences.se[k], 1, 1e-5) << k;
+  }
   EXPECT_EQ(f.fit.ic.parameters, 41 - 3);
   EXPECT_NEAR(f.fit.check.lik.G2, 483.335, 1e-3);
   EXPECT_TRUE(f.fit.check.proper()) << flag_text(f.fit.check.flags);

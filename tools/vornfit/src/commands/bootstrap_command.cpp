@@ -99,7 +99,11 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   const BootstrapRun b = run_bootstrap(fitted, f.model, f.parm, o, progress, dir, journal.finished(),
                                        [&journal](const ReplicateRow& r) { journal.append(r); });
   const std::vector<ReplicateRow>& rows = b.rows;
-  write_files(dir, {{kBootstrapTable, bootstrap_file(fit, rows, names)}});
+  try {
+    write_files(dir, {{kBootstrapTable, bootstrap_file(fit, rows, names)}});
+  } catch (const ToolError& e) {
+    throw ToolError(e.what() + journal.resume_note());
+  }
   journal.remove();
 
   char line[256];

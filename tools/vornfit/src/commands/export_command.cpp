@@ -11,16 +11,6 @@
 #include "store/outputs.h"
 
 namespace vornfit {
-namespace {
-
-// The document itself to print when `out` is empty, else written there.
-std::string write_json(const std::string& text, const std::string& out) {
-  if (out.empty()) return text;
-  write_output(out, text);
-  return "";
-}
-
-}  // namespace
 
 std::string export_directory(const std::string& dir, ExportForm form, const std::string& out, const std::string& panel) {
   if (form == ExportForm::json && !out.empty()) {
@@ -36,12 +26,18 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
     const MembershipDirectory d = load_membership_directory(dir);
     const nlohmann::ordered_json j = membership_json(d);
     if (form == ExportForm::csv) return membership_csv(j, d.labels.raters, out.empty() ? path_in(dir, kTablesDirectory) : out);
-    return write_json(j.dump(2) + "\n", out);
+    OutputWriter writer(out.empty() ? "-" : out);
+    writer.write(j.dump(2) + "\n");
+    writer.commit();
+    return "";
   }
   const FittedDirectory m = load_fitted_directory(dir, panel);
   warn_of_left_out_bootstrap(m);
   if (form == ExportForm::csv) return export_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
-  return write_json(export_json(m), out);
+  OutputWriter writer(out.empty() ? "-" : out);
+  write_export_json(m, [&](std::string_view piece) { writer.write(piece); });
+  writer.commit();
+  return "";
 }
 
 }  // namespace vornfit

@@ -83,11 +83,12 @@ FitData directory_data(const std::string& dir, const std::string& data_name, con
 
 }  // namespace
 
-std::string estimate_text(const StartFit& r) {
+std::string estimate_text(const StartFit& r, int dimension) {
   const nlohmann::ordered_json j = {{"method", method_name(r.method)},
                                     {"start", r.start},
                                     {"converged", r.converged},
                                     {"evaluations", r.evaluations},
+                                    {"dimension", dimension},
                                     {"parameters", r.parm}};
   return j.dump(2) + "\n";
 }
@@ -113,7 +114,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   // The estimate at full precision beside every fit: INPUT.best holds it
   // only to the digits of its fields, and the engine's run from it, whose
   // files vorn's are, may end elsewhere.
-  std::vector<std::pair<std::string, std::string>> files{{kEstimateFile, estimate_text(f.chosen)},
+  std::vector<std::pair<std::string, std::string>> files{{kEstimateFile, estimate_text(f.chosen, f.fit.ic.parameters)},
                                                          {kStartsTable, starts_csv(f.run.results)}};
   if (f.files) {
     files.insert(files.begin(), {{kBestControlFile, f.files->input},

@@ -21,9 +21,10 @@ namespace vornfit {
 
 // The estimate that fit writes beside INPUT.best (which holds it too, but
 // only to the digits of its fields), the one every figure of the fit is
-// of: JSON of the method, the start, whether it converged, the evaluations
-// and the parameter vector.
-std::string estimate_text(const StartFit& r);
+// of: JSON of the method, the start, whether it converged, the evaluations,
+// the model's dimension (which export and plot then take as it is) and the
+// parameter vector.
+std::string estimate_text(const StartFit& r, int dimension);
 
 // Fits the model of DIR and writes its files; returns the lines that
 // summarise the fits. With DIR/patterns.csv instead of DIR/DATA (missing

@@ -70,8 +70,8 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
                                     std::string(kLabelsFile), std::string(kCovariateFile), std::string(kPrepareMarker)})
       check_writable(path_in(dir, name));
 
+  const std::vector<std::string> results = fit_results_to_remove(dir, options.force);
   make_directory(dir);
-  clear_fit_results(dir, options.force);
   std::vector<std::string> names{data_name, kControlFile, kCaseFile, kLabelsFile};
   if (covariates) names.push_back(kCovariateFile);
   FileSet set(dir, names);
@@ -82,6 +82,7 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   if (covariates) set.add(kCovariateFile, covariate_file_text(d.covariates, lines));
   else set.remove(kCovariateFile);
   set.remove(other_name);
+  for (const std::string& name : results) set.remove(name);  // only once the new files are whole
   set.commit(kPrepareMarker);
 
   const Ratings& r = d.ratings;

@@ -17,6 +17,11 @@ constexpr double kValueTolerance = 1e-12, kParameterTolerance = 1e-10;
 constexpr double kRuledOutValue = 1e300;
 // Searches from the canonical gauge after one that ended on a limit.
 constexpr int kRounds = 4;
+// The corrections L-BFGS keeps. NLopt's own choice is 10 MB of them (or
+// one per allowed evaluation), allocated by every search: 21 MB for 41
+// parameters, held by every thread at once. A fit takes tens of
+// iterations: only a search past this many forgets its oldest corrections.
+constexpr unsigned kStoredCorrections = 256;
 
 struct Problem {
   const RatingModel& m;
@@ -58,6 +63,7 @@ Search search(LikelihoodKernel& kernel, const SearchSpace& space, const std::vec
   opt.set_ftol_rel(kValueTolerance);
   opt.set_xtol_rel(kParameterTolerance);
   opt.set_maxeval(max_evaluations);
+  opt.set_vector_storage(kStoredCorrections);
   double value = 0;
   nlopt::result r = nlopt::FAILURE;
   try {

@@ -1,12 +1,14 @@
 #include "inference/fit_analysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
 #include "inference/standard_errors.h"
 #include "model/identification.h"
 #include "model/rating_model.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 
@@ -98,16 +100,31 @@ void note_edges(FitAnalysis& f) {
 
 }  // namespace
 
-FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads) {
+FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads,
+                        std::optional<int> known_dimension) {
   FitAnalysis f;
   f.check = check_fit(m, parm, converged);
   const ModelPoint x = unpack(m, parm);
   f.order = class_order(x);
-  const int dimension = model_dimension(m, parm);
-  f.ic = information_criteria(m, f.check.lik.LL, dimension);
   const std::vector<int> informative = informative_parameters(m, f.check);
-  const Identification id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
-  const Information info = information(m, parm, f.check, id, threads);
+  // The dimension at interior points is apart from the identification and
+  // the information at the estimate: two threads take them when there are
+  // two, each with half of them for its own steps.
+  int dimension = known_dimension.value_or(0);
+  Identification id;
+  Information info;
+  std::atomic<int> next{known_dimension ? 1 : 0};
+  run_on_threads(threads == 1 || known_dimension ? 1 : 2, [&] {
+    for (int k = next++; k < 2; k = next++) {
+      if (k == 0) {
+        dimension = model_dimension(m, parm);
+      } else {
+        id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
+        info = information(m, parm, f.check, id, threads);
+      }
+    }
+  });
+  f.ic = information_criteria(m, f.check.lik.LL, dimension);
   // Each parameter on a search limit is held as known, one direction less.
   f.local_rank = id.rank + static_cast<int>(f.check.on_limit.size());
   if (f.local_rank < dimension) {
@@ -126,7 +143,7 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   for (size_t k = 0; k < f.estimates.size(); ++k)
     if (!f.estimates[k].se && !f.covariance.empty())
       for (size_t l = 0; l < f.estimates.size(); ++l) f.covariance[k][l] = f.covariance[l][k] = NAN;
-  f.responses = response_probabilities(info, m, parm, f.order, threads);
+  f.responses = response_probabilities(info, m, parm, f.order);
   f.accuracy = rater_accuracy(info, m, parm, f.order, threads);
   for (RaterAccuracy& a : f.accuracy)
     if (f.check.has(kBoundary) && a.se_note == kNotIdentified) a.se_note = kAtBoundary;
@@ -136,19 +153,25 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
 }
 
 std::vector<ResponseProbability> response_probabilities(const Information& info, const RatingModel& m,
-                                                        const std::vector<double>& parm, const std::vector<int>& order,
-                                                        int threads) {
-  // By rater, then canonical class, then category.
-  const Quantities probabilities = [&](const std::vector<double>& p) {
-    const RatingProbabilities r(m, p, false);
-    std::vector<double> v;
-    for (int i = 1; i <= m.NITEM; ++i)
-      for (int c : order)
-        for (int j = 1; j <= m.NCAT; ++j) v.push_back(r.p(i, c, j));
-    return v;
-  };
-  const std::vector<double> value = probabilities(parm);
-  const QuantityErrors se = delta_method(info, m, parm, probabilities, false, threads);
+                                                        const std::vector<double>& parm, const std::vector<int>& order) {
+  // By rater, then canonical class, then category, with their partials
+  // (each over the few parameters of its rater and class) over info.free.
+  const RatingProbabilities r(m, parm, true);
+  std::vector<int> column(static_cast<size_t>(m.NPARM) + 1, -1);
+  for (size_t q = 0; q < info.free.size(); ++q) column[static_cast<size_t>(info.free[q])] = static_cast<int>(q);
+  std::vector<double> value;
+  std::vector<Eigen::Triplet<double>> partials;
+  for (int i = 1; i <= m.NITEM; ++i)
+    for (int c : order)
+      for (int j = 1; j <= m.NCAT; ++j) {
+        for (const Partial& d : r.partials(i, c, j))
+          if (const int q = column[static_cast<size_t>(d.K)]; q >= 0)
+            partials.emplace_back(static_cast<int>(value.size()), q, d.d);
+        value.push_back(r.p(i, c, j));
+      }
+  QuantityJacobian D(static_cast<Eigen::Index>(value.size()), static_cast<Eigen::Index>(info.free.size()));
+  D.setFromTriplets(partials.begin(), partials.end());
+  const QuantityErrors se = delta_method(info, D, false);
   std::vector<ResponseProbability> out;
   size_t k = 0;
   for (int i = 1; i <= m.NITEM; ++i)

@@ -92,15 +92,18 @@ inline constexpr double kWeakFactor = 100;
 // (rater names from `raters`).
 std::string local_fit_lines(const FitAnalysis& f, const std::vector<std::string>& raters);
 
-// `threads`: at most this many (0: one per core) share each step.
-FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads = 0);
+// `threads`: at most this many (0: one per core) share each step;
+// `dimension`: the model's dimension when the fit's own analysis has
+// already found it (estimate.json keeps it), so that it is not sought again.
+FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads = 0,
+                        std::optional<int> dimension = {});
 
 // The rating probabilities of every rater, class (canonical order) and
-// category, with their standard errors from `info`.
+// category, with their standard errors from `info` by the delta method
+// with their analytic partials.
 struct Information;
 std::vector<ResponseProbability> response_probabilities(const Information& info, const RatingModel& m,
-                                                        const std::vector<double>& parm, const std::vector<int>& order,
-                                                        int threads = 0);
+                                                        const std::vector<double>& parm, const std::vector<int>& order);
 
 // The parameter number of a reported quantity in the engine's vector.
 int engine_parameter(const RatingModel& m, const Quantity& q, const std::vector<int>& order);

@@ -71,7 +71,7 @@ void finish_loading(FittedDirectory& m, const std::string& panel) {
   const std::string& dir = m.dir;
   m.labels = read_labels(dir, m.model.NITEM, m.model.NCAT);
   const std::vector<int> chosen = panel.empty() ? std::vector<int>{} : named_raters(panel, m.labels.raters, "--panel");
-  m.fit = analyse_fit(m.model, m.parm, m.converged);
+  m.fit = analyse_fit(m.model, m.parm, m.converged, 0, m.dimension);
   m.agreement = fit_agreement(m.model, m.parm, m.fit.order, chosen);
   classify_cells(m);
   m.canonical = unpack(m.model, canonical_parameters(m));
@@ -95,10 +95,11 @@ void read_estimate(FittedDirectory& m, const std::string& dir, const std::string
     m.parm = e.at("parameters").get<std::vector<double>>();
     m.converged = e.at("converged").get<bool>();
     m.evaluations = e.value("evaluations", 0);
+    if (e.contains("dimension")) m.dimension = e.at("dimension").get<int>();
   } catch (const nlohmann::json::exception&) {
     throw ToolError(estimate_path + ": not an estimate that vornfit fit wrote; run vornfit fit " + dir + " again");
   }
-  if (m.parm.size() != static_cast<size_t>(m.model.NPARM))
+  if (m.parm.size() != static_cast<size_t>(m.model.NPARM) || (m.dimension && (*m.dimension < 0 || *m.dimension > m.model.NPARM)))
     throw ToolError(estimate_path + ": not the estimate of INPUT.best; run vornfit fit " + dir + " again");
 }
 

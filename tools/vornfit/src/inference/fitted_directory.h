@@ -40,6 +40,7 @@ struct FittedDirectory {
   std::optional<EngineReport> engine;  // when the engine made the fit
   RatingModel model;
   std::vector<double> parm;  // the final parameter vector, PARM(K) at index K - 1
+  std::optional<int> dimension;  // the model's dimension as the fit found it (estimate.json)
   FitAnalysis fit;
   FitAgreement agreement;  // with the panel of --panel, when it is given
   // The canonical estimates, classes in canonical order, for the figures.

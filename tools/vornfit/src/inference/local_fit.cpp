@@ -2,22 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "base/design_limits.h"
 #include "model/pattern_class.h"
 
 namespace vornfit {
 
 std::vector<PairResidual> bivariate_residuals(const RatingModel& m, const std::vector<double>& parm) {
   const RatingProbabilities r(m, parm, false);
-  const size_t J = static_cast<size_t>(m.NCAT);
+  const size_t J = static_cast<size_t>(m.NCAT), n = m.patterns.size();
+  // Each rater's ratings of every pattern side by side (categories are at
+  // most kMostCategories), so that a pair of raters reads two short rows.
+  static_assert(kMostCategories <= UINT8_MAX);
+  std::vector<uint8_t> ratings(static_cast<size_t>(m.NITEM) * n);
+  for (size_t p = 0; p < n; ++p)
+    for (size_t i = 0; i < static_cast<size_t>(m.NITEM); ++i) ratings[i * n + p] = static_cast<uint8_t>(m.patterns[p][i]);
   std::vector<PairResidual> pairs;
+  std::vector<double> observed(J * J);
   for (int a = 1; a <= m.NITEM; ++a)
     for (int b = a + 1; b <= m.NITEM; ++b) {
       // The cases that rated both.
-      std::vector<double> observed(J * J, 0.0);
+      std::fill(observed.begin(), observed.end(), 0.0);
       double both = 0;
-      for (size_t p = 0; p < m.patterns.size(); ++p) {
-        const int x = m.patterns[p][static_cast<size_t>(a - 1)], y = m.patterns[p][static_cast<size_t>(b - 1)];
+      const uint8_t* xa = &ratings[static_cast<size_t>(a - 1) * n];
+      const uint8_t* xb = &ratings[static_cast<size_t>(b - 1) * n];
+      for (size_t p = 0; p < n; ++p) {
+        const int x = xa[p], y = xb[p];
         if (x == 0 || y == 0) continue;
         observed[static_cast<size_t>(x - 1) * J + static_cast<size_t>(y - 1)] += m.freq[p];
         both += m.freq[p];

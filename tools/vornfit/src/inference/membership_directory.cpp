@@ -22,7 +22,7 @@ struct DirectoryCases {
 
 DirectoryCases cases_and_covariates(const std::string& dir, const ControlFile& c, const Labels& labels) {
   DirectoryCases d;
-  d.cases = read_cases(dir, c.NITEM, c.NCAT, {labels.id, labels.weights});
+  read_cases(dir, c.NITEM, c.NCAT, {labels.id, labels.weights}, [&](const CaseRow& row) { d.cases.push_back(row); });
   d.covariates = read_covariates(dir, d.cases);
   return d;
 }

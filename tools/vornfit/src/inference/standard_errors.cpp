@@ -1,12 +1,14 @@
 #include "inference/standard_errors.h"
 
 #include <Eigen/Dense>
+#include <Eigen/SparseCore>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
 
 #include "model/canonical.h"
+#include "model/complement.h"
 #include "model/identification.h"
 #include "model/likelihood.h"
 #include "parallel/worker_threads.h"
@@ -18,8 +20,8 @@ namespace {
 // fraction of it lies in the unidentified directions.
 constexpr double kIdentifiedFraction = 1e-6;
 // The identified information must be positive definite with a condition
-// number below 1 / kLeastEigenvalue.
-constexpr double kLeastEigenvalue = 1e-12;
+// number below 1 / kLeastReciprocalCondition.
+constexpr double kLeastReciprocalCondition = 1e-12;
 // Columns of differences per thread: below this many parameters in all, the
 // differences are made on the calling thread alone.
 constexpr size_t kColumnsPerThread = 100;
@@ -120,40 +122,55 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
   if (info.free.empty()) return info.unavailable = "no free parameter", info;
 
   const Eigen::MatrixXd H = observed_information(m, parm, info.free, threads);
-  const Eigen::MatrixXd B = id.identified;
-  const Eigen::MatrixXd Hr = B.transpose() * H * B;
-  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(Hr);
-  const Eigen::VectorXd& ev = eig.eigenvalues();
-  if (ev.size() == 0 || ev(0) <= kLeastEigenvalue * ev(ev.size() - 1))
+  // On the identified directions C: Hr = C' H C, whose Cholesky factor L
+  // judges it (by Higham's estimate of its reciprocal condition number in
+  // the 1-norm) and inverts it: the covariance is C L^-T L^-1 C'.
+  const Complement C(id.null_space);
+  const Eigen::MatrixXd Hr = C.around(H);
+  const Eigen::LLT<Eigen::MatrixXd> llt(Hr);
+  if (Hr.rows() == 0 || llt.info() != Eigen::Success || !(llt.rcond() > kLeastReciprocalCondition))
     return info.unavailable = "the information matrix is singular (the likelihood is flat in some direction)", info;
-  info.covariance = B * eig.eigenvectors() * ev.cwiseInverse().asDiagonal() * eig.eigenvectors().transpose() *
-                    B.transpose();
+  const Eigen::MatrixXd L_inverse = llt.matrixL().solve(Eigen::MatrixXd::Identity(Hr.rows(), Hr.cols()));
+  Eigen::MatrixXd inverse = Eigen::MatrixXd::Zero(Hr.rows(), Hr.cols());
+  inverse.selfadjointView<Eigen::Lower>().rankUpdate(L_inverse.transpose());
+  info.covariance = C.spread(inverse.selfadjointView<Eigen::Lower>());
   info.null_space = id.null_space;
   return info;
 }
 
 QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
                             const Quantities& f, bool with_covariance, int threads) {
-  const size_t Q = f(parm).size();
+  if (!info.unavailable.empty()) return none(f(parm).size(), info.unavailable);
+  // The differences of a quantity along a parameter it does not depend on
+  // are exactly 0: most are, and only the others are kept.
+  const QuantityJacobian D = central_differences(m, parm, info.free, f, threads).sparseView();
+  return delta_method(info, D, with_covariance);
+}
+
+QuantityErrors delta_method(const Information& info, const QuantityJacobian& D, bool with_covariance) {
+  const size_t Q = static_cast<size_t>(D.rows());
   if (!info.unavailable.empty()) return none(Q, info.unavailable);
-  const Eigen::MatrixXd D = central_differences(m, parm, info.free, f, threads);
   QuantityErrors e = none(Q, "");
   for (size_t k = 0; k < Q; ++k) {
-    const Eigen::VectorXd d = D.row(static_cast<Eigen::Index>(k)).transpose();
+    const Eigen::SparseVector<double> d = D.row(static_cast<Eigen::Index>(k)).transpose();
     const double size = d.norm();
     if (size <= kConstant) {
       e.note[k] = "fixed by the canonical scale or by parameters held fixed or on a search limit";
     } else if ((info.null_space.transpose() * d).norm() > kIdentifiedFraction * size) {
       e.note[k] = kNotIdentified;
     } else {
-      const double var = d.dot(info.covariance * d);
+      double var = 0;
+      for (Eigen::SparseVector<double>::InnerIterator a(d); a; ++a)
+        for (Eigen::SparseVector<double>::InnerIterator b(d); b; ++b)
+          var += a.value() * info.covariance(a.index(), b.index()) * b.value();
       if (var >= 0) e.se[k] = std::sqrt(var);
       else e.note[k] = "negative variance";
     }
   }
   if (!with_covariance) return e;
   e.covariance.assign(Q, std::vector<double>(Q, NAN));
-  const Eigen::MatrixXd C = D * info.covariance * D.transpose();
+  const Eigen::MatrixXd DV = D * info.covariance;
+  const Eigen::MatrixXd C = DV * D.transpose();
   for (size_t k = 0; k < Q; ++k)
     for (size_t l = 0; l < Q; ++l)
       if (e.se[k] && e.se[l]) e.covariance[k][l] = C(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(l));

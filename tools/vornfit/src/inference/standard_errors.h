@@ -11,6 +11,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <Eigen/SparseCore>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,6 +59,11 @@ using Quantities = std::function<std::vector<double>(const std::vector<double>& 
 // probabilities of a large design, which are raters x classes x categories).
 QuantityErrors delta_method(const Information& info, const RatingModel& m, const std::vector<double>& parm,
                             const Quantities& f, bool with_covariance, int threads = 0);
+// The same from the quantities' derivatives: row k is d q_k / d PARM over
+// info.free, in its order. Each quantity depends on a few parameters, so
+// the rows are sparse.
+using QuantityJacobian = Eigen::SparseMatrix<double, Eigen::RowMajor>;
+QuantityErrors delta_method(const Information& info, const QuantityJacobian& D, bool with_covariance);
 
 // The standard errors of the reported quantities (canonical.h), classes in
 // `order`.

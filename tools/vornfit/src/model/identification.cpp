@@ -9,22 +9,10 @@
 #include <set>
 
 #include "base/draws.h"
+#include "model/complement.h"
 
 namespace vornfit {
 namespace {
-
-// Every possible pattern, the last rater's category changing fastest.
-std::vector<std::vector<int>> all_patterns(const RatingModel& m) {
-  std::vector<std::vector<int>> rows;
-  std::vector<int> x(static_cast<size_t>(m.NITEM), 1);
-  for (;;) {
-    rows.push_back(x);
-    int i = m.NITEM - 1;
-    while (i >= 0 && x[static_cast<size_t>(i)] == m.NCAT) x[static_cast<size_t>(i--)] = 1;
-    if (i < 0) return rows;
-    ++x[static_cast<size_t>(i)];
-  }
-}
 
 // The observed patterns, or a fixed-seed sample of `observed` of them, and
 // `others` random patterns that were not observed.
@@ -45,35 +33,72 @@ std::vector<std::vector<int>> sampled_patterns(const RatingModel& m, size_t obse
 }
 
 
-// The Jacobian's rows: every possible pattern, or the sample above.
-std::vector<std::vector<int>> jacobian_rows(const RatingModel& m, size_t parameters) {
-  if (m.possible_patterns() <= kAllPatternsLimit) return all_patterns(m);
-  return sampled_patterns(m, static_cast<size_t>(kObservedRowsPerParameter) * parameters,
-                          static_cast<size_t>(kSampledRowsPerParameter) * parameters);
-}
-
-// d P(row) / d PARM(K) for the parameters asked for, rows divided by their
-// probability when they are a sample.
-Eigen::MatrixXd jacobian(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters) {
+// d ln P(row) / d PARM(K) for the parameters asked for, over the sample
+// above: the rows of J divided by their probability.
+Eigen::MatrixXd sampled_jacobian(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters) {
   const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
-  const bool every_pattern = m.possible_patterns() <= kAllPatternsLimit;
-  const std::vector<std::vector<int>> rows = jacobian_rows(m, parameters.size());
+  const std::vector<std::vector<int>> rows =
+      sampled_patterns(m, static_cast<size_t>(kObservedRowsPerParameter) * parameters.size(),
+                       static_cast<size_t>(kSampledRowsPerParameter) * parameters.size());
   const RatingProbabilities r(m, parm, true);
   Eigen::MatrixXd J(static_cast<Eigen::Index>(rows.size()), n);
   std::vector<double> row(static_cast<size_t>(m.NPARM));
   Eigen::Index filled = 0;
   for (const std::vector<int>& x : rows) {
     std::fill(row.begin(), row.end(), 0.0);
-    if (every_pattern) {
-      r.add_pattern_gradient(x.data(), 1.0, row);
-    } else if (!(r.add_log_gradient(x.data(), 1.0, row) > -std::numeric_limits<double>::infinity())) {
-      continue;  // a pattern the model rules out has no score to give
-    }
+    // A pattern the model rules out has no score to give.
+    if (!(r.add_log_gradient(x.data(), 1.0, row) > -std::numeric_limits<double>::infinity())) continue;
     for (Eigen::Index q = 0; q < n; ++q) J(filled, q) = row[static_cast<size_t>(parameters[static_cast<size_t>(q)] - 1)];
     ++filled;
   }
   J.conservativeResize(filled, n);
   return J;
+}
+
+// J'J over every possible pattern, with no row of J made: P(x) is a sum
+// over classes of pi_c times a product over raters, and so is each of its
+// derivatives, so an entry of J'J is a sum over pairs of classes (c, d) of
+// products over raters of sums over one rater's categories. Rater by rater,
+// for one pair: s = the product of S_i = sum_j p_ic(j) p_id(j) so far, u
+// and v the derivatives taken in class c or d by one rater so far (the
+// others contributing S), W those taken by one rater in each.
+Eigen::MatrixXd all_patterns_gram(const RatingModel& m, const std::vector<double>& parm) {
+  const RatingProbabilities r(m, parm, true);
+  const Eigen::Index n = m.NPARM;
+  Eigen::MatrixXd G = Eigen::MatrixXd::Zero(n, n), W(n, n);
+  Eigen::VectorXd u(n), v(n), a(n), b(n), weight_c(n), weight_d(n);
+  auto weight_partials = [&](int c, Eigen::VectorXd& w) {
+    w.setZero();
+    for (int k = 1; k <= m.NCLASS; ++k) w(m.weights() + k - 1) = r.prob_partial(c, k);
+  };
+  for (int c = 1; c <= m.NCLASS; ++c)
+    for (int d = 1; d <= m.NCLASS; ++d) {
+      double s = 1;
+      u.setZero(), v.setZero(), W.setZero();
+      for (int i = 1; i <= m.NITEM; ++i) {
+        double S = 0;
+        a.setZero(), b.setZero();
+        for (int j = 1; j <= m.NCAT; ++j) {
+          S += r.p(i, c, j) * r.p(i, d, j);
+          for (const Partial& g : r.partials(i, c, j)) a(g.K - 1) += g.d * r.p(i, d, j);
+          for (const Partial& g : r.partials(i, d, j)) b(g.K - 1) += r.p(i, c, j) * g.d;
+        }
+        W *= S;
+        W.noalias() += u * b.transpose() + a * v.transpose();
+        for (int j = 1; j <= m.NCAT; ++j)
+          for (const Partial& g : r.partials(i, c, j))
+            for (const Partial& h : r.partials(i, d, j)) W(g.K - 1, h.K - 1) += s * g.d * h.d;
+        u = u * S + s * a;
+        v = v * S + s * b;
+        s *= S;
+      }
+      weight_partials(c, weight_c);
+      weight_partials(d, weight_d);
+      const double pc = r.prob(c), pd = r.prob(d);
+      G.noalias() += pc * pd * W + (pc * u) * weight_d.transpose() + weight_c * (pd * v).transpose() +
+                     s * weight_c * weight_d.transpose();
+    }
+  return G;
 }
 
 // An orthonormal basis of the span of the columns, by a rank-revealing QR
@@ -89,14 +114,6 @@ Eigen::MatrixXd orthonormal_span(Eigen::MatrixXd A) {
   return Q.leftCols(qr.rank());
 }
 
-// The orthonormal complement of an orthonormal basis B in n dimensions.
-Eigen::MatrixXd complement(const Eigen::MatrixXd& B, Eigen::Index n) {
-  if (B.cols() == 0) return Eigen::MatrixXd::Identity(n, n);
-  Eigen::HouseholderQR<Eigen::MatrixXd> qr(B);
-  const Eigen::MatrixXd Q = qr.householderQ() * Eigen::MatrixXd::Identity(n, n);
-  return Q.rightCols(n - B.cols());
-}
-
 // The parts of an identification in the scaled coordinates of the
 // Jacobian's columns: the rank and, when asked for, the right singular
 // vectors (columns) of the directions left unseen.
@@ -105,8 +122,14 @@ struct ScaledRank {
   Eigen::MatrixXd unseen;
 };
 
+// The count of values above `least`.
+int count_above(const Eigen::VectorXd& v, double least) {
+  return static_cast<int>((v.array() > least).count());
+}
+
 // The SVD of A through the triangle of its QR, which has the same singular
-// values and right singular vectors and is far smaller for a tall A.
+// values and right singular vectors and is far smaller for a tall A. The
+// singular vectors are only made when some direction is left unseen.
 ScaledRank scaled_rank(const Eigen::MatrixXd& A, double tolerance, bool with_directions) {
   ScaledRank out;
   if (A.cols() == 0) return out;
@@ -117,13 +140,49 @@ ScaledRank scaled_rank(const Eigen::MatrixXd& A, double tolerance, bool with_dir
   } else {
     R = A;
   }
-  const Eigen::BDCSVD<Eigen::MatrixXd> svd(R, with_directions ? Eigen::ComputeFullV : 0);
-  const Eigen::VectorXd& s = svd.singularValues();
-  const double least = tolerance * (s.size() > 0 ? s(0) : 0);
-  for (Eigen::Index q = 0; q < s.size(); ++q) out.rank += s(q) > least ? 1 : 0;
-  if (with_directions) out.unseen = svd.matrixV().rightCols(A.cols() - out.rank);
+  Eigen::BDCSVD<Eigen::MatrixXd> svd(R, 0);
+  auto rank = [&] { return count_above(svd.singularValues(), tolerance * svd.singularValues()(0)); };
+  out.rank = rank();
+  if (!with_directions) return out;
+  if (out.rank == A.cols()) {
+    out.unseen = Eigen::MatrixXd(A.cols(), 0);
+    return out;
+  }
+  svd.compute(R, Eigen::ComputeFullV);
+  out.rank = rank();
+  out.unseen = svd.matrixV().rightCols(A.cols() - out.rank);
   return out;
 }
+
+// The same from A'A, whose eigenvalues are the squares of A's singular
+// values and whose eigenvectors are its right singular vectors. Squares
+// below kGramRounding of the largest are rounding of A'A's sums.
+ScaledRank gram_rank(const Eigen::MatrixXd& AtA, double tolerance, bool with_directions) {
+  ScaledRank out;
+  if (AtA.cols() == 0) return out;
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(AtA, with_directions ? Eigen::ComputeEigenvectors
+                                                                                 : Eigen::EigenvaluesOnly);
+  const Eigen::VectorXd& e = eig.eigenvalues();  // rising
+  out.rank = count_above(e, std::fmax(tolerance * tolerance, kGramRounding) * e(e.size() - 1));
+  if (with_directions) out.unseen = eig.eigenvectors().leftCols(AtA.cols() - out.rank);
+  return out;
+}
+
+// Whether A is sure to have every singular value above `tolerance` times
+// the largest, judged from (the lower triangle of) A'A alone: its Cholesky
+// factor exists and Higham's estimate of its reciprocal condition number in
+// the 1-norm stands 100 n above the squared tolerance (or the rounding of
+// A'A, kGramRounding). The 1-norm's condition number is within a factor n
+// of the 2-norm's, the estimate within a few of it. Most fits are of full
+// rank, and this settles them at a fraction of an SVD's cost.
+bool surely_full(const Eigen::MatrixXd& AtA, double tolerance) {
+  if (AtA.cols() == 0) return true;
+  const Eigen::LLT<Eigen::MatrixXd> llt(AtA);
+  const double margin = 100.0 * static_cast<double>(AtA.cols());
+  return llt.info() == Eigen::Success && llt.rcond() > margin * std::fmax(tolerance * tolerance, kGramRounding);
+}
+
+ScaledRank full_rank(Eigen::Index n) { return {static_cast<int>(n), Eigen::MatrixXd(n, 0)}; }
 
 bool held_fixed(const RatingModel& m, int K) {
   return std::find(m.held_fixed.begin(), m.held_fixed.end(), K) != m.held_fixed.end();
@@ -134,18 +193,28 @@ bool held_fixed(const RatingModel& m, int K) {
 // invariances, in the parameters' own units, when asked for.
 struct Restricted {
   int rank = 0;
+  int most = 0;  // the rank it would have if every direction outside the invariances were seen
   Eigen::MatrixXd unseen;  // own units, not orthonormal
 };
 Restricted restricted_rank(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters,
                            double tolerance, bool with_directions, const Eigen::MatrixXd& held) {
   const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
-  Eigen::MatrixXd J = jacobian(m, parm, parameters);
+  // J'J over every possible pattern when they are few enough, else the
+  // sampled rows themselves.
+  const bool every_pattern = m.possible_patterns() <= kAllPatternsLimit;
+  Eigen::MatrixXd J, JtJ(n, n);
+  if (every_pattern) {
+    const Eigen::MatrixXd G = all_patterns_gram(m, parm);
+    for (Eigen::Index q = 0; q < n; ++q)
+      for (Eigen::Index t = 0; t < n; ++t) JtJ(q, t) = G(parameters[static_cast<size_t>(q)] - 1, parameters[static_cast<size_t>(t)] - 1);
+  } else {
+    J = sampled_jacobian(m, parm, parameters);
+  }
   // Unit columns, so that the parameters' units do not decide the rank.
   Eigen::VectorXd scale(n);
   for (Eigen::Index q = 0; q < n; ++q) {
-    const double norm = J.col(q).norm();
+    const double norm = every_pattern ? std::sqrt(std::fmax(JtJ(q, q), 0.0)) : J.col(q).norm();
     scale(q) = norm > 0 ? 1 / norm : 1;
-    J.col(q) *= scale(q);
   }
   // A direction v in own units is scale^-1 v in the scaled ones.
   const Eigen::MatrixXd fixed_own = invariances(m, parm, parameters);
@@ -155,13 +224,23 @@ Restricted restricted_rank(const RatingModel& m, const std::vector<double>& parm
     fixed << fixed_own, held;
   }
   const Eigen::MatrixXd fixed_scaled = orthonormal_span(scale.cwiseInverse().asDiagonal() * fixed);
-  const Eigen::MatrixXd C = complement(fixed_scaled, n);
-  const ScaledRank s = scaled_rank(J * C, tolerance, with_directions);
+  const Complement C(fixed_scaled);
+  ScaledRank s;
+  if (every_pattern) {
+    const Eigen::MatrixXd G = C.around(scale.asDiagonal() * JtJ * scale.asDiagonal());
+    s = surely_full(G, tolerance) ? full_rank(G.cols()) : gram_rank(G, tolerance, with_directions);
+  } else {
+    const Eigen::MatrixXd A = C.right_of(J * scale.asDiagonal());
+      Eigen::MatrixXd G = Eigen::MatrixXd::Zero(A.cols(), A.cols());
+    G.selfadjointView<Eigen::Lower>().rankUpdate(A.transpose());
+      s = surely_full(G, tolerance) ? full_rank(A.cols()) : scaled_rank(A, tolerance, with_directions);
+  }
   Restricted out;
   out.rank = s.rank;
+  out.most = static_cast<int>(n - fixed_scaled.cols());
   if (with_directions) {
     Eigen::MatrixXd unseen(n, fixed_scaled.cols() + s.unseen.cols());
-    unseen << fixed_scaled, C * s.unseen;
+    unseen << fixed_scaled, C.times(s.unseen);
     out.unseen = scale.asDiagonal() * unseen;
   }
   return out;
@@ -234,7 +313,7 @@ Identification identify(const RatingModel& m, const std::vector<double>& parm, c
   // Orthonormal bases of the unseen directions and of their complement.
   const Eigen::MatrixXd unseen = orthonormal_span(r.unseen);
   id.null_space = unseen;
-  id.identified = complement(unseen, n);
+  id.identified = Complement(unseen).times(Eigen::MatrixXd::Identity(n - unseen.cols(), n - unseen.cols()));
   return id;
 }
 
@@ -265,9 +344,12 @@ int model_dimension(const RatingModel& m, const std::vector<double>& parm) {
   const std::vector<int> free = m.free_parameters();
   if (free.empty()) return 0;
   int dimension = 0;
-  for (uint64_t seed = 1; seed <= static_cast<uint64_t>(kInteriorPoints); ++seed)
-    dimension = std::max(dimension,
-                         restricted_rank(m, interior_point(m, parm, seed), free, kGenericTolerance, false, {}).rank);
+  // A point whose rank is the most there can be settles it.
+  for (uint64_t seed = 1; seed <= static_cast<uint64_t>(kInteriorPoints); ++seed) {
+    const Restricted r = restricted_rank(m, interior_point(m, parm, seed), free, kGenericTolerance, false, {});
+    dimension = std::max(dimension, r.rank);
+    if (dimension == r.most) break;
+  }
   return dimension;
 }
 

@@ -29,8 +29,8 @@ namespace vornfit {
 inline constexpr double kGenericTolerance = 1e-9;
 inline constexpr double kLocalTolerance = 1e-5;
 
-// Up to this many possible patterns the Jacobian has a row for every one.
-// Beyond, a row for each of at most kObservedRowsPerParameter observed
+// Up to this many possible patterns the Jacobian has a row for every one,
+// and its rank is judged from J'J (kGramRounding). Beyond, a row for each of at most kObservedRowsPerParameter observed
 // patterns per parameter (a fixed-seed sample when there are more) and
 // kSampledRowsPerParameter fixed-seed random others, each row divided by
 // its pattern's probability: with many raters a pattern's probability and
@@ -39,6 +39,12 @@ inline constexpr double kLocalTolerance = 1e-5;
 inline constexpr double kAllPatternsLimit = 1e5;
 inline constexpr int kObservedRowsPerParameter = 2;
 inline constexpr int kSampledRowsPerParameter = 1;
+// Over every possible pattern the rank is judged from J'J, summed in closed
+// form without a row of J, whose eigenvalues are the squared singular
+// values: below this fraction of the largest they are its rounding (seen at
+// 2e-16 and below, where the directions seen at interior points stand at
+// 4e-6 and above), so a singular value counts above 1e-6 of the largest.
+inline constexpr double kGramRounding = 1e-12;
 
 struct Identification {
   int rank = 0;  // the directions the data see, the exact invariances not among them

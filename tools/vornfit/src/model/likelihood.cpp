@@ -416,7 +416,7 @@ Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<do
 
   Eigen::MatrixXd H = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(P), static_cast<Eigen::Index>(P));
   std::vector<double> count(I * C * J, 0.0), class_count(C, 0.0);
-  // Rows sqrt(F post_c) (d_c - s), a block at a time.
+  // Rows of the between-class term (below), a block at a time.
   constexpr Eigen::Index kBlock = 256;
   Eigen::MatrixXd rows = Eigen::MatrixXd::Zero(kBlock, static_cast<Eigen::Index>(P));
   Eigen::Index filled = 0;
@@ -426,7 +426,8 @@ Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<do
     rows.topRows(filled).setZero();
     filled = 0;
   };
-  std::vector<double> lq(C), post(C), s(P), d(C * P);
+  std::vector<double> lq(C), post(C), d(C * P), chol(C * C);
+  std::vector<size_t> others(C);
   for (size_t k = first; k < last; ++k) {
     const std::vector<int>& pattern = m.patterns[k];
     const double F = m.freq[k];
@@ -439,7 +440,6 @@ Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<do
     }
     double sum = 0;
     for (size_t c = 0; c < C; ++c) sum += post[c] = std::exp(lq[c] - top);
-    std::fill(s.begin(), s.end(), 0.0);
     std::fill(d.begin(), d.end(), 0.0);
     for (size_t c = 0; c < C; ++c) {
       post[c] /= sum;
@@ -453,13 +453,30 @@ Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<do
           count[(i * C + c) * J + j] += F * post[c];
           add_log_slope(i, c, j, 1.0, dc);
         }
-      for (size_t K = 0; K < P; ++K) s[K] += post[c] * dc[K];
     }
-    for (size_t c = 0; c < C; ++c) {
-      if (post[c] == 0) continue;
-      const double root = std::sqrt(F * post[c]);
-      const double* dc = d.data() + c * P;
-      for (size_t K = 0; K < P; ++K) rows(filled, static_cast<Eigen::Index>(K)) = root * (dc[K] - s[K]);
+    // Louis's between-class term, sum_c F post_c (d_c - s)(d_c - s)' with s
+    // the score sum_c post_c d_c, has one row less than the classes: with r
+    // the most probable class and E_c = d_c - d_r for the others of post_c >
+    // 0, it is F E' M E, M = diag(post) - post post' over them (positive
+    // definite, as their posteriors sum below 1), and M = L L' makes its
+    // rows sqrt(F) L' E.
+    const size_t r = static_cast<size_t>(std::max_element(post.begin(), post.end()) - post.begin());
+    size_t a = 0;
+    for (size_t c = 0; c < C; ++c)
+      if (c != r && post[c] > 0) others[a++] = c;
+    for (size_t u = 0; u < a; ++u)
+      for (size_t v = 0; v <= u; ++v) {
+        double x = (u == v ? post[others[u]] : 0.0) - post[others[u]] * post[others[v]];
+        for (size_t t = 0; t < v; ++t) x -= chol[u * C + t] * chol[v * C + t];
+        chol[u * C + v] = u == v ? std::sqrt(std::fmax(x, 0.0)) : (chol[v * C + v] > 0 ? x / chol[v * C + v] : 0.0);
+      }
+    const double* dr = d.data() + r * P;
+    for (size_t v = 0; v < a; ++v) {
+      for (size_t K = 0; K < P; ++K) {
+        double x = 0;
+        for (size_t u = v; u < a; ++u) x += chol[u * C + v] * (d[others[u] * P + K] - dr[K]);
+        rows(filled, static_cast<Eigen::Index>(K)) = std::sqrt(F) * x;
+      }
       if (++filled == kBlock) flush();
     }
   }

@@ -120,7 +120,7 @@ double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double
 // whole): for each pattern, sum over classes of post_c (d2 ln Q_c + (d_c -
 // s)(d_c - s)'), d_c = d ln Q_c and s = sum post_c d_c its score (Louis,
 // 1982). The first part is taken by counts, as the gradient is; the second
-// is an outer product, a row per pattern and class.
+// is an outer product, a row per pattern and class but one.
 Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<double>& parm, size_t first, size_t last);
 
 }  // namespace vornfit

@@ -16,47 +16,10 @@ namespace {
 
 using LD = long double;
 
-// The engine's approximation of erfc: t exp(P(t) + C0 - z^2) with
-// t = 1 / (1 + H z), its single-precision constants widened to double.
-constexpr double kH = 0.5;
-constexpr double kC[10] = {
-    -1.265512228012085,  1.0000237226486206,   0.3740919530391693,  0.09678418189287186,
-    -0.18628805875778198, 0.27886807918548584, -1.1352039575576782,  1.488515853881836,
-    -0.8221522569656372,  0.170872762799263,
-};
-static_assert(kC[0] == -1.26551223f && kC[1] == 1.00002368f && kC[2] == 0.37409196f && kC[3] == 0.09678418f &&
-              kC[4] == -0.18628806f && kC[5] == 0.27886807f && kC[6] == -1.13520398f && kC[7] == 1.48851587f &&
-              kC[8] == -0.82215223f && kC[9] == 0.17087277f);
+// The engine's approximation of erfc (engine.h).
+constexpr double kH = vorn::kErfcFactor;
+constexpr const double (&kC)[10] = vorn::kErfcCoefficients;
 
-}  // namespace
-
-OgiveValue ogive(bool logistic, double z) {
-  if (logistic) {
-    // exp may overflow to infinity: G is then 0, and so is its slope.
-    const double e = std::exp(-vorn::kLogisticScale * z);
-    const double G = 1 / (1 + e);
-    const double upper = std::isinf(e) ? 1.0 : e * G;  // 1 - G without its cancellation
-    return {G, vorn::kLogisticScale * G * upper};
-  }
-  // PHI(z) = erfc(y) / 2 at y = -z / sqrt 2, reflected for y < 0 (which
-  // keeps the slope); d erfc / d|y| = exp(w) (t' + t (P'(t) t' - 2|y|)).
-  const double y = -z * 0.70710678118654752440;
-  const double a = std::fabs(y);
-  const double t = 1 / (1 + kH * a);
-  double P = kC[9], dP = 9 * kC[9];
-  for (int k = 8; k >= 1; --k) {
-    P = P * t + kC[k];
-    dP = dP * t + k * kC[k];
-  }
-  P *= t;
-  const double dt = -kH * t * t;
-  const double e = std::exp(P + (kC[0] - a * a));
-  const double r = t * e;
-  const double slope = e * (dt + t * (dP * dt - 2 * a));
-  return {0.5 * (y < 0 ? 2 - r : r), -0.5 * 0.70710678118654752440 * slope};
-}
-
-namespace {
 }  // namespace
 
 double RatingModel::possible_patterns() const { return std::pow(static_cast<double>(NCAT), NITEM); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "run/engine.h"
 
 namespace vorn {
 struct EngineRun;
@@ -86,14 +87,9 @@ ModelPoint unpack(const RatingModel& m, const std::vector<double>& parm);
 
 // The cumulative probability G of a rater's rating above a threshold at the
 // scaled distance z = alpha (tau + b - lambda), and its slope dG / dz: the
-// engine's ogives (its rational approximation of the normal one, with the
-// slope of that very approximation, and the logistic one with its scale),
-// both at once and in double. The engine keeps them in extended precision;
-// vornfit's likelihood and gradient only need to agree with each other.
-struct OgiveValue {
-  double G, slope;
-};
-OgiveValue ogive(bool logistic, double z);
+// engine's ogives in double (engine.h).
+using vorn::OgiveValue;
+using vorn::ogive;
 // The same with d2G / dz2, for the information.
 struct OgiveCurve {
   double G, slope, curvature;

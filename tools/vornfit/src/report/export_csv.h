@@ -8,7 +8,6 @@
 // written with the fewest digits that read back as the same double.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,5 @@ std::string export_csv(const FittedDirectory& m, const std::string& dir);
 // and fit.csv (name, value), classes.csv, membership.csv, wald_tests.csv
 // and cases.csv.
 std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir);
-
-// Writes the tables (name, text) into `dir`; returns the lines that list them.
-std::string write_tables(const std::map<std::string, std::string>& tables, const std::string& dir);
 
 }  // namespace vornfit
