@@ -55,7 +55,7 @@ std::string summary_lines(const FittedDirectory& f, const BootstrapSummary& s, c
 std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
   check_bootstrap_options(o);
   check_writable(path_in(dir, kBootstrapTable));
-  const FittedDirectory f = load_fitted_directory(dir);
+  const FittedDirectory f = load_fitted_directory(dir, "", WithAgreement::no);
   const std::string fit = fit_identity(dir);  // of the fit the replicates are drawn from
   const long cases = std::lround(f.model.N);  // as the replicates have them
 

@@ -45,24 +45,35 @@ const std::vector<uint8_t>& PanelAccuracy::cases() {
       if (u < (F += probability(v))) return v;
     return n - 1;
   };
-  cases_.reserve(static_cast<size_t>(kSimulatedCases) * static_cast<size_t>(x_.raters));
-  for (int d = 0; d < kSimulatedCases; ++d) {
+  const size_t D = static_cast<size_t>(kSimulatedCases);
+  cases_.resize(D * static_cast<size_t>(x_.raters));
+  for (size_t d = 0; d < D; ++d) {
     const int t = drawn([&](int v) { return x_.weight[static_cast<size_t>(v)]; }, x_.points());
     for (int i = 1; i <= x_.raters; ++i)
-      cases_.push_back(static_cast<uint8_t>(1 + drawn([&](int v) { return x_.p(i, t, v + 1); }, x_.categories)));
+      cases_[static_cast<size_t>(i - 1) * D + d] =
+          static_cast<uint8_t>(1 + drawn([&](int v) { return x_.p(i, t, v + 1); }, x_.categories));
   }
   return cases_;
 }
 
+const uint8_t* PanelAccuracy::ratings_of(int rater) {
+  return &cases()[static_cast<size_t>(rater - 1) * static_cast<size_t>(kSimulatedCases)];
+}
+
 void PanelAccuracy::multiply(std::vector<double>& products, int rater) {
-  const std::vector<uint8_t>& x = cases();
-  const size_t T = static_cast<size_t>(x_.points()), n = static_cast<size_t>(x_.raters);
+  const uint8_t* x = ratings_of(rater);
+  const size_t T = static_cast<size_t>(x_.points()), J = static_cast<size_t>(x_.categories);
+  // p(rater, t, j) at [(j - 1) * T + t], to read a case's row in order.
+  const double* p = &x_.prob[x_.index(rater, 0, 1)];
   for (size_t d = 0; d < static_cast<size_t>(kSimulatedCases); ++d) {
     double* row = &products[d * T];
-    const int j = x[d * n + static_cast<size_t>(rater - 1)];
-    for (size_t t = 0; t < T; ++t) row[t] *= x_.p(rater, static_cast<int>(t), j);
-    const double top = *std::max_element(row, row + T);
-    for (size_t t = 0; t < T; ++t) row[t] /= top;
+    const size_t j = x[d] - 1u;
+    double top = 0;
+    for (size_t t = 0; t < T; ++t) top = std::max(top, row[t] *= p[t * J + j]);
+    // The posteriors are ratios: a row is scaled back to its largest only
+    // once that has fallen far enough that the next rater could underflow it.
+    if (top < kRescaleBelow)
+      for (size_t t = 0; t < T; ++t) row[t] /= top;
   }
 }
 
@@ -114,15 +125,17 @@ std::vector<double> PanelAccuracy::prefixes(const std::vector<int>& order) {
 }
 
 double PanelAccuracy::with_rater(const std::vector<double>& products, int rater) {
-  const std::vector<uint8_t>& x = cases();
-  const size_t T = static_cast<size_t>(x_.points()), n = static_cast<size_t>(x_.raters);
+  const uint8_t* x = ratings_of(rater);
+  const size_t T = static_cast<size_t>(x_.points()), J = static_cast<size_t>(x_.categories);
+  const double* p = &x_.prob[x_.index(rater, 0, 1)];
   double a = 0;
   for (size_t d = 0; d < static_cast<size_t>(kSimulatedCases); ++d) {
-    const int j = x[d * n + static_cast<size_t>(rater - 1)];
+    const size_t j = x[d] - 1u;
+    const double* row = &products[d * T];
     double top = 0, sum = 0;
     for (size_t t = 0; t < T; ++t) {
-      const double v = products[d * T + t] * x_.p(rater, static_cast<int>(t), j);
-      top = std::fmax(top, v);
+      const double v = row[t] * p[t * J + j];
+      top = std::max(top, v);
       sum += v;
     }
     a += top / sum;

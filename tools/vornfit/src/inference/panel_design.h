@@ -36,6 +36,7 @@ inline constexpr uint64_t kPanelSeed = 20260101;
 inline constexpr double kMostSubsets = 500;
 inline constexpr int kSampledOrders = 200;
 inline constexpr int kMostPanelRaters = 30;
+inline constexpr double kRescaleBelow = 1e-8;
 
 struct PanelRow {
   int k = 0;
@@ -70,8 +71,10 @@ class PanelAccuracy {
  private:
   double listed(const std::vector<int>& raters) const;
   const std::vector<uint8_t>& cases();
+  // The simulated cases' ratings by `rater`, case by case.
+  const uint8_t* ratings_of(int rater);
   // The largest posterior of every simulated case from its products, which
-  // are scaled to their largest so that no product underflows.
+  // are scaled to their largest before they could underflow.
   static double mean_largest(const std::vector<double>& products, int points);
   void multiply(std::vector<double>& products, int rater);
   // The mean largest posterior of the simulated cases with `rater`'s
@@ -79,7 +82,7 @@ class PanelAccuracy {
   double with_rater(const std::vector<double>& products, int rater);
 
   const LatentPoints& x_;
-  std::vector<uint8_t> cases_;  // category of every rater, case by case; made when first needed
+  std::vector<uint8_t> cases_;  // category of every case, rater by rater; made when first needed
 };
 
 // `chosen`: raters from 1, in order (may be empty).
