@@ -4,6 +4,7 @@
 # regression input, then runs each harness for a bounded time on a corpus
 # seeded from tests/e2e, examples/ and fuzz/seeds/.
 #   fuzz/run.sh [seconds per harness]      (default: $FUZZ_SECONDS, else 10)
+# $FUZZ_JOBS bounds the compilers run side by side (default: one per core).
 # Findings are written to build-fuzz/artifacts/<harness>/; the script fails
 # when any harness reports one.
 set -euo pipefail
@@ -12,7 +13,7 @@ seconds=${1:-${FUZZ_SECONDS:-10}}
 out=$root/build-fuzz
 cxx=${FUZZ_CXX:-clang++}
 harnesses=(layout free_reader fixed_reader run design vornfit_files vornfit_directory)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fno-fast-math
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -I"$root/src" -I"$root/fuzz"
@@ -82,9 +83,10 @@ for f in $(find "$root/tools/vornfit/tests/e2e" -name patterns.csv); do
   { printf '\x06'; cat "$f"; } >"$seed_dir/vornfit_files/$n.patterns"
 done
 
-# A fitted directory's files, each damaged by a changed byte, under each command.
-for file in $(seq 0 13); do
-  for command in $(seq 0 4); do
+# Each file of both fitted directories (16 each), damaged by a changed
+# byte, under each of the 6 commands.
+for file in $(seq 0 31); do
+  for command in $(seq 0 5); do
     printf "\\x$(printf %02x "$file")\\x$(printf %02x $((command * 5 + 2)))\\x80\\x01" >"$seed_dir/vornfit_directory/$file.$command"
   done
 done

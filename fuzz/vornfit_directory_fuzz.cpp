@@ -1,10 +1,15 @@
 // A fitted directory damaged one file at a time, then a command run on it.
-// The first byte picks the file, the second the damage (the file replaced by
-// the rest of the input, cut short, a byte changed, the rest inserted, or the
-// file removed) and the command (fit, export as JSON or CSV, plot,
-// bootstrap). The command may take the directory or refuse it; a refusal
-// must be one line, and must leave every file of the directory as it was.
-// A signal (a sanitizer's finding) fails as ever.
+// Two directories are made once: one the engine fitted (DATA), and one of
+// cases with identifiers, frequencies and missing ratings that only the
+// gradient fitter takes (patterns.csv); each has been bootstrapped and
+// exported, and holds the journal of a stopped bootstrap. The first byte
+// picks the directory and its file, the second the damage (the file
+// replaced by the rest of the input, cut short, a byte changed, the rest
+// inserted, or the file removed) and the command (fit, export as JSON or
+// CSV, plot, bootstrap resumed from the journal, or compare writing its
+// table over the damaged file). The command may take the directory or
+// refuse it; a refusal must be one line, and must leave every file of the
+// directory as it was. A signal (a sanitizer's finding) fails as ever.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -13,10 +18,12 @@
 #include <map>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/files.h"
 #include "commands/bootstrap_command.h"
+#include "commands/compare.h"
 #include "commands/export_command.h"
 #include "commands/fit_command.h"
 #include "commands/plot_command.h"
@@ -26,36 +33,78 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kDamaged[] = {"INPUT",     "DATA",       "cases.csv",     "labels.json", "INPUT.best",
-                                "OUTPUT",    "START",      "console",       "estimate.json", "starts.csv",
-                                "fit.sha256", "bootstrap.csv", "bootstrap.partial.csv", "prepare.partial"};
+// The files damaged; the data file is DATA or patterns.csv, whichever the
+// directory has.
+const char* const kDamaged[] = {"INPUT",         "data",          "cases.csv",  "labels.json",
+                                "INPUT.best",    "OUTPUT",        "START",      "console",
+                                "estimate.json", "starts.csv",    "fit.sha256", "bootstrap.csv",
+                                "bootstrap.partial.csv", "prepare.partial", "tables/fit.csv", "tables/cases.csv"};
+constexpr size_t kDirectories = 2;
+constexpr unsigned kCommands = 6;
 
-// Ratings of 3 raters in 3 categories, from a fixed sequence.
-std::string ratings_csv() {
-  std::string csv = "A,B,C\n";
+const vornfit::BootstrapOptions kResumed{4, 1, 1, 1, vornfit::Method::lbfgs, true};
+
+// Ratings of 3 raters in 3 categories, from a fixed sequence; with
+// `missing`, an identifier and a frequency per row and some ratings missing.
+std::string ratings_csv(bool missing) {
+  std::string csv = missing ? "id,n,A,B,C\n" : "A,B,C\n";
   uint32_t x = 12345;
   for (int k = 0; k < 60; ++k) {
     const int level = k % 2 == 0 ? 1 : 3;
+    if (missing) csv += "c" + std::to_string(k) + "," + std::to_string(k % 3) + ",";
     for (int i = 0; i < 3; ++i) {
       x = x * 1103515245u + 12345u;
       const int off = static_cast<int>((x >> 16) % 3) - 1;  // -1, 0 or +1 from the case's level
-      csv += std::to_string(std::clamp(level + off, 1, 3)) + (i < 2 ? "," : "\n");
+      const bool gone = missing && i == k % 7;
+      csv += (gone ? std::string() : std::to_string(std::clamp(level + off, 1, 3))) + (i < 2 ? "," : "\n");
     }
   }
   return csv;
 }
 
-// The fitted directory every input starts from, made once.
-const fs::path& pristine() {
-  static const fs::path dir = [] {
+// The journal of a bootstrap of kResumed stopped after two replicates: a
+// child runs it and ends without a word once they are done.
+void stopped_bootstrap(const std::string& dir) {
+  vornfit::BootstrapOptions o = kResumed;
+  o.resume = false;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    vornfit::bootstrap_directory(dir, o, [](int done, int) {
+      if (done >= 2) ::_exit(0);
+    });
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!fs::exists(fs::path(dir) / "bootstrap.partial.csv")) std::abort();
+}
+
+// The fitted directories every input starts from, made once.
+const fs::path& pristine(size_t which) {
+  static const std::vector<fs::path> dirs = [] {
     char name[] = "/tmp/vornfit-directory-fuzz-XXXXXX";
     const fs::path root = ::mkdtemp(name);
-    vornfit::write_file((root / "ratings.csv").string(), ratings_csv());
-    vornfit::prepare((root / "ratings.csv").string(), (root / "fit").string(), {});
-    vornfit::fit_directory((root / "fit").string(), {2, 1, 1}, nullptr);
-    return root / "fit";
+    std::vector<fs::path> made;
+    for (size_t k = 0; k < kDirectories; ++k) {
+      const bool missing = k == 1;
+      const fs::path csv = root / ("ratings" + std::to_string(k) + ".csv");
+      const fs::path dir = root / ("fit" + std::to_string(k));
+      vornfit::write_file(csv.string(), ratings_csv(missing));
+      vornfit::RatingOptions r;
+      if (missing) {
+        r.id = "id";
+        r.weights = "n";
+      }
+      vornfit::prepare(csv.string(), dir.string(), {r, {2}, ""});
+      vornfit::fit_directory(dir.string(), {2, 1, 1}, nullptr);
+      vornfit::bootstrap_directory(dir.string(), {2, 1, 1}, nullptr);
+      vornfit::export_directory(dir.string(), vornfit::ExportForm::csv, "");
+      stopped_bootstrap(dir.string());
+      made.push_back(dir);
+    }
+    return made;
   }();
-  return dir;
+  return dirs[which];
 }
 
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
@@ -81,14 +130,28 @@ void damage(const fs::path& file, unsigned how, const std::string& bytes) {
   vornfit::write_file(path, now);
 }
 
-void run_command(unsigned which, const fs::path& dir, const fs::path& outside) {
+// The ratings a directory was prepared from, beside it.
+std::string ratings_of(const fs::path& dir) {
+  return (dir.parent_path() / ("ratings" + dir.filename().string().substr(3) + ".csv")).string();
+}
+
+void run_command(unsigned which, const fs::path& dir, const fs::path& damaged, const fs::path& outside) {
   const std::string d = dir.string();
-  switch (which % 5) {
+  switch (which % kCommands) {
     case 0: vornfit::fit_directory(d, {2, 1, 3}, nullptr); break;
     case 1: vornfit::export_directory(d, vornfit::ExportForm::json, (outside / "export.json").string()); break;
     case 2: vornfit::export_directory(d, vornfit::ExportForm::csv, ""); break;
     case 3: vornfit::plot_directory(d, (outside / "plot.html").string()); break;
-    case 4: vornfit::bootstrap_directory(d, {2, 1, 1}, nullptr); break;
+    case 4: vornfit::bootstrap_directory(d, kResumed, nullptr); break;
+    case 5: {
+      vornfit::CompareOptions o;
+      o.grid = vornfit::parse_grid("2", "per-rater", "free", "normal");
+      o.fit = {1, 1, 1};
+      o.csv_path = damaged.string();
+      o.csv_path_given = true;
+      vornfit::compare(ratings_of(dir), o, nullptr);
+      break;
+    }
   }
 }
 
@@ -96,18 +159,22 @@ void run_command(unsigned which, const fs::path& dir, const fs::path& outside) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  const fs::path& from = pristine();
+  const size_t which = data[0] / std::size(kDamaged) % kDirectories;
+  const fs::path& from = pristine(which);
   char name[] = "/tmp/vornfit-directory-case-XXXXXX";
   const fs::path root = ::mkdtemp(name);
-  const fs::path dir = root / "fit";
+  const fs::path dir = root / from.filename();
   fs::copy(from, dir, fs::copy_options::recursive);
+  fs::copy(ratings_of(from), ratings_of(dir));
+  std::string file = kDamaged[data[0] % std::size(kDamaged)];
+  if (file == "data") file = fs::exists(dir / "DATA") ? "DATA" : "patterns.csv";
   const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
-  damage(dir / kDamaged[data[0] % std::size(kDamaged)], data[1], bytes);
+  damage(dir / file, data[1], bytes);
   const auto before = snapshot(dir);
   std::string refused;
   bool was_refused = false;
   try {
-    run_command(data[1] / 5, dir, root);
+    run_command(data[1] / 5, dir, dir / file, root);
   } catch (const std::exception& e) {
     refused = e.what();
     was_refused = true;

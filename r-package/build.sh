@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Stages the R package in OUT/vorn with the engine's and vornfit's sources,
 # its generated files (Rcpp exports, help pages, NAMESPACE, the carcinoma
-# data set) and a Makevars that lists every source, then builds the source
-# tarball OUT/vorn_<version>.tar.gz.
+# data set) and a Makevars that lists every source. The Makefile installs
+# it from there, so that the objects stay beside their sources, and then
+# builds the tarball from it: R CMD build installs a copy for the vignette
+# whose objects are then up to date (Makevars.in keeps those of the top of
+# src/ from its cleaning), and .Rbuildignore keeps them out of the tarball.
 #   r-package/build.sh OUT
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,9 +38,9 @@ Rscript --vanilla -e "carcinoma <- utils::read.csv('$root/examples/carcinoma.csv
 # The NAMESPACE first: Rcpp registers the routines when it has useDynLib.
 Rscript --vanilla -e "roxygen2::roxygenise('$pkg', load_code = roxygen2::load_source)" >/dev/null
 Rscript --vanilla -e "Rcpp::compileAttributes('$pkg')" >/dev/null
-objects=$(cd "$pkg/src" && find . -name '*.cpp' | sed 's|^\./||; s|\.cpp$|.o|' | LC_ALL=C sort | tr '\n' ' ')
+# make -j starts the objects in their order: the two slowest compiles (Eigen's
+# decompositions) first, so that no core waits for them at the end.
+all=$(cd "$pkg/src" && find . -name '*.cpp' | sed 's|^\./\([^/]*\)$|glue/\1|; s|^\./||; s|\.cpp$|.o|' | LC_ALL=C sort)
+slowest=$(grep -xF -e vornfit/model/identification.o -e vornfit/inference/standard_errors.o <<<"$all" || true)
+objects=$(printf '%s\n' $slowest $all | awk '!seen[$0]++' | tr '\n' ' ')
 sed "s|@OBJECTS@|$objects|" "$here/src/Makevars.in" > "$pkg/src/Makevars"
-
-cd "$out"
-rm -f vorn_*.tar.gz
-R CMD build --no-manual vorn

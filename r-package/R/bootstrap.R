@@ -48,9 +48,20 @@ vorn_bootstrap <- function(fit, replicates = 100, starts = 5, seed = 1, threads 
 #' @param ... Unused.
 #' @export
 print.vorn_bootstrap <- function(x, ...) {
-  cat(sprintf("%d replicates: G2 bootstrap p = %.4f, X2 bootstrap p = %.4f\n", nrow(x$replicates), x$p_G2, x$p_X2))
+  B <- nrow(x$replicates)
+  cat(sprintf("%d replicates: G2 bootstrap %s, X2 bootstrap %s\n", B, p_phrase(x$p_G2, B), p_phrase(x$p_X2, B)))
   cat(sprintf("replicates: %d proper, %d flagged, %d not converged, %d degenerate\n", x$counts[["proper"]],
               x$counts[["flagged"]], x$counts[["not_converged"]], x$counts[["degenerate"]]))
   print(x$estimates, digits = 4, row.names = FALSE)
   invisible(x)
+}
+
+# "p = 0.0400", or at the floor 1 / (B + 1), where no replicate reached the
+# observed statistic, "p <= 0.02": the floor rounded up to 2 significant
+# digits, all that the test can say.
+p_phrase <- function(p, B) {
+  least <- 1 / (B + 1)
+  if (p > least * (1 + 1e-12)) return(sprintf("p = %.4f", p))
+  digits <- 1 - floor(log10(least))
+  sprintf("p <= %s", format(ceiling(least * 10^digits * (1 - 1e-12)) / 10^digits, scientific = FALSE))
 }

@@ -49,6 +49,8 @@
 #'     tested: a `BLRT_p` of 1 / (B + 1) is the least the test can give, no
 #'     replicate having reached the observed statistic, and says only that
 #'     p is at most that;}
+#'   \item{BLRT_failure}{why that test could not be made (its `BLRT_p` is
+#'     `NA`), `""` when it was made or not asked for;}
 #'   \item{flags}{the flags of the best fit, separated by commas, `""` when
 #'     proper;}
 #'   \item{converged}{whether the best fit converged;}

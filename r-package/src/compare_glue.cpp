@@ -19,7 +19,7 @@ vornfit::BlrtOptions blrt_options(const Rcpp::List& blrt, const RunOptions& o) {
 
 // One row per model, ranked as vornfit compare ranks them.
 Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
-  Rcpp::CharacterVector model, thresholds, ogive, flags;
+  Rcpp::CharacterVector model, thresholds, ogive, blrt_failure, flags;
   Rcpp::LogicalVector equal_error, converged;
   Rcpp::IntegerVector classes, parameters, best_start, tier, blrt_replicates;
   Rcpp::NumericVector LL, df, G2, X2, AIC, BIC, aBIC, CAIC, entropy, blrt_p;
@@ -42,6 +42,7 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
     entropy.push_back(f.quality.entropy_R2);
     blrt_p.push_back(r.blrt_p ? *r.blrt_p : NA_REAL);
     blrt_replicates.push_back(r.blrt_p ? r.blrt_replicates : NA_INTEGER);
+    blrt_failure.push_back(r.blrt_failure);
     flags.push_back(vornfit::flag_text(f.check.flags));
     converged.push_back(r.best.converged);
     best_start.push_back(r.best.start);
@@ -52,7 +53,7 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
       {"model", model}, {"thresholds", thresholds}, {"equal_error", equal_error}, {"ogive", ogive},
       {"classes", classes}, {"LL", LL}, {"parameters", parameters}, {"df", df}, {"G2", G2}, {"X2", X2},
       {"AIC", AIC}, {"BIC", BIC}, {"aBIC", aBIC}, {"CAIC", CAIC}, {"entropy_R2", entropy}, {"BLRT_p", blrt_p},
-      {"BLRT_replicates", blrt_replicates}, {"flags", flags}, {"converged", converged},
+      {"BLRT_replicates", blrt_replicates}, {"BLRT_failure", blrt_failure}, {"flags", flags}, {"converged", converged},
       {"best_start", best_start}, {"tier", tier}};
   Rcpp::List list(columns.size());
   Rcpp::CharacterVector names(columns.size());

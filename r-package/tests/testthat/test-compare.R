@@ -31,6 +31,22 @@ test_that("vorn_compare says which models it shows once and tests every model it
   expect_true(is.na(B[["per-rater 1"]]))
 })
 
+test_that("vorn_compare gives the reason of a BLRT step that could not be made on its row", {
+  # Ten binary raters, 999 of their 1024 patterns 10 times each: the engine's
+  # search holds the data, but not a replicate drawn from a fit, which meets
+  # more than its 1000 patterns.
+  patterns <- rep(0:998, each = 10)
+  many <- as.data.frame(sapply(9:0, function(i) (patterns %/% 2^i) %% 2 + 1))
+  table <- vorn_compare(many, classes = 1:2, starts = 1, threads = 2, method = "stepit", blrt = 2, blrt_starts = 1)
+  row <- table[table$classes == 2, ]
+  expect_true(is.na(row$BLRT_p))
+  expect_identical(row$BLRT_failure,
+                   paste("the data: the engine's search cannot fit these patterns (a rating is missing, or its tables",
+                         "do not hold them); fit with --method lbfgs"))
+  expect_identical(table$BLRT_failure[table$classes == 1], "")
+  expect_match(paste(utils::capture.output(print(table)), collapse = "\n"), "the engine's search cannot fit", fixed = TRUE)
+})
+
 test_that("vorn_compare passes the engine's refusal of a grid on", {
   err <- tryCatch(vorn_compare(raters, classes = c(0, 2), starts = 1, threads = 1), error = function(e) e)
   expect_s3_class(err, "vorn_error")

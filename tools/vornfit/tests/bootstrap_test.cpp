@@ -55,8 +55,14 @@ TEST(Bootstrap, TheSameSeedGivesTheSameReplicatesOnAnyNumberOfThreads) {
   EXPECT_EQ(a.substr(0, a.find('\n')), "# fit: " + fit_identity(one.path()));
   EXPECT_EQ(a.substr(a.find('\n') + 1, a.find('\n', a.find('\n') + 1) - a.find('\n') - 1),
             "replicate,LL,G2,X2,flags,location_1,location_2,class_probability_1,class_probability_2,alpha,threshold_2");
-  EXPECT_NE(said.find("40 replicates of 118 cases, 2 starts each: 80 fits on 1 threads"), std::string::npos) << said;
-  EXPECT_NE(said.find("bootstrap p = "), std::string::npos) << said;
+  EXPECT_NE(said.find("40 replicates of 118 cases, 2 starts each: 80 fits on 1 thread in"), std::string::npos) << said;
+  // No replicate comes near the observed G2 and X2: their p-values are at
+  // the floor 1 / 41, and say no more than that.
+  const FittedDirectory f = load_fitted_directory(one.path());
+  char line[128];
+  std::snprintf(line, sizeof line, "\nG2 %.2f: bootstrap p <= 0.025; X2 %.2f: bootstrap p <= 0.025\n",
+                f.fit.check.lik.G2, f.fit.check.lik.X2);
+  EXPECT_NE(said.find(line), std::string::npos) << said;
 
   const nlohmann::json j = nlohmann::json::parse(export_json(load_fitted_directory(one.path())));
   const nlohmann::json& boot = j["bootstrap"];

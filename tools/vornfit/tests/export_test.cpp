@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "commands/export_command.h"
 #include "commands/fit_command.h"
 #include "commands/prepare.h"
 #include "model/identification.h"
@@ -204,6 +206,73 @@ TEST(FittedModel, RefusesADirectoryWithoutAFit) {
   ScratchDir dir;
   EXPECT_EQ(testing::error_of([&] { load_fitted_directory(dir.path()); }),
             dir.path() + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir.path() + " first");
+}
+
+// Cases with identifiers, frequencies and a missing rating, fitted by the
+// gradient fitter on their patterns.
+class FittedCases : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(dir_.path("ratings.csv"),
+               "case,n,A,B,C\n"
+               "p1,3,1,1,1\np2,1,1,2,1\n\"p,3\",2,2,2,2\np4,0,1,1,1\np5,2,1,,1\np6,1,2,2,1\np7,4,1,1,2\np8,2,2,2,2\n");
+    prepare(dir_.path("ratings.csv"), dir_.path("fit"), {{{}, {}, false, ',', "case", "n"}, {2}, ""});
+    fit_directory(dir_.path("fit"), {2, 1, 1}, nullptr);
+  }
+  std::string fit_dir() const { return dir_.path("fit"); }
+
+  ScratchDir dir_;
+};
+
+// The document is written a piece at a time, its cases a row at a time;
+// the bytes are those the library writes of the whole document in memory.
+TEST_F(FittedCases, StreamedDocumentIsTheLibrarysOwn) {
+  const FittedDirectory m = load_fitted_directory(fit_dir());
+  nlohmann::ordered_json whole = model_json(m);
+  whole["cases"] = nlohmann::ordered_json::array();
+  EXPECT_TRUE(classify_cases(m, [&](const CaseRow& c, const PatternClass& pc) { whole["cases"].push_back(case_json(m, c, pc)); }));
+  EXPECT_EQ(export_json(m), whole.dump(2) + "\n");
+
+  // Each case is classified as its cell: the same pattern, the same posterior.
+  const json j = json::parse(export_json(m));
+  ASSERT_EQ(j["cases"].size(), 8u);
+  EXPECT_EQ(j["cases"][2]["id"], "p,3");
+  EXPECT_EQ(j["cases"][3]["weight"], 0);
+  for (const json& c : j["cases"]) {
+    const auto cell = std::find_if(j["classification"].begin(), j["classification"].end(),
+                                   [&](const json& k) { return k["pattern"] == c["pattern"]; });
+    ASSERT_NE(cell, j["classification"].end()) << c.dump();
+    EXPECT_EQ(c["posterior"], (*cell)["posterior"]);
+    EXPECT_EQ(c["class"], (*cell)["class"]);
+  }
+  export_csv(m, dir_.path("tables"));
+  const std::string table = read_file(dir_.path("tables/cases.csv"));
+  EXPECT_EQ(table.substr(0, table.find('\n')), "line,id,weight,A,B,C,class,probability,score,posterior_1,posterior_2");
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 9);
+}
+
+// A damaged row of cases.csv, even the last, or an identifier that JSON
+// cannot hold, refuses the export before any of it is written.
+TEST_F(FittedCases, RefusesDamagedCasesBeforeWriting) {
+  const std::string cases = read_file(path_in(fit_dir(), "cases.csv"));
+  const std::string json_path = dir_.path("export.json"), tables = dir_.path("tables");
+  const struct {
+    std::string last_row, error;
+    bool csv_refused;
+  } kCases[] = {
+      {"9,p8,2,2,3,2\n", fit_dir() + "/cases.csv:9: column B: \"3\" is not a category", true},
+      {"9,p\xff,2,2,2,2\n", fit_dir() + "/cases.csv: column case: \"p\\xff\" (line 9 of the ratings) is not UTF-8 text, "
+                                        "which JSON cannot hold; export --csv writes it", false},
+  };
+  for (const auto& c : kCases) {
+    write_file(path_in(fit_dir(), "cases.csv"), cases.substr(0, cases.rfind("9,p8")) + c.last_row);
+    EXPECT_EQ(testing::error_of([&] { export_directory(fit_dir(), ExportForm::json, json_path); }), c.error);
+    EXPECT_FALSE(std::filesystem::exists(json_path));
+    const std::string csv_error = testing::error_of([&] { export_directory(fit_dir(), ExportForm::csv, tables); });
+    EXPECT_EQ(csv_error, c.csv_refused ? c.error : "");
+    EXPECT_EQ(std::filesystem::exists(tables), !c.csv_refused);
+    std::filesystem::remove_all(tables);
+  }
 }
 
 TEST(CsvField, QuotesOnlyWhereNeeded) {

@@ -229,8 +229,12 @@ TEST(FileSet, AFailedRenameSaysWhatWasReplacedAndLeavesNoTemporary) {
     EXPECT_EQ(testing::error_of([&] { set.commit(); }),
               d.path(failing) + ": cannot be replaced: Is a directory" + said);
     EXPECT_EQ(snapshot(d.path()).size(), 3u) << "a temporary was left";
-    if (std::string(failing) == "second") EXPECT_EQ(read_file(d.path("first")), "new first");
-    if (std::string(failing) == "first") EXPECT_EQ(read_file(d.path("second")), "earlier second");
+    if (std::string(failing) == "second") {
+      EXPECT_EQ(read_file(d.path("first")), "new first");
+    }
+    if (std::string(failing) == "first") {
+      EXPECT_EQ(read_file(d.path("second")), "earlier second");
+    }
   }
 }
 

@@ -143,8 +143,12 @@ TEST(OrderedFit, NoChosenFitOfEitherMethodCarriesANegativeProbability) {
       const std::string at = std::to_string(classes) + " classes, " + method_name(method);
       for (const ResponseProbability& r : f.fit.responses) EXPECT_GE(r.probability, 0) << at;
       EXPECT_TRUE(f.fit.check.has(kBoundary)) << at << ": " << flag_text(f.fit.check.flags);
-      if (classes == 1) EXPECT_NEAR(f.fit.check.lik.LL, closed_form, 1e-6) << at;
-      if (parameters >= 0) EXPECT_EQ(f.fit.ic.parameters, parameters) << at;
+      if (classes == 1) {
+        EXPECT_NEAR(f.fit.check.lik.LL, closed_form, 1e-6) << at;
+      }
+      if (parameters >= 0) {
+        EXPECT_EQ(f.fit.ic.parameters, parameters) << at;
+      }
       parameters = f.fit.ic.parameters;
     }
   }

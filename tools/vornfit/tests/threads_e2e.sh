@@ -55,7 +55,7 @@ going=${BASH_REMATCH[2]}
 [ -s "$work/free_stderr" ] && fail "the fit without a limit wrote to standard error" "$work/free_stderr"
 untimed() { sed -E 's/ in [0-9.]+ s \([0-9.]+ fits\/s\)//' "$1"; }
 diff <(untimed "$work/free_stdout") <(untimed "$work/stdout") || fail "the summaries differ"
-grep -q "^100 fits on $going threads, " <(untimed "$work/stdout") || fail "the summary names other threads:" "$work/stdout"
+grep -Eq "^100 fits on $going threads?, " <(untimed "$work/stdout") || fail "the summary names other threads:" "$work/stdout"
 for f in $(ls "$work/free"); do
   if [ "$f" = starts.csv ]; then  # its last column is each fit's time
     diff <(sed 's/,[^,]*$//' "$work/free/$f") <(sed 's/,[^,]*$//' "$work/limited/$f") || fail "$f differs"

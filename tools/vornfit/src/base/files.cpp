@@ -119,11 +119,15 @@ void remove_stray_temporaries(const std::string& dir, const std::vector<std::str
   }
 }
 
-// A device or FIFO written as it is; through the link the user named, as
+// A device or FIFO opened as it is; through the link the user named, as
 // /dev/stdout is one, else never through a link that took its place.
-void write_in_place(const std::string& path, std::string_view bytes, bool follow) {
+int open_in_place(const std::string& path, bool follow) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) throw ToolError(path + ": cannot be written: " + system_reason());
+  return fd;
+}
+
+void write_all(int fd, const std::string& path, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -133,12 +137,9 @@ void write_in_place(const std::string& path, std::string_view bytes, bool follow
       continue;
     } else {
       if (n == 0) errno = EIO;
-      const std::string reason = system_reason();
-      ::close(fd);
-      throw ToolError(path + ": cannot be written: " + reason);
+      throw ToolError(path + ": cannot be written: " + system_reason());
     }
   }
-  if (::close(fd) != 0) throw ToolError(path + ": cannot be written: " + system_reason());
 }
 
 // What a link the user named leads to, the link followed.
@@ -199,20 +200,40 @@ void check_output(const std::string& path) {
 }
 
 void write_output(const std::string& path, std::string_view bytes) {
+  OutputWriter out(path);
+  out.write(bytes);
+  out.commit();
+}
+
+OutputWriter::OutputWriter(const std::string& path) : path_(path) {
   check_output(path);
   if (!this_process_writes) return;
   if (path == "-") {
     std::cout.flush();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-      throw ToolError("standard output: cannot be written: " + system_reason());
+    to_stdout_ = true;
     return;
   }
   const std::string target = named_target(path);
-  if (standing(target) == Standing::other) return write_in_place(target, bytes, false);
-  if (standing(target) == Standing::link) return write_in_place(target, bytes, true);
-  FileWriter out(target);
-  out.write(bytes);
-  out.commit();
+  if (standing(target) == Standing::other) fd_ = open_in_place(target, false);
+  else if (standing(target) == Standing::link) fd_ = open_in_place(target, true);
+  else file_ = std::make_unique<FileWriter>(target);
+}
+
+OutputWriter::~OutputWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputWriter::write(std::string_view bytes) {
+  if (file_) return file_->write(bytes);
+  if (fd_ >= 0) return write_all(fd_, path_, bytes);
+  if (to_stdout_ && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+    throw ToolError("standard output: cannot be written: " + system_reason());
+}
+
+void OutputWriter::commit() {
+  if (file_) return file_->commit();
+  if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) throw ToolError(path_ + ": cannot be written: " + system_reason());
+  if (to_stdout_ && std::fflush(stdout) != 0) throw ToolError("standard output: cannot be written: " + system_reason());
 }
 
 void write_file(const std::string& path, std::string_view bytes) {
@@ -294,7 +315,7 @@ FileWriter& FileSet::stream(const std::string& name) {
 }
 
 void FileSet::remove(const std::string& name) {
-  if (standing(path_in(dir_, name)) != Standing::none) check_writable(path_in(dir_, name));
+  if (standing(path_in(dir_, name)) != Standing::none) check_directory_writable(path_in(dir_, name));
   removed_.push_back(name);
 }
 
@@ -314,7 +335,11 @@ void FileSet::commit(const std::string& marker) {
                     (k == 0 ? "; no file of " + dir_ + " was replaced"
                             : "; the files of " + dir_ + " before it were: run the command again"));
   }
-  for (const std::string& name : removed_) remove_file(path_in(dir_, name));
+  for (const std::string& name : removed_) {
+    std::error_code ec;
+    std::filesystem::remove_all(path_in(dir_, name), ec);
+    if (ec) throw ToolError(path_in(dir_, name) + ": cannot be removed: " + ec.message());
+  }
   sync_directory(dir_);
   if (!marker.empty()) {
     remove_file(path_in(dir_, marker));

@@ -101,7 +101,9 @@ class FileSet {
   void add(const std::string& name, std::string_view bytes);
   // A file of the set written a piece at a time; valid until commit().
   FileWriter& stream(const std::string& name);
-  // A file removed with the set (one that an earlier set had instead).
+  // A file removed with the set, after the renames (one that an earlier set
+  // had instead); a link is removed, not followed, and a directory with
+  // what it holds.
   void remove(const std::string& name);
   // Replaces the files; with a marker, writes DIR/marker before the first
   // rename and removes it after the last.
@@ -111,6 +113,29 @@ class FileSet {
   std::string dir_;
   std::vector<std::unique_ptr<FileWriter>> files_;
   std::vector<std::string> removed_;
+};
+
+// An output that the user named, as write_output writes it, a piece at a
+// time, so that a large one is never held whole: a regular file is written
+// to its temporary, which commit() puts in its place (a writer destroyed
+// before that leaves the file as it was); a device, a FIFO or standard
+// output gets each piece as it comes.
+class OutputWriter {
+ public:
+  // Throws ToolError, as check_output does, when it cannot be written.
+  explicit OutputWriter(const std::string& path);
+  ~OutputWriter();
+  OutputWriter(const OutputWriter&) = delete;
+  OutputWriter& operator=(const OutputWriter&) = delete;
+
+  void write(std::string_view bytes);
+  void commit();
+
+ private:
+  std::string path_;
+  std::unique_ptr<FileWriter> file_;  // a regular file, replaced whole
+  int fd_ = -1;                       // a device or a FIFO, written in place
+  bool to_stdout_ = false;
 };
 
 // Removes the file when there is one; throws ToolError when it cannot.

@@ -240,6 +240,14 @@ void refuse_unknown_command(const CLI::App& app, int argc, char** argv) {
                         CLI::ExitCodes::ExtrasError);
 }
 
+// What to say when memory ran out: that fewer threads need less, to a
+// command that has them.
+std::string out_of_memory(const CLI::App& app) {
+  for (const CLI::App* sub : app.get_subcommands())
+    if (sub->get_option_no_throw("--jobs") != nullptr) return "out of memory; fewer threads (--jobs) need less";
+  return "out of memory";
+}
+
 }  // namespace
 
 int run_cli(int argc, char** argv) {
@@ -264,7 +272,7 @@ int run_cli(int argc, char** argv) {
     status = (gathering_rank() ? app.exit(e) : e.get_exit_code()) == 0 ? 0 : 2;
   } catch (const std::bad_alloc&) {
     status = 1;
-    error = "out of memory; fewer threads (--jobs) need less";
+    error = out_of_memory(app);
   } catch (const std::exception& e) {  // a ToolError, or a failure of the system (files)
     status = 1;
     error = e.what();

@@ -5,6 +5,7 @@
 
 #include "base/files.h"
 #include "base/number_text.h"
+#include "base/tool_error.h"
 #include "inference/bootstrap.h"
 #include "inference/bootstrap_journal.h"
 #include "inference/fitted_directory.h"
@@ -25,12 +26,20 @@ std::string journal_identity(const std::string& dir, const std::string& best, co
          "\n# method: " + method_name(o.method) + "\n";
 }
 
+// "p = 0.0400", or at the floor of B replicates "p <= 0.02".
+std::string p_phrase(double p, int B) {
+  const std::string text = bootstrap_p_text(p, B);
+  if (text.rfind("<=", 0) == 0) return "p " + text;
+  char exact[32];
+  std::snprintf(exact, sizeof exact, "p = %.4f", p);
+  return exact;
+}
+
 std::string summary_lines(const FittedDirectory& f, const BootstrapSummary& s, const std::vector<std::string>& names) {
   char line[512];
-  std::string out;
-  std::snprintf(line, sizeof line, "G2 %.2f: bootstrap p = %.4f; X2 %.2f: bootstrap p = %.4f\n", f.fit.check.lik.G2,
-                s.p_G2, f.fit.check.lik.X2, s.p_X2);
-  out += line;
+  const int B = s.proper + s.flagged + s.not_converged + s.degenerate;
+  std::string out = "G2 " + fixed_within(f.fit.check.lik.G2, 2, 12) + ": bootstrap " + p_phrase(s.p_G2, B) + "; X2 " +
+                    fixed_within(f.fit.check.lik.X2, 2, 12) + ": bootstrap " + p_phrase(s.p_X2, B) + "\n";
   std::snprintf(line, sizeof line,
                 "replicates: %d proper, %d flagged, %d not converged, %d degenerate (all counted; a degenerate "
                 "replicate's G2 and X2 are infinite)\n",
@@ -66,7 +75,11 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   const BootstrapRun b = run_bootstrap(fitted, f.model, f.parm, o, progress, dir, journal.finished(),
                                        [&journal](const ReplicateRow& r) { journal.append(r); });
   const std::vector<ReplicateRow>& rows = b.rows;
-  write_files(dir, {{kBootstrapTable, bootstrap_file(fit, rows, names)}});
+  try {
+    write_files(dir, {{kBootstrapTable, bootstrap_file(fit, rows, names)}});
+  } catch (const ToolError& e) {
+    throw ToolError(e.what() + journal.resume_note());
+  }
   journal.remove();
 
   char line[256];
@@ -76,8 +89,9 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
                   o.replicates);
     out += line;
   }
-  std::snprintf(line, sizeof line, "%d replicates of %ld cases, %d starts each: %zu fits on %d threads in %.2f s (%.1f fits/s)\n",
-                o.replicates, cases, o.starts, b.fits, b.threads, b.seconds, static_cast<double>(b.fits) / b.seconds);
+  std::snprintf(line, sizeof line, "%d replicates of %ld cases, %d starts each: %zu fits on %s in %.2f s (%.1f fits/s)\n",
+                o.replicates, cases, o.starts, b.fits, counted(b.threads, "thread", "threads").c_str(), b.seconds,
+                static_cast<double>(b.fits) / b.seconds);
   return out + line + summary_lines(f, summarise(rows, f.fit.check.lik.G2, f.fit.check.lik.X2), names) + "wrote " +
          path_in(dir, kBootstrapTable) + "\n";
 }

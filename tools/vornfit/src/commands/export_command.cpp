@@ -22,9 +22,9 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
   const FittedDirectory m = load_fitted_directory(dir, panel);
   warn_of_left_out_bootstrap(m);
   if (form == ExportForm::csv) return export_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
-  const std::string text = export_json(m);
-  if (out.empty()) return text;
-  write_output(out, text);
+  OutputWriter writer(out.empty() ? "-" : out);
+  write_export_json(m, [&](std::string_view piece) { writer.write(piece); });
+  writer.commit();
   return "";
 }
 

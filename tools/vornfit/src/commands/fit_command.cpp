@@ -35,7 +35,7 @@ std::string summary(const ChosenFit& f, const Labels& labels) {
   }
   const double n = static_cast<double>(run.results.size());
   const InformationCriteria& ic = chosen.ic;
-  return std::to_string(run.results.size()) + " fits on " + std::to_string(threads) + " threads in " +
+  return std::to_string(run.results.size()) + " fits on " + counted(threads, "thread", "threads") + " in " +
          fixed(seconds, 2) + " s (" + fixed(n / seconds, 1) + " fits/s), " + std::to_string(converged) +
          " converged, " + std::to_string(proper) + " proper; LL from " + ll_text(lo) + " to " + ll_text(hi) +
          "\nbest: start " + std::to_string(best.start) + ", LL " + ll_text(chosen.check.lik.LL) + ", G2 " +

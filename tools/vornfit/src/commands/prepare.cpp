@@ -65,14 +65,15 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
                                     std::string(kLabelsFile), std::string(kPrepareMarker)})
       check_writable(path_in(dir, name));
 
+  const std::vector<std::string> results = fit_results_to_remove(dir, options.force);
   make_directory(dir);
-  clear_fit_results(dir, options.force);
   FileSet set(dir, {data_name, kControlFile, kCaseFile, kLabelsFile});
   set.add(data_name, data);
   set.add(kControlFile, control);
   cases.write(set.stream(kCaseFile), d.ratings.raters);
   set.add(kLabelsFile, labels);
   set.remove(other_name);
+  for (const std::string& name : results) set.remove(name);  // only once the new files are whole
   set.commit(kPrepareMarker);
 
   const Ratings& r = d.ratings;

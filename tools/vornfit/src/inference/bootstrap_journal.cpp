@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <utility>
 
 #include <signal.h>
 
@@ -128,7 +130,14 @@ void BootstrapJournal::open() {
     if (fd >= 0) ::close(fd);
     throw ToolError(path_ + ": cannot be written: " + reason);
   }
-  if (kept_ == 0) std::fputs((identity_ + bootstrap_csv({}, names_)).c_str(), file_);
+  // A journal that cannot even hold its header (a full disk) keeps nothing
+  // to resume from, and goes.
+  if (kept_ == 0 && (std::fputs((identity_ + bootstrap_csv({}, names_)).c_str(), file_) < 0 || std::fflush(file_) != 0)) {
+    const std::string reason = std::strerror(errno);
+    std::fclose(std::exchange(file_, nullptr));
+    std::remove(path_.c_str());
+    throw ToolError(path_ + ": cannot be written: " + reason);
+  }
   stop_note = "vornfit: stopped; " + path_ +
               " keeps every replicate that ended: the same command with --resume goes on from them\n";
   on_stop_signals(say_what_is_kept);
@@ -137,7 +146,11 @@ void BootstrapJournal::open() {
 void BootstrapJournal::append(const ReplicateRow& row) {
   if (!file_) open();
   if (std::fputs(bootstrap_row(row).c_str(), file_) < 0 || std::fflush(file_) != 0)
-    throw ToolError(path_ + ": cannot be written: " + std::strerror(errno));
+    throw ToolError(path_ + ": cannot be written: " + std::strerror(errno) + resume_note());
+}
+
+std::string BootstrapJournal::resume_note() const {
+  return "; " + path_ + " keeps the replicates that ended: the same command with --resume goes on from them";
 }
 
 void BootstrapJournal::remove() {

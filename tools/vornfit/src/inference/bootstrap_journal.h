@@ -38,6 +38,9 @@ class BootstrapJournal {
   void append(const ReplicateRow& row);
   // Removes the journal, once bootstrap.csv holds every row.
   void remove();
+  // What a message of a failed bootstrap adds once rows were appended: that
+  // the journal keeps them for --resume.
+  std::string resume_note() const;
 
  private:
   void open();

@@ -2,16 +2,22 @@
 
 namespace vornfit {
 
-std::vector<CaseClass> classify_cases(const FittedDirectory& m) {
+bool classify_cases(const FittedDirectory& m, const std::function<void(const CaseRow&, const PatternClass&)>& each) {
   const RatingProbabilities r(m.model, m.parm, false);
   std::vector<double> locations;
   for (const ReportedEstimate* e : m.block("locations")) locations.push_back(e->estimate);
-  std::vector<CaseClass> cases;
-  for (CaseRow& row : read_cases(m.dir, m.model.NITEM, m.model.NCAT, {m.labels.id, m.labels.weights})) {
-    const PatternClass pc = classify_pattern(r, row.pattern.data(), m.fit.order, locations);
-    cases.push_back({std::move(row), pc});
-  }
-  return cases;
+  return read_cases(m.dir, m.model.NITEM, m.model.NCAT, {m.labels.id, m.labels.weights}, [&](const CaseRow& row) {
+    each(row, classify_pattern(r, row.pattern.data(), m.fit.order, locations));
+  });
+}
+
+size_t check_cases(const FittedDirectory& m, const std::function<void(const CaseRow&)>& check) {
+  size_t n = 0;
+  read_cases(m.dir, m.model.NITEM, m.model.NCAT, {m.labels.id, m.labels.weights}, [&](const CaseRow& row) {
+    if (check) check(row);
+    ++n;
+  });
+  return n;
 }
 
 }  // namespace vornfit

@@ -1,11 +1,14 @@
 #include "report/export_csv.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 #include "base/csv_table.h"
 #include "base/files.h"
 #include "base/number_text.h"
 #include "report/export_json.h"
+#include "store/directory_files.h"
 #include "store/outputs.h"
 
 namespace vornfit {
@@ -44,20 +47,38 @@ std::string csv_line(const std::vector<std::string>& cells) {
   return s + "\n";
 }
 
+// The header line and the line of a row, its arrays spread.
+std::string header_line(const json& flat) {
+  std::vector<std::string> head;
+  for (const auto& [key, value] : flat.items()) head.push_back(csv_field(key));
+  return csv_line(head);
+}
+
+std::string row_line(const json& flat) {
+  std::vector<std::string> cells;
+  for (const auto& [key, value] : flat.items()) cells.push_back(cell_text(value));
+  return csv_line(cells);
+}
+
 // A table of rows that share their keys.
 std::string table_of_rows(const json& rows, const std::vector<std::string>& raters) {
   std::string s;
   for (size_t r = 0; r < rows.size(); ++r) {
-    std::vector<std::string> head, cells;
     const json flat = flattened(rows[r], raters);
-    for (const auto& [key, value] : flat.items()) {
-      head.push_back(csv_field(key));
-      cells.push_back(cell_text(value));
-    }
-    if (r == 0) s += csv_line(head);
-    s += csv_line(cells);
+    if (r == 0) s += header_line(flat);
+    s += row_line(flat);
   }
   return s;
+}
+
+// cases.csv, a row at a time as the cases are read.
+void write_cases(const FittedDirectory& m, FileWriter& out) {
+  bool first = true;
+  classify_cases(m, [&](const CaseRow& c, const PatternClass& pc) {
+    const json flat = flattened(case_json(m, c, pc), m.labels.raters);
+    if (std::exchange(first, false)) out.write(header_line(flat));
+    out.write(row_line(flat));
+  });
 }
 
 // The rows of a table of name, value pairs; a nested object's members are
@@ -112,19 +133,30 @@ std::string export_csv(const FittedDirectory& m, const std::string& dir) {
   tables["frequencies.csv"] = table_of_rows(j["frequencies"], m.labels.raters);
   tables["classification.csv"] = table_of_rows(j["classification"], m.labels.raters);
   tables["response_probabilities.csv"] = table_of_rows(j["response_probabilities"], m.labels.raters);
-  if (!j["cases"].empty()) tables["cases.csv"] = table_of_rows(j["cases"], m.labels.raters);
   tables["rater_accuracy.csv"] = table_of_rows(j["rater_accuracy"], m.labels.raters);
   if (!j["agreement"]["pairs"].empty()) tables["pair_agreement.csv"] = table_of_rows(j["agreement"]["pairs"], m.labels.raters);
   tables["fleiss_kappa.csv"] = table_of_values(j["agreement"]["fleiss_kappa"]);
   tables["panel_design.csv"] = table_of_rows(panel_rows(j["panel_design"]), m.labels.raters);
+  // The cases are checked whole before the first table is written, and then
+  // written a row at a time.
+  const bool cases = check_cases(m) > 0;
 
+  std::vector<std::string> names;
+  for (const auto& [name, text] : tables) names.push_back(name);
+  if (cases) names.push_back(kCaseFile);
+  std::sort(names.begin(), names.end());
   std::string said;
-  for (const auto& [name, text] : tables) {
+  for (const std::string& name : names) {
     refuse_needed_file(path_in(dir, name));
     said += "wrote " + path_in(dir, name) + "\n";
   }
   make_directory(dir);
-  write_files(dir, {tables.begin(), tables.end()});
+  FileSet set(dir, names);
+  for (const std::string& name : names) {
+    if (name == kCaseFile) write_cases(m, set.stream(name));
+    else set.add(name, tables[name]);
+  }
+  set.commit();
   return said;
 }
 

@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "base/files.h"
+#include "base/tool_error.h"
 #include "inference/case_classification.h"
 #include "model/model_terms.h"
 #include "report/agreement_json.h"
+#include "store/directory_files.h"
 
 namespace vornfit {
 namespace {
@@ -163,19 +166,6 @@ json cells(const FittedDirectory& m, bool classification) {
   return rows;
 }
 
-json cases(const FittedDirectory& m) {
-  json rows = json::array();
-  for (const CaseClass& c : classify_cases(m)) {
-    json row = {{"line", c.row.line}};
-    if (!m.labels.id.empty()) row["id"] = c.row.id;
-    if (!m.labels.weights.empty()) row["weight"] = c.row.weight;
-    row["pattern"] = pattern_labels(m, c.row.pattern);
-    add_classification(row, c.pc);
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 // p(rater, class, category) of every rater, canonical class and category.
 json response_probabilities(const FittedDirectory& m) {
   json rows = json::array();
@@ -200,7 +190,6 @@ nlohmann::ordered_json model_json(const FittedDirectory& m) {
           {"frequencies", cells(m, false)},
           {"classification", cells(m, true)},
           {"response_probabilities", response_probabilities(m)},
-          {"cases", cases(m)},
           {"rater_accuracy", rater_accuracy_json(m)},
           {"agreement", agreement_json(m)},
           {"panel_design", panel_design_json(m)}};
@@ -208,6 +197,44 @@ nlohmann::ordered_json model_json(const FittedDirectory& m) {
   return j;
 }
 
-std::string export_json(const FittedDirectory& m) { return model_json(m).dump(2) + "\n"; }
+nlohmann::ordered_json case_json(const FittedDirectory& m, const CaseRow& c, const PatternClass& pc) {
+  json row = {{"line", c.line}};
+  if (!m.labels.id.empty()) row["id"] = c.id;
+  if (!m.labels.weights.empty()) row["weight"] = c.weight;
+  row["pattern"] = pattern_labels(m, c.pattern);
+  add_classification(row, pc);
+  return row;
+}
+
+void write_export_json(const FittedDirectory& m, const std::function<void(std::string_view)>& out) {
+  const std::string cases_path = path_in(m.dir, kCaseFile);
+  check_cases(m, [&](const CaseRow& c) {
+    if (!valid_utf8(c.id))
+      throw input_error(cases_path, 0, m.labels.id,
+                        quoted(c.id) + " (line " + std::to_string(c.line) +
+                            " of the ratings) is not UTF-8 text, which JSON cannot hold; export --csv writes it");
+  });
+  // The document as the library writes it, its cases last and a row at a
+  // time: each row indented as the library indents an element of the
+  // member's array.
+  std::string text = model_json(m).dump(2);
+  text.resize(text.size() - 2);  // its closing "\n}"
+  out(text + ",\n  \"cases\": ");
+  bool first = true;
+  std::string piece;
+  classify_cases(m, [&](const CaseRow& c, const PatternClass& pc) {
+    piece = first ? "[\n    " : ",\n    ";
+    first = false;
+    for (char ch : case_json(m, c, pc).dump(2)) ch == '\n' ? piece += "\n    " : piece += ch;
+    out(piece);
+  });
+  out(first ? "[]\n}\n" : "\n  ]\n}\n");
+}
+
+std::string export_json(const FittedDirectory& m) {
+  std::string text;
+  write_export_json(m, [&](std::string_view piece) { text += piece; });
+  return text;
+}
 
 }  // namespace vornfit

@@ -11,20 +11,34 @@
 //   classification  every stored cell: assigned class, its probability,
 //                   score and the posterior probability of every class
 //   response_probabilities  p(rater, class, level), canonical classes
-//   cases           every case of DIR/cases.csv in the CSV's order: its
-//                   line, ratings by label, and its classification as above
 //   rater_accuracy, agreement, panel_design  (agreement_json.h)
+//   bootstrap       after vornfit bootstrap: the p-values and every
+//                   estimate's bootstrap spread
+//   cases           last, every case of DIR/cases.csv in the CSV's order:
+//                   its line, ratings by label, and its classification as
+//                   above, written a row at a time
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "inference/case_classification.h"
 #include "inference/fitted_directory.h"
 
 namespace vornfit {
 
+// The document without its cases.
 nlohmann::ordered_json model_json(const FittedDirectory& m);
+// The row of one case.
+nlohmann::ordered_json case_json(const FittedDirectory& m, const CaseRow& c, const PatternClass& pc);
+// Hands the document to `out` a piece at a time, so that its memory does
+// not grow with the cases. Every case is read and checked before the first
+// piece: throws ToolError for a damaged cases.csv, or an identifier that is
+// not UTF-8 text, before it writes any.
+void write_export_json(const FittedDirectory& m, const std::function<void(std::string_view)>& out);
 std::string export_json(const FittedDirectory& m);
 
 }  // namespace vornfit

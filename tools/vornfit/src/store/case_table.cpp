@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "base/csv_table.h"
@@ -52,21 +53,24 @@ void CaseRows::write(FileWriter& out, const std::vector<std::string>& raters) {
   if (std::ferror(rows_)) throw ToolError(std::string("cases.csv: cannot read back its temporary file: ") + std::strerror(errno));
 }
 
-std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT, const CaseColumns& columns) {
+bool read_cases(const std::string& dir, int NITEM, int NCAT, const CaseColumns& columns,
+                const std::function<void(const CaseRow&)>& each) {
   const std::string path = path_in(dir, kCaseFile);
-  const std::optional<std::string> bytes = read_file_if_present(path);
-  if (!bytes) return {};
-  const CsvTable t = parse_csv(path, *bytes);
+  if (!std::filesystem::exists(path)) return false;
   const size_t id = columns.id.empty() ? 0 : 1;                 // the identifier's column, if any
   const size_t weight = columns.weights.empty() ? 0 : 1 + id;   // the frequency's
   const size_t first = 1 + id + (weight > 0 ? 1 : 0);           // the first rater's
-  if (t.header.fields.size() != static_cast<size_t>(NITEM) + first)
-    throw input_error(path, t.header.line, "", "not the cases of this design of " + std::to_string(NITEM) + " raters");
-  std::vector<CaseRow> cases;
-  for (const CsvRow& row : t.rows) {
-    CaseRow c;
-    for (size_t k = 0; k < row.fields.size(); ++k) {
-      const std::string& f = row.fields[k];
+  std::vector<std::string> names;
+  CaseRow c;
+  const auto header = [&](const CsvRow& h) {
+    if (h.fields.size() != static_cast<size_t>(NITEM) + first)
+      throw input_error(path, h.line, "", "not the cases of this design of " + std::to_string(NITEM) + " raters");
+    names = h.fields;
+  };
+  const auto row = [&](const CsvRow& r) {
+    c.pattern.clear();
+    for (size_t k = 0; k < r.fields.size(); ++k) {
+      const std::string& f = r.fields[k];
       if (id > 0 && k == id) {
         c.id = f;
         continue;
@@ -77,15 +81,18 @@ std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT, con
       const bool missing = rating && f.empty();
       if (!missing && (error != std::errc() || end != f.data() + f.size() || v < (rating ? 1 : 0) ||
                        (rating && v > NCAT) || (k == 0 && v > std::numeric_limits<int>::max())))
-        throw input_error(path, row.line, t.header.fields[k],
+        throw input_error(path, r.line, names[k],
                           quoted(f) + " is not " + (rating ? "a category" : k == 0 ? "a line number" : "a frequency"));
       if (k == 0) c.line = static_cast<int>(v);
       else if (k == weight) c.weight = v;
       else c.pattern.push_back(static_cast<int>(v));
     }
-    cases.push_back(std::move(c));
-  }
-  return cases;
+    each(c);
+  };
+  CsvReader reader(path, ',', header, row);
+  read_file_in_pieces(path, [&](std::string_view piece) { reader.feed(piece); });
+  reader.finish();
+  return true;
 }
 
 }  // namespace vornfit

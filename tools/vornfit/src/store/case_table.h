@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,12 @@ class CaseRows {
   std::string row_;  // the row being written
 };
 
-// The cases of DIR; none for a directory prepared before prepare wrote them.
-// Throws ToolError, naming the line, for a row that is not NITEM categories
-// 1..NCAT after the given optional columns.
-std::vector<CaseRow> read_cases(const std::string& dir, int NITEM, int NCAT, const CaseColumns& columns = {});
+// Hands every case of DIR to `each` in the file's order, a row at a time, so
+// that memory does not grow with the cases; returns false, handing none, for
+// a directory prepared before prepare wrote them. Throws ToolError, naming
+// the line, for a row that is not NITEM categories 1..NCAT after the given
+// optional columns, when it reaches it.
+bool read_cases(const std::string& dir, int NITEM, int NCAT, const CaseColumns& columns,
+                const std::function<void(const CaseRow&)>& each);
 
 }  // namespace vornfit

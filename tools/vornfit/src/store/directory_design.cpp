@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -71,7 +72,7 @@ CsvRow csv_header(const std::string& path) {
 // A CSV file of DIR whose columns are `extra` ones and one per rater.
 void check_rater_columns(const std::string& dir, const std::string& name, size_t extra, const ControlFile& c) {
   const std::string path = path_in(dir, name);
-  if (!read_file_if_present(path)) return;
+  if (!std::filesystem::exists(path)) return;  // cases.csv may be large: only its header is read
   const CsvRow header = csv_header(path);
   const long raters = static_cast<long>(header.fields.size()) - static_cast<long>(extra);
   if (raters != c.NITEM)

@@ -40,19 +40,15 @@ const std::vector<std::string>& fit_result_files() {
   return files;
 }
 
-void clear_fit_results(const std::string& dir, bool force) {
+std::vector<std::string> fit_results_to_remove(const std::string& dir, bool force) {
   std::vector<std::string> present;
   for (const std::string& name : fit_result_files())
-    if (std::filesystem::exists(path_in(dir, name))) present.push_back(name);
-  if (present.empty()) return;
-  if (!force)
+    if (std::filesystem::symlink_status(path_in(dir, name)).type() != std::filesystem::file_type::not_found)
+      present.push_back(name);
+  if (!present.empty() && !force)
     throw ToolError(dir + ": holds the results of a fit (" + joined(present, ", ") +
                     "); give --force to remove them, or prepare into another directory");
-  for (const std::string& name : present) {
-    std::error_code ec;
-    std::filesystem::remove_all(path_in(dir, name), ec);
-    if (ec) throw ToolError(path_in(dir, name) + ": cannot be removed: " + ec.message());
-  }
+  return present;
 }
 
 std::string fitted_data_name(const std::string& dir) {

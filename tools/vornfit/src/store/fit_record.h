@@ -20,9 +20,9 @@ std::string sha256_hex(const std::string& bytes);
 // --csv's default tables directory), as prepare --force removes them.
 const std::vector<std::string>& fit_result_files();
 
-// Throws ToolError when DIR holds any of them, unless `force`, which removes
-// them.
-void clear_fit_results(const std::string& dir, bool force);
+// The ones that DIR holds, for prepare to remove with its set of files;
+// throws ToolError when there are any, unless `force`.
+std::vector<std::string> fit_results_to_remove(const std::string& dir, bool force);
 
 // The data file of DIR: DATA, or patterns.csv where prepare wrote the
 // ratings there (some are missing).
