@@ -1,10 +1,12 @@
 #include "inference/panel_design.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
 #include "base/draws.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 
@@ -205,7 +207,10 @@ struct RandomOrder {
   std::vector<int> raters;
   std::vector<double> accuracy;
 };
-std::vector<RandomOrder> random_orders(PanelAccuracy& accuracy, int n, int K) {
+// The orders are drawn in turn, and their accuracies taken on `threads`
+// threads: the first on this one, which makes the simulated cases that the
+// others then only read.
+std::vector<RandomOrder> random_orders(PanelAccuracy& accuracy, int n, int K, int threads) {
   Draws draws({static_cast<uint32_t>(kPanelSeed), 1});
   std::vector<RandomOrder> out;
   for (int r = 0; r < kSampledOrders; ++r) {
@@ -213,8 +218,13 @@ std::vector<RandomOrder> random_orders(PanelAccuracy& accuracy, int n, int K) {
     std::iota(order.begin(), order.end(), 1);
     for (size_t l = order.size() - 1; l > 0; --l) std::swap(order[l], order[draws.below(l + 1)]);
     order.resize(static_cast<size_t>(K));
-    out.push_back({order, accuracy.prefixes(order)});
+    out.push_back({order, {}});
   }
+  out[0].accuracy = accuracy.prefixes(out[0].raters);
+  std::atomic<size_t> next{1};
+  run_on_threads(threads, [&] {
+    for (size_t r; (r = next++) < out.size();) out[r].accuracy = accuracy.prefixes(out[r].raters);
+  });
   return out;
 }
 
@@ -234,7 +244,7 @@ void add_best(PanelAccuracy& accuracy, const std::vector<RandomOrder>& sampled, 
 
 }  // namespace
 
-PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen) {
+PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen, int threads) {
   PanelAccuracy accuracy(x);
   const int n = x.raters, K = std::min(n, kMostPanelRaters);
   PanelDesign d;
@@ -250,7 +260,7 @@ PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen) 
     if (row.subsets <= kMostSubsets) {
       search_every_subset(accuracy, n, row);
     } else {
-      if (sampled.empty()) sampled = random_orders(accuracy, n, K);
+      if (sampled.empty()) sampled = random_orders(accuracy, n, K, threads);
       for (const RandomOrder& o : sampled) row.average += o.accuracy[static_cast<size_t>(k - 1)] / kSampledOrders;
       row.subsets = kSampledOrders;
       add_best(accuracy, sampled, best, row);

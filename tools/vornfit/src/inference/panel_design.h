@@ -61,6 +61,7 @@ class PanelAccuracy {
  public:
   explicit PanelAccuracy(const LatentPoints& x) : x_(x) {}
   bool exact(size_t k) const;
+  // prefixes() may run on several threads at once once it has run on one.
   double operator()(const std::vector<int>& raters);
   // The accuracy of the first k raters of `order`, k = 1 .. order.size().
   std::vector<double> prefixes(const std::vector<int>& order);
@@ -85,8 +86,9 @@ class PanelAccuracy {
   std::vector<uint8_t> cases_;  // category of every case, rater by rater; made when first needed
 };
 
-// `chosen`: raters from 1, in order (may be empty).
-PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen = {});
+// `chosen`: raters from 1, in order (may be empty); the random orders'
+// accuracies on `threads` threads, which leave the result as it is.
+PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen = {}, int threads = 1);
 
 // The least k whose best (or average) accuracy reaches `target`; 0 when none
 // in the table does.
