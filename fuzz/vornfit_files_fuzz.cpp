@@ -1,6 +1,7 @@
 // Random bytes as the files vornfit reads: a ratings CSV (with integer
 // categories or with labels, keeping or dropping incomplete cases), a
-// pattern file and a bootstrap table, chosen by the first byte. A file it
+// pattern file, a bootstrap table and a table of covariates (every column
+// coded as prepare --covariates codes them), chosen by the first byte. A file it
 // cannot take must end in a ToolError with one line naming the file; the
 // ratings it takes are tabulated and the model's likelihood computed at
 // the start prepare would write, which must be a number.
@@ -9,7 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/csv_table.h"
 #include "base/tool_error.h"
+#include "data/covariates.h"
 #include "data/pattern_table.h"
 #include "data/ratings.h"
 #include "estimation/start_values.h"
@@ -34,6 +37,22 @@ void fit_start(const vornfit::PatternTable& t) {
   if (std::isnan(LL) || LL > 0) std::abort();
 }
 
+// Every column of the table as a covariate: the design's values must be
+// finite, one row per case with every field given.
+void code_covariates(const std::string& bytes) {
+  const vornfit::CsvTable t = vornfit::parse_csv("c.csv", bytes);
+  vornfit::CovariateCoder coder("c.csv", t.header.fields);
+  size_t kept = 0;
+  for (const vornfit::CsvRow& row : t.rows) kept += coder.add(row.fields) ? 1 : 0;
+  const vornfit::CovariateDesign d = coder.design();
+  if (d.rows.size() != kept) std::abort();
+  for (const std::vector<double>& r : d.rows) {
+    if (r.size() != d.names.size()) std::abort();
+    for (double v : r)
+      if (!std::isfinite(v)) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,11 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fit_start(vornfit::read_pattern_file("patterns.csv", bytes, 2 + static_cast<int>(choice >> 2) % 8));
         break;
       case 3:
-        vornfit::read_bootstrap_csv("bootstrap.csv", bytes, {"location_1", "alpha"});
+        if (choice & 4) code_covariates(bytes);
+        else vornfit::read_bootstrap_csv("bootstrap.csv", bytes, {"location_1", "alpha"});
         break;
     }
   } catch (const vornfit::ToolError& e) {
-    check_tool_error(e.what(), choice % 4 == 2 ? "patterns.csv" : choice % 4 == 3 ? "bootstrap.csv" : "r.csv");
+    check_tool_error(e.what(), choice % 4 == 2   ? "patterns.csv"
+                               : choice % 4 == 3 ? ((choice & 4) ? "c.csv" : "bootstrap.csv")
+                                                 : "r.csv");
   }
   return 0;
 }

@@ -24,6 +24,18 @@
 #'   levels are alphabetical, which is seldom the scale's order. `NA` is a
 #'   missing rating.
 #' @param classes The number of latent classes, 1 to 50.
+#' @param ... A formula `cbind(A, B, C) ~ x1 + x2` (unnamed): the raters on
+#'   the left, the covariates of class membership on the right, as
+#'   [stats::model.matrix()] codes them (factors as dummies against their
+#'   first level). The class probabilities then follow the covariates
+#'   (latent class regression, Dayton and Macready, 1988), fitted in one
+#'   step with the rater part; the result is a `vorn_membership` object
+#'   (see [summary.vorn_membership()]). A case with a missing covariate is
+#'   left out, with a message that counts them.
+#' @param membership With a formula: `"multinomial"`, a multinomial logit of
+#'   the class probabilities with class 1 as reference, or `"ordinal"`, a
+#'   cumulative logit with one slope per covariate, a positive slope moving
+#'   cases to higher classes.
 #' @param thresholds `"per-rater"`: every rater has thresholds of their
 #'   own; `"bias"`: one set of thresholds shifted by a bias per rater;
 #'   `"identical"`: one set for all raters.
@@ -83,12 +95,20 @@
 #' patterns <- aggregate(list(n = rep(1, nrow(carcinoma))), carcinoma[LETTERS[1:7]], length)
 #' logLik(vorn(patterns, classes = 2, thresholds = "identical", weights = "n", starts = 3, threads = 2))
 #' @export
-vorn <- function(data, classes, thresholds = c("per-rater", "bias", "identical"), equal_error = FALSE,
+vorn <- function(data, classes, ..., thresholds = c("per-rater", "bias", "identical"), equal_error = FALSE,
                  ogive = c("normal", "logistic"), columns = NULL, starts = 10, seed = 1, threads = NULL,
-                 method = c("lbfgs", "stepit"), levels = NULL, weights = NULL, id = NULL) {
+                 method = c("lbfgs", "stepit"), levels = NULL, weights = NULL, id = NULL,
+                 membership = c("multinomial", "ordinal")) {
   thresholds <- match.arg(thresholds)
   ogive <- match.arg(ogive)
   method <- match.arg(method)
+  membership <- match.arg(membership)
+  formula <- Filter(function(a) inherits(a, "formula"), list(...))
+  if (length(formula) != length(list(...))) stop_vorn("vorn() takes one formula besides its named arguments")
+  if (length(formula) > 1) stop_vorn("vorn() takes one formula")
+  if (length(formula) == 1)
+    return(vorn_membership(formula[[1]], data, classes, thresholds, equal_error, ogive, starts, seed, threads,
+                           method, levels, weights, membership, match.call()))
   if (!is.numeric(classes) || length(classes) != 1 || is.na(classes) || classes != round(classes))
     stop_vorn("classes must be a whole number")
   design <- list(classes = as.integer(classes), thresholds = thresholds, equal_error = isTRUE(equal_error),

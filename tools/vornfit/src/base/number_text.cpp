@@ -45,6 +45,12 @@ std::string counted(long n, const std::string& one, const std::string& many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string joined(const std::vector<std::string>& names, const std::string& separator) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : separator) + n;
+  return s;
+}
+
 std::string shortest(double v) {
   char text[64];
   const auto end = std::to_chars(text, text + sizeof text, v).ptr;

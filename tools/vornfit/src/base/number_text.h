@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vornfit {
 
@@ -26,6 +27,9 @@ std::string count_text(double v);
 
 // "1 class", "3 classes": n with the word for one or for many.
 std::string counted(long n, const std::string& one, const std::string& many);
+
+// The names one after another, `separator` between them.
+std::string joined(const std::vector<std::string>& names, const std::string& separator);
 
 // The fewest digits that read back as the same double.
 std::string shortest(double v);

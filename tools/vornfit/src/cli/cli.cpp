@@ -60,6 +60,14 @@ void add_rating_options(CLI::App* cmd, RatingOptions& o) {
   cmd->add_flag("--drop-incomplete", o.drop_incomplete, "drop every case with a missing rating (default: keep it)");
 }
 
+void add_membership_options(CLI::App* cmd, std::vector<std::string>& covariates, std::string& membership) {
+  add_name_list(cmd, "--covariates", covariates,
+                "columns of covariates of class membership, separated by commas (numbers, or categories as dummies)");
+  cmd->add_option("--membership", membership, "how covariates enter the class probabilities")
+      ->check(CLI::IsMember({membership_name(MembershipForm::multinomial), membership_name(MembershipForm::ordinal)}))
+      ->capture_default_str();
+}
+
 void add_method_option(CLI::App* cmd, Method& method) {
   cmd->add_option_function<std::string>(
          "--method", [&method](const std::string& name) { method = *parse_method(name); },
@@ -101,6 +109,7 @@ struct Commands {
   std::string csv, dir, out, panel;
   PrepareOptions prepare;
   std::string thresholds = "per-rater";
+  std::string membership = "multinomial", covariate;
   FitOptions fit;
   CompareOptions compare;
   std::string classes = "1-4", compare_thresholds = "per-rater", errors = "free", ogives = "normal";
@@ -120,9 +129,11 @@ void define_prepare(CLI::App& app, Commands& c) {
   cmd->add_flag("--force", c.prepare.force, "remove the results of an earlier fit in the directory");
   add_rating_options(cmd, c.prepare.ratings);
   cmd->add_option("--id", c.prepare.ratings.id, "column of case identifiers, carried into the cases, not rated");
+  add_membership_options(cmd, c.prepare.ratings.covariates, c.membership);
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
+    c.prepare.membership = *parse_membership(c.membership);
     const auto lock = lock_of(c.dir, "prepare");
     std::cout << prepare(c.csv, c.dir, c.prepare);
   });
@@ -167,7 +178,9 @@ void define_compare(CLI::App& app, Commands& c) {
       ->capture_default_str();
   add_rating_options(cmd, c.compare.ratings);
   add_fit_options(cmd, c.compare.fit);
+  add_membership_options(cmd, c.compare.ratings.covariates, c.membership);
   cmd->callback([&c, cmd] {
+    c.compare.membership = *parse_membership(c.membership);
     c.compare.csv_path_given = cmd->get_option("--output")->count() > 0;
     c.compare.grid = parse_grid(c.classes, c.compare_thresholds, c.errors, c.ogives);
     c.compare.fit.jobs = bounded_jobs(c.compare.fit.jobs);
@@ -222,9 +235,10 @@ void define_plot(CLI::App& app, Commands& c) {
   cmd->add_option("dir", c.dir, "directory fitted by vornfit fit")->required();
   cmd->add_option("-o,--output", c.out, "HTML file to write")->required();
   cmd->add_option("--panel", c.panel, "raters in order, with commas: the panel design's chosen list");
+  cmd->add_option("--covariate", c.covariate, "of a model with covariates: the one to plot the class probabilities against (default: the first)");
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
-    std::cout << plot_directory(c.dir, c.out, c.panel);
+    std::cout << plot_directory(c.dir, c.out, c.panel, c.covariate);
   });
 }
 

@@ -9,6 +9,8 @@
 #include "inference/bootstrap.h"
 #include "inference/bootstrap_journal.h"
 #include "inference/fitted_directory.h"
+#include "inference/membership_bootstrap.h"
+#include "inference/membership_directory.h"
 #include "model/model_terms.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
@@ -59,11 +61,41 @@ std::string summary_lines(const FittedDirectory& f, const BootstrapSummary& s, c
   return out;
 }
 
+// The bootstrap of a model with covariates: drawn conditionally on them,
+// each replicate by the gradient fitter (the engine has no covariates).
+std::string bootstrap_membership_directory(const std::string& dir, const BootstrapOptions& o) {
+  if (o.method != Method::lbfgs) throw ToolError("--method: a model with covariates is fitted by lbfgs alone");
+  if (o.resume) throw ToolError("--resume: the bootstrap of a model with covariates keeps no journal to resume from");
+  const MembershipDirectory d = load_membership_directory(dir);
+  const MembershipBootstrap b = bootstrap_membership(d.fit, d.control, o);
+  const std::vector<std::string> names = membership_quantity_names(d.fit);
+  write_files(dir, {{kBootstrapTable, bootstrap_file(fit_identity(dir), b.rows, names)}});
+  char line[512];
+  std::snprintf(line, sizeof line, "%d replicates of %ld cases drawn with their own covariates, %d starts each: %zu fits\n",
+                o.replicates, std::lround(d.fit.model.N), o.starts, b.fits);
+  std::string out = line;
+  std::snprintf(line, sizeof line, "%-24s %12s %12s %12s %12s %12s\n", "estimate", "value", "se", "boot sd", "2.5%",
+                "97.5%");
+  out += line;
+  const MembershipEstimates& e = d.fit.estimates;
+  std::vector<double> value = e.intercept, se = e.intercept_se;
+  value.insert(value.end(), e.coefficient.begin(), e.coefficient.end());
+  se.insert(se.end(), e.se.begin(), e.se.end());
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string error = std::isfinite(se[k]) ? fixed(se[k], 4) : "-";
+    std::snprintf(line, sizeof line, "%-24s %12.4f %12s %12.4f %12.4f %12.4f\n", names[k].c_str(), value[k],
+                  error.c_str(), b.spread[k].sd, b.spread[k].lower, b.spread[k].upper);
+    out += line;
+  }
+  return out + "wrote " + path_in(dir, kBootstrapTable) + "\n";
+}
+
 }  // namespace
 
 std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
   check_bootstrap_options(o);
   check_writable(path_in(dir, kBootstrapTable));
+  if (has_covariates(dir)) return bootstrap_membership_directory(dir, o);
   const FittedDirectory f = load_fitted_directory(dir, "", WithAgreement::no);
   const std::string fit = fit_identity(dir);  // of the fit the replicates are drawn from
   const long cases = std::lround(f.model.N);  // as the replicates have them

@@ -1,5 +1,7 @@
 #include "commands/compare.h"
 
+#include "commands/covariate_compare.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "base/files.h"
 #include "base/number_text.h"
 #include "base/tool_error.h"
+#include "commands/covariate_compare.h"
 #include "estimation/prepared_control.h"
 #include "inference/bias_test.h"
 #include "report/compare_plot.h"
@@ -303,8 +306,20 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   const auto grid_done = [&](const Comparison& grid) {
     if (options.blrt.replicates > 0) write_table(grid.rows);
   };
-  const RatingData d = read_rating_data(csv_path, options.ratings);
+  std::vector<std::vector<int>> patterns;
+  std::vector<double> weights;
+  const RatingData d = read_rating_data(csv_path, options.ratings, [&](const ReadCase& c) {
+    patterns.push_back(c.pattern);
+    weights.push_back(static_cast<double>(c.weight));
+  });
   const auto [rows, notes] = compare_models(d, options, progress, grid_done);
+  std::string with_covariates;
+  if (!options.ratings.covariates.empty()) {
+    const CovariateRows cases = covariate_rows(d.table.NITEM, d.table.NCAT, patterns, d.covariates.rows,
+                                               d.covariates.names, options.membership, weights);
+    const auto control = [&](const Model& m) { return prepared_control(m, d.table, d.data.KDATA, csv_path, ""); };
+    with_covariates = covariate_table(compare_covariates(rows, cases, control, options.fit), cases.membership);
+  }
   write_table(rows);
   std::string wrote = options.csv_path == "-" ? "" : "wrote " + options.csv_path + "\n";
   if (!options.plot_path.empty()) {
@@ -314,7 +329,7 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   const std::vector<ComparedModel> order = ranked(rows);
   const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);
   return unused_category_warnings(d) + comparison_table(rows) + bias_test_lines(bias_tests(order)) + notes + warning +
-         edge_warning(order) + wrote;
+         edge_warning(order) + with_covariates + wrote;
 }
 
 }  // namespace vornfit

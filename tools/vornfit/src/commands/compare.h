@@ -12,6 +12,7 @@
 #include "inference/blrt.h"
 #include "inference/compared_model.h"
 #include "inference/multi_start.h"
+#include "model/membership.h"
 #include "model/model.h"
 
 namespace vornfit {
@@ -29,6 +30,9 @@ struct CompareOptions {
   std::string csv_path = "compare.csv";
   bool csv_path_given = false;  // named by -o, else the default in the working directory
   std::string plot_path;  // the page of compare_plot.h, when not empty
+  // With ratings.covariates: how they enter the class probabilities of the
+  // models fitted with them (covariate_compare.h).
+  MembershipForm membership = MembershipForm::multinomial;
 };
 
 // The model of the grid that `m` is the same as for data of NCAT categories:
@@ -54,7 +58,8 @@ struct Comparison {
 Comparison compare_models(const RatingData& d, const CompareOptions& options, const Progress& progress,
                           const std::function<void(const Comparison&)>& grid_done = nullptr);
 
-// Fits the grid, writes the CSV and returns the table, after the warnings of
+// Fits the grid, writes the CSV and returns the table (with covariates,
+// then covariate_table), after the warnings of
 // unused_category_warnings (rating_data.h), with a line for each
 // model left out because it is beyond the program's limits or the same as
 // one before it, the BLRT of each step of classes when asked for, and a

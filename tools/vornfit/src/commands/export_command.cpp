@@ -3,8 +3,10 @@
 #include "base/files.h"
 #include "base/tool_error.h"
 #include "inference/fitted_directory.h"
+#include "inference/membership_directory.h"
 #include "report/export_csv.h"
 #include "report/export_json.h"
+#include "report/membership_export.h"
 #include "store/directory_files.h"
 #include "store/outputs.h"
 
@@ -19,6 +21,16 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
   // link; a directory the user names is taken as it is.
   if (form == ExportForm::csv && out.empty()) check_own_directory(path_in(dir, kTablesDirectory));
   if (form == ExportForm::csv && out == "-") throw ToolError("-o -: export --csv writes a directory of tables");
+  if (has_covariates(dir)) {
+    if (!panel.empty()) throw ToolError("--panel: " + dir + " has a model with covariates, whose export has no panel design");
+    const MembershipDirectory d = load_membership_directory(dir);
+    const nlohmann::ordered_json j = membership_json(d);
+    if (form == ExportForm::csv) return membership_csv(j, d.labels.raters, out.empty() ? path_in(dir, kTablesDirectory) : out);
+    OutputWriter writer(out.empty() ? "-" : out);
+    writer.write(j.dump(2) + "\n");
+    writer.commit();
+    return "";
+  }
   const FittedDirectory m = load_fitted_directory(dir, panel);
   warn_of_left_out_bootstrap(m);
   if (form == ExportForm::csv) return export_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);

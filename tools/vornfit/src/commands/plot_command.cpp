@@ -1,15 +1,25 @@
 #include "commands/plot_command.h"
 
 #include "base/files.h"
+#include "base/tool_error.h"
 #include "inference/fitted_directory.h"
+#include "inference/membership_directory.h"
+#include "report/membership_plot.h"
 #include "report/plot.h"
 #include "store/outputs.h"
 
 namespace vornfit {
 
-std::string plot_directory(const std::string& dir, const std::string& out, const std::string& panel) {
+std::string plot_directory(const std::string& dir, const std::string& out, const std::string& panel,
+                           const std::string& covariate) {
   check_output(out);
   refuse_needed_file(out);
+  if (has_covariates(dir)) {
+    if (!panel.empty()) throw ToolError("--panel: " + dir + " has a model with covariates, whose page has no panel design");
+    write_output(out, membership_plot_html(load_membership_directory(dir), covariate));
+    return out == "-" ? "" : "wrote " + out + "\n";
+  }
+  if (!covariate.empty()) throw ToolError("--covariate: " + dir + " has a model without covariates");
   const FittedDirectory m = load_fitted_directory(dir, panel);
   warn_of_left_out_bootstrap(m);
   write_output(out, plot_html(m));

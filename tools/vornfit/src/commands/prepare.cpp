@@ -6,6 +6,7 @@
 #include "base/number_text.h"
 #include "base/tool_error.h"
 #include "store/case_table.h"
+#include "store/covariate_file.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 #include "store/labels.h"
@@ -45,9 +46,12 @@ void check_names(const std::string& csv_path, const Ratings& r, const RatingOpti
 // prepare stopped halfway leaves a directory that fit refuses.
 std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options) {
   CaseRows cases({options.ratings.id, options.ratings.weights});
+  std::vector<int> lines;  // of the cases kept
   const RatingData d = read_rating_data(csv_path, options.ratings, [&](const ReadCase& c) {
     cases.add(c.line, c.pattern, c.weight, c.id);
+    lines.push_back(c.line);
   });
+  const bool covariates = !options.ratings.covariates.empty();
   check_names(csv_path, d.ratings, options.ratings);
   const ControlFile c = prepared_control(options.model, d.table, d.data.KDATA, csv_path, options.title);
   // Data that vorn's data file cannot hold (a missing rating, or more than
@@ -59,26 +63,31 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   const std::string other_name = engine ? kPatternFile : kDataFile;
   const std::string data = engine ? d.data.bytes : pattern_file_text(d.table, d.ratings.raters);
   const std::string control = control_text(c);
-  const std::string labels = labels_text({d.ratings.raters, d.ratings.levels, csv_path, d.ratings.id, d.ratings.weights});
+  const std::string labels = labels_text({d.ratings.raters, d.ratings.levels, csv_path, d.ratings.id, d.ratings.weights,
+                                           covariates ? membership_name(options.membership) : ""});
   if (std::filesystem::is_directory(dir))
     for (const std::string& name : {data_name, other_name, std::string(kControlFile), std::string(kCaseFile),
-                                    std::string(kLabelsFile), std::string(kPrepareMarker)})
+                                    std::string(kLabelsFile), std::string(kCovariateFile), std::string(kPrepareMarker)})
       check_writable(path_in(dir, name));
 
   const std::vector<std::string> results = fit_results_to_remove(dir, options.force);
   make_directory(dir);
-  FileSet set(dir, {data_name, kControlFile, kCaseFile, kLabelsFile});
+  std::vector<std::string> names{data_name, kControlFile, kCaseFile, kLabelsFile};
+  if (covariates) names.push_back(kCovariateFile);
+  FileSet set(dir, names);
   set.add(data_name, data);
   set.add(kControlFile, control);
   cases.write(set.stream(kCaseFile), d.ratings.raters);
   set.add(kLabelsFile, labels);
+  if (covariates) set.add(kCovariateFile, covariate_file_text(d.covariates, lines));
+  else set.remove(kCovariateFile);
   set.remove(other_name);
   for (const std::string& name : results) set.remove(name);  // only once the new files are whole
   set.commit(kPrepareMarker);
 
   const Ratings& r = d.ratings;
   const std::string rows = r.weights.empty() ? "" : " in " + counted(r.rows, "row", "rows");
-  std::string said = csv_path + ": " + std::to_string(r.cases) + " cases" + rows + ", " + std::to_string(r.NITEM()) +
+  std::string said = csv_path + ": " + std::to_string(r.cases - d.no_covariate_cases) + " cases" + rows + ", " + std::to_string(r.NITEM()) +
                      " raters, " + std::to_string(r.NCAT()) + " categories, " +
                      std::to_string(d.table.patterns.size()) + " distinct patterns\n";
   if (r.missing > 0)
@@ -89,10 +98,16 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
             lines_list(r.dropped) + ")\n";
   if (!r.empty.empty())
     said += "dropped " + std::to_string(r.empty.size()) + " rows without any rating (lines " + lines_list(r.empty) + ")\n";
+  if (!d.no_covariate.empty())
+    said += "left out " + counted(d.no_covariate_cases, "case", "cases") + " with a missing covariate (lines " +
+            lines_list(d.no_covariate) + ")\n";
   said += unused_category_warnings(d);
   said += "wrote " + path_in(dir, data_name) + " (" + data_kind(d) + ") and " + path_in(dir, kControlFile) + " (" +
           model_name(options.model) + ", " + counted(c.NCLASS, "class", "classes") + ", " +
           std::to_string(c.start.size()) + " parameters)\n";
+  if (covariates)
+    said += "wrote " + path_in(dir, kCovariateFile) + " (" + joined(d.covariates.names, ", ") + "; " +
+            membership_name(options.membership) + " class membership)\n";
   return said;
 }
 

@@ -10,6 +10,7 @@
 
 #include "data/rating_data.h"
 #include "estimation/prepared_control.h"
+#include "model/membership.h"
 #include "model/model.h"
 
 namespace vornfit {
@@ -19,10 +20,13 @@ struct PrepareOptions {
   Model model;
   std::string title;
   bool force = false;  // remove the results of an earlier fit in DIR
+  // With ratings.covariates: how they enter the class probabilities.
+  MembershipForm membership = MembershipForm::multinomial;
 };
 
 // Writes DIR/INPUT, DIR/DATA or DIR/patterns.csv (removing the other, left
-// by an earlier prepare), DIR/cases.csv (case_table.h) and DIR/labels.json;
+// by an earlier prepare), DIR/cases.csv (case_table.h), DIR/labels.json and,
+// with covariates, DIR/covariates.csv (covariate_file.h; else removing one);
 // returns the lines that tell the user what was read and written. Throws ToolError when DIR holds the
 // results of a fit, unless options.force (fit_record.h).
 std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options);

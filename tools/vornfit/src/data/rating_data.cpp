@@ -1,6 +1,8 @@
 #include "data/rating_data.h"
 
 #include <utility>
+
+#include "base/tool_error.h"
 #include <vector>
 
 namespace vornfit {
@@ -8,11 +10,23 @@ namespace vornfit {
 RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options, const CaseHandler& each_case) {
   PatternCounter counter;
   RatingData d;
+  CovariateCoder coder(csv_path, options.covariates);
   d.ratings = read_ratings(csv_path, options, [&](const ReadCase& c) {
+    if (!coder.add(c.covariates)) {
+      d.no_covariate.push_back(c.line);
+      d.no_covariate_cases += c.weight;
+      return;
+    }
     counter.add(c.pattern, c.weight);
     if (each_case) each_case(c);
   });
   d.table = std::move(counter).table(d.ratings.NITEM(), d.ratings.NCAT());
+  if (!options.covariates.empty()) {
+    if (d.table.patterns.empty())
+      throw ToolError(csv_path + ": no case has every covariate (" + std::to_string(d.no_covariate.size()) +
+                      " rows with a missing one)");
+    d.covariates = coder.design();
+  }
   d.data = data_file(d.table);
   return d;
 }

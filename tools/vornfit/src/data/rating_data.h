@@ -4,16 +4,22 @@
 
 #include <string>
 
+#include "data/covariates.h"
 #include "data/pattern_table.h"
 #include "data/ratings.h"
 
 namespace vornfit {
 
-// Every case kept also goes to `each_case`, when one is given.
+// Every case kept also goes to `each_case`, when one is given. With
+// covariates, a case with a missing one is left out of the table (and not
+// handed over), its line in `no_covariate`.
 struct RatingData {
   Ratings ratings;
   PatternTable table;
   DataFile data;
+  CovariateDesign covariates;     // of the cases in the table, in their order
+  std::vector<int> no_covariate;  // lines of the rows left out for a missing covariate
+  long no_covariate_cases = 0;    // the cases they stand for
 };
 RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options,
                             const CaseHandler& each_case = {});

@@ -13,9 +13,10 @@
 #include "base/tool_error.h"
 
 namespace vornfit {
-namespace {
 
 bool is_missing(const std::string& field) { return field.empty() || field == "NA" || field == "."; }
+
+namespace {
 
 
 std::optional<size_t> column_named(const std::string& file, const CsvRow& header, const std::string& option,
@@ -31,16 +32,27 @@ std::optional<size_t> column_named(const std::string& file, const CsvRow& header
   return static_cast<size_t>(it - names.begin());
 }
 
-// The columns that are no rater's: the identifier and the frequencies.
+// The columns that are no rater's: the identifier, the frequencies and the
+// covariates.
 struct OtherColumns {
   std::optional<size_t> id, weights;
-  bool holds(size_t k) const { return id == k || weights == k; }
+  std::vector<size_t> covariates;
+  bool is_covariate(size_t k) const { return std::find(covariates.begin(), covariates.end(), k) != covariates.end(); }
+  bool holds(size_t k) const { return id == k || weights == k || is_covariate(k); }
+  std::string option_of(size_t k) const { return id == k ? "--id" : weights == k ? "--weights" : "--covariates"; }
 };
 
 OtherColumns other_columns(const std::string& file, const CsvRow& header, const RatingOptions& o) {
-  OtherColumns c{column_named(file, header, "--id", o.id), column_named(file, header, "--weights", o.weights)};
+  OtherColumns c{column_named(file, header, "--id", o.id), column_named(file, header, "--weights", o.weights), {}};
   if (c.id && c.id == c.weights)
     throw input_error(file, header.line, "", "column " + quoted(o.id) + " is given to both --id and --weights");
+  for (const std::string& name : o.covariates) {
+    if (name.empty()) throw ToolError("--covariates: a column name is empty");
+    const size_t k = *column_named(file, header, "--covariates", name);
+    if (c.holds(k))
+      throw input_error(file, header.line, "", "column " + quoted(name) + " is given to --covariates and to " + c.option_of(k));
+    c.covariates.push_back(k);
+  }
   return c;
 }
 
@@ -62,7 +74,7 @@ std::vector<size_t> rater_columns(const std::string& file, const CsvRow& header,
       throw input_error(file, header.line, "", "column " + quoted(want) + " is chosen twice");
     if (others.holds(k))
       throw input_error(file, header.line, "",
-                        "column " + quoted(want) + " is given to --columns and to " + (others.id == k ? "--id" : "--weights"));
+                        "column " + quoted(want) + " is given to --columns and to " + others.option_of(k));
     chosen.push_back(k);
   }
   // The limit first, and the names counted by a sort: a header of a
@@ -240,6 +252,8 @@ class CaseReader {
         others_.weights ? frequency(row.fields[*others_.weights], r_.file, row.line, names_[*others_.weights]) : 1;
     static const std::string kNoId;
     const std::string& id = others_.id ? row.fields[*others_.id] : kNoId;
+    covariates_.clear();
+    for (size_t k : others_.covariates) covariates_.push_back(row.fields[k]);
     pattern_.clear();
     long missing = 0;
     for (size_t k : columns_) {
@@ -260,7 +274,7 @@ class CaseReader {
       ++r_.rows;
       r_.cases += weight;
       r_.missing += missing * weight;
-      each_case_({row.line, pattern_, weight, id});
+      each_case_({row.line, pattern_, weight, id, covariates_});
     }
   }
 
@@ -278,6 +292,7 @@ class CaseReader {
   std::vector<size_t> columns_;
   std::vector<std::string> names_;
   std::vector<int> pattern_;  // of the row being read
+  std::vector<std::string> covariates_;
   Ratings r_;
 };
 

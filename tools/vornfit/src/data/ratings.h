@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ struct RatingOptions {
   char separator = kSeparatorFromHeader;  // between fields; by default found from the header
   std::string id{};       // column of case identifiers carried into the cases; empty: none
   std::string weights{};  // column of frequencies 0, 1, 2, ... of the rows; empty: one case a row
+  std::vector<std::string> covariates{};  // columns carried into the cases as their covariates, never rated
 };
 
 // What the reading found, besides the cases themselves.
@@ -46,13 +48,18 @@ struct Ratings {
 
 // A row kept, as it is handed over: its CSV line, the category of every
 // rater (0 when missing), the cases it stands for and its identifier
-// (empty without --id).
+// (empty without --id), and its covariate fields as written (those of
+// RatingOptions::covariates, in their order).
 struct ReadCase {
   int line = 0;
   const std::vector<int>& pattern;
   long weight = 1;
   const std::string& id;
+  std::span<const std::string> covariates{};
 };
+// Whether a field is a missing value: empty, NA or ".".
+bool is_missing(const std::string& field);
+
 // Receives each row kept, in the file's order.
 using CaseHandler = std::function<void(const ReadCase&)>;
 

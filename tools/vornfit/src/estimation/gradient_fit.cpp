@@ -105,20 +105,24 @@ std::vector<double> clamped(const RatingModel& m, std::vector<double> parm) {
 
 }  // namespace
 
-GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations) {
-  const SearchSpace space(m);
-  if (space.size() == 0) return {start, true, 0};
+GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations,
+                                 const Membership* membership) {
+  const int coefficients = membership ? membership->coefficients(m.NCLASS) : 0;
+  const SearchSpace space(m, coefficients);
+  std::vector<double> whole = start;
+  whole.resize(static_cast<size_t>(m.NPARM + coefficients), 0.0);
+  if (space.size() == 0) return {whole, true, 0};
   // The likelihood is flat along the gauge, so a search drifts along it, and
   // may end where the limits hold a location or an alpha although the fit
   // has none at a limit on the canonical scale. Each search therefore
   // starts in the canonical gauge (which changes no probability), and one
   // that ended on a limit goes on from its end carried there, for a few
   // rounds; the best end is kept.
-  std::vector<double> from = clamped(m, gauged(m, clamped(m, start)));
+  std::vector<double> from = clamped(m, gauged(m, clamped(m, whole)));
   Search best;
   int evaluations = 0;
   // Its tables serve every evaluation of every round.
-  LikelihoodKernel kernel(m);
+  LikelihoodKernel kernel(m, membership);
   for (int round = 0; round < kRounds; ++round) {
     // A limit of 0 or less is none, as NLopt takes it.
     if (round > 0 && max_evaluations > 0 && evaluations >= max_evaluations) break;

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "model/membership.h"
 #include "model/rating_model.h"
 
 namespace vornfit {
@@ -22,6 +23,9 @@ struct GradientEstimate {
   int evaluations = 0;
 };
 
-GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations);
+// With a membership part, `start` and the estimate go on after NPARM with
+// its coefficients (those `start` lacks start at 0).
+GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations,
+                                 const Membership* membership = nullptr);
 
 }  // namespace vornfit

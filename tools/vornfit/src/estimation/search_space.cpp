@@ -36,7 +36,7 @@ bool within_limits(const RatingModel& m, const std::vector<double>& parm) {
   return true;
 }
 
-SearchSpace::SearchSpace(const RatingModel& m) {
+SearchSpace::SearchSpace(const RatingModel& m, int extra) {
   const int per_set = m.NCAT - 1;
   for (int K : m.free_parameters()) {
     Coordinate c{K, false, K + 1};
@@ -50,6 +50,11 @@ SearchSpace::SearchSpace(const RatingModel& m) {
     const auto [lo, hi] = search_limits(m, K);
     lower_.push_back(c.increment ? 0.0 : lo);
     upper_.push_back(hi);
+  }
+  for (int K = m.NPARM + 1; K <= m.NPARM + extra; ++K) {
+    coordinate_.push_back({K, false, K + 1});
+    lower_.push_back(-HUGE_VAL);
+    upper_.push_back(HUGE_VAL);
   }
 }
 

@@ -27,7 +27,9 @@ bool within_limits(const RatingModel& m, const std::vector<double>& parm);
 
 class SearchSpace {
  public:
-  explicit SearchSpace(const RatingModel& m);
+  // `extra`: unbounded parameters after the engine's NPARM (a membership
+  // part's coefficients), each its own coordinate.
+  explicit SearchSpace(const RatingModel& m, int extra = 0);
 
   size_t size() const { return coordinate_.size(); }
   const std::vector<double>& lower() const { return lower_; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/pattern_table.h"
+#include "model/covariate_rows.h"
 #include "model/rating_model.h"
 
 namespace vornfit {
@@ -20,5 +21,13 @@ namespace vornfit {
 void check_drawable(const RatingModel& m, const std::vector<double>& parm);
 // The data set of `index`; throws as check_drawable does.
 PatternTable simulate_table(const RatingModel& m, const std::vector<double>& parm, uint64_t seed, uint64_t index);
+
+// The same with a membership part, conditionally on the covariates: each
+// case keeps its covariate profile and the raters that rated it, and is
+// given a class by its profile's class probabilities. The rows are the
+// replicate's (pattern, profile) pairs, the profiles and their centre the
+// model's own.
+CovariateRows simulate_covariate_rows(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
+                                      uint64_t seed, uint64_t index);
 
 }  // namespace vornfit

@@ -36,17 +36,6 @@ int thread_cap(int threads) {
 // free parameters at all.
 constexpr double kConstant = 1e-12;
 
-// A step for parameter K: relative to its size, and for a class weight to
-// the weights' sum, never crossing 0.
-double step_for(const RatingModel& m, const std::vector<double>& parm, int K) {
-  const double v = parm[static_cast<size_t>(K - 1)];
-  if (m.block_of(K) == Block::weight) {
-    double S = 0;
-    for (int c = 1; c <= m.NCLASS; ++c) S += parm[static_cast<size_t>(m.weights() + c - 1)];
-    return std::fmin(kRelativeStep * S, v / 2);
-  }
-  return kRelativeStep * std::fmax(1.0, std::fabs(v));
-}
 
 // Central differences of f (a vector function of PARM) along each parameter:
 // column q is d f / d PARM(parameters[q]).
@@ -63,7 +52,7 @@ Eigen::MatrixXd central_differences(const RatingModel& m, const std::vector<doub
   auto columns = [&] {
     for (size_t q = next++; q < parameters.size(); q = next++) {
       const int K = parameters[q];
-      const double h = step_for(m, parm, K);
+      const double h = difference_step(m, parm, K);
       std::vector<double> up = parm, down = parm;
       up[static_cast<size_t>(K - 1)] += h;
       down[static_cast<size_t>(K - 1)] -= h;
@@ -101,6 +90,16 @@ QuantityErrors none(size_t n, const std::string& why) {
 }
 
 }  // namespace
+
+double difference_step(const RatingModel& m, const std::vector<double>& parm, int K) {
+  const double v = parm[static_cast<size_t>(K - 1)];
+  if (K <= m.NPARM && m.block_of(K) == Block::weight) {
+    double S = 0;
+    for (int c = 1; c <= m.NCLASS; ++c) S += parm[static_cast<size_t>(m.weights() + c - 1)];
+    return std::fmin(kRelativeStep * S, v / 2);
+  }
+  return kRelativeStep * std::fmax(1.0, std::fabs(v));
+}
 
 std::vector<int> informative_parameters(const RatingModel& m, const FitCheck& check) {
   std::vector<int> free;

@@ -76,4 +76,9 @@ inline constexpr const char* kNotIdentified = "not identified";
 // The relative step of the central differences for a parameter of size 1.
 inline constexpr double kRelativeStep = 1e-5;
 
+// The step of the central differences for parameter K (from 1; beyond
+// NPARM a membership coefficient): relative to its size, and for a class
+// weight to the weights' sum, never crossing 0.
+double difference_step(const RatingModel& m, const std::vector<double>& parm, int K);
+
 }  // namespace vornfit

@@ -38,8 +38,8 @@ double log_independence_probability(const std::vector<std::vector<double>>& log_
 
 }  // namespace
 
-LikelihoodKernel::LikelihoodKernel(const RatingModel& m)
-    : m_(m), classes_(static_cast<size_t>(m.NCLASS)), cats_(static_cast<size_t>(m.NCAT)) {
+LikelihoodKernel::LikelihoodKernel(const RatingModel& m, const Membership* membership)
+    : m_(m), membership_(membership), classes_(static_cast<size_t>(m.NCLASS)), cats_(static_cast<size_t>(m.NCAT)) {
   const std::vector<std::vector<double>> log_share = log_rating_shares(m);
   first_.reserve(m.patterns.size() + 1);
   first_.push_back(0);
@@ -59,13 +59,35 @@ LikelihoodKernel::LikelihoodKernel(const RatingModel& m)
   direct_.assign(cells, 0.0);
   slope_.assign(raters * classes_ * (cats_ - 1), 0.0);
   u_.assign(slope_.size(), 0.0);
-  prob_.assign(classes_, 0.0);
+  const size_t profiles = membership ? membership->profiles.size() : 1;
+  if (membership) profile_ = membership->profile_of;
+  else profile_.assign(m.patterns.size(), 0);
+  prob_.assign(profiles * classes_, 0.0);
   q_.assign(classes_, 0.0);
-  class_count_.assign(classes_, 0.0);
+  class_count_.assign(profiles * classes_, 0.0);
   before_.assign(longest + 1, 0.0L);
   after_.assign(longest + 2, 0.0L);
   alpha_.assign(raters, 0.0);
   bias_.assign(raters, 0.0);
+}
+
+size_t LikelihoodKernel::parameters() const {
+  return static_cast<size_t>(m_.NPARM + (membership_ ? membership_->coefficients(m_.NCLASS) : 0));
+}
+
+void LikelihoodKernel::fill_memberships(const std::vector<double>& parm) {
+  const Membership& b = *membership_;
+  const double* w = parm.data() + m_.weights();
+  for (size_t p = 0; p < b.profiles.size(); ++p)
+    class_probabilities(b.form, classes_, w, parm.data() + m_.NPARM, b.profiles[p], prob_.data() + p * classes_);
+}
+
+void LikelihoodKernel::add_membership_slopes(const std::vector<double>& parm, std::vector<double>& gradient) const {
+  const Membership& b = *membership_;
+  const size_t W = static_cast<size_t>(m_.weights()), B = static_cast<size_t>(m_.NPARM);
+  for (size_t p = 0; p < b.profiles.size(); ++p)
+    add_membership_gradient(b.form, classes_, parm.data() + W, parm.data() + B, b.profiles[p], prob_.data() + p * classes_,
+                            class_count_.data() + p * classes_, gradient.data() + W, gradient.data() + B);
 }
 
 void LikelihoodKernel::fill_tables(const std::vector<double>& parm, bool with_slopes) {
@@ -73,7 +95,9 @@ void LikelihoodKernel::fill_tables(const std::vector<double>& parm, bool with_sl
   auto at = [&](int K) { return parm[static_cast<size_t>(K - 1)]; };
   weight_sum_ = 0;
   for (int c = 1; c <= m.NCLASS; ++c) weight_sum_ += at(m.weights() + c);
-  for (int c = 1; c <= m.NCLASS; ++c) prob_[static_cast<size_t>(c - 1)] = at(m.weights() + c) / weight_sum_;
+  if (membership_) fill_memberships(parm);
+  else
+    for (int c = 1; c <= m.NCLASS; ++c) prob_[static_cast<size_t>(c - 1)] = at(m.weights() + c) / weight_sum_;
   double B = 0;
   for (int i = 1; i <= m.NITEM; ++i) {
     alpha_[static_cast<size_t>(i - 1)] = at(m.errors() + m.alpha_of(i));
@@ -111,7 +135,8 @@ void LikelihoodKernel::fill_tables(const std::vector<double>& parm, bool with_sl
 
 double LikelihoodKernel::class_products(size_t k) {
   double* q = q_.data();
-  for (size_t c = 0; c < classes_; ++c) q[c] = prob_[c];
+  const double* prob = prior(k);
+  for (size_t c = 0; c < classes_; ++c) q[c] = prob[c];
   for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
     const double* p = p_.data() + cell_[e];
     for (size_t c = 0; c < classes_; ++c) q[c] *= p[c];
@@ -123,8 +148,9 @@ double LikelihoodKernel::class_products(size_t k) {
 
 double LikelihoodKernel::wide_log_probability(size_t k) {
   long double P = 0;
+  const double* prob = prior(k);
   for (size_t c = 0; c < classes_; ++c) {
-    long double Q = prob_[c];
+    long double Q = prob[c];
     for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) Q *= p_[cell_[e] + c];
     P += Q;
   }
@@ -133,9 +159,10 @@ double LikelihoodKernel::wide_log_probability(size_t k) {
 
 double LikelihoodKernel::add_by_products(size_t k, std::vector<double>& gradient) {
   const uint32_t from = first_[k], n = first_[k + 1] - from;
+  const double* prob = prior(k);
   long double P = 0;
   for (size_t c = 0; c < classes_; ++c) {
-    long double Q = prob_[c];
+    long double Q = prob[c];
     for (uint32_t e = 0; e < n; ++e) Q *= p_[cell_[from + e] + c];
     P += Q;
   }
@@ -148,8 +175,13 @@ double LikelihoodKernel::add_by_products(size_t k, std::vector<double>& gradient
     for (uint32_t e = 0; e < n; ++e) before_[e + 1] = before_[e] * p_[cell_[from + e] + c];
     after_[n] = 1;
     for (uint32_t e = n; e-- > 0;) after_[e] = after_[e + 1] * p_[cell_[from + e] + c];
-    const long double share = scale * prob_[c];
+    const long double share = scale * prob[c];
     for (uint32_t e = 0; e < n; ++e) direct_[cell_[from + e] + c] += static_cast<double>(share * before_[e] * after_[e + 1]);
+    if (membership_) {
+      // The case's posterior share of class c, to the membership's slope.
+      class_count_[profile_[k] * classes_ + c] += static_cast<double>(share * before_[n]);
+      continue;
+    }
     // d prob(c) / d weight(l) = ((c == l) - prob(c)) / S.
     const long double product = scale * before_[n] / weight_sum_;
     for (size_t l = 0; l < classes_; ++l)
@@ -174,7 +206,8 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
   double* count = count_.data();
   const uint32_t* cell = cell_.data();
   for (size_t k = 0; k < m.patterns.size(); ++k) {
-    for (size_t c = 0; c < C; ++c) q[c] = prob_[c];
+    const double* prob = prior(k);
+    for (size_t c = 0; c < C; ++c) q[c] = prob[c];
     // With many raters the products are carried by powers of 2 (exactly)
     // every kRescaleCells cells, their sum's exponent kept apart.
     int shift = 0;
@@ -219,7 +252,8 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
     LL += F * (std::log(P) + shift * std::numbers::ln2);
     counted += F;
     const double w = F / P;
-    for (size_t c = 0; c < C; ++c) class_count_[c] += q[c] *= w;
+    double* cases = class_count_.data() + profile_[k] * C;
+    for (size_t c = 0; c < C; ++c) cases[c] += q[c] *= w;
     for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
       double* n = count + cell[e];
       for (size_t c = 0; c < C; ++c) n[c] += q[c];
@@ -229,7 +263,7 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
 
 double LikelihoodKernel::value_and_gradient(const std::vector<double>& parm, std::vector<double>& gradient) {
   const RatingModel& m = m_;
-  gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
+  gradient.assign(parameters(), 0.0);
   fill_tables(parm, true);
   std::fill(count_.begin(), count_.end(), 0.0);
   std::fill(class_count_.begin(), class_count_.end(), 0.0);
@@ -242,12 +276,14 @@ double LikelihoodKernel::value_and_gradient(const std::vector<double>& parm, std
     default: count_patterns<0>(gradient, LL, counted, any_direct);
   }
   if (LL == -std::numeric_limits<double>::infinity()) {
-    gradient.assign(static_cast<size_t>(m.NPARM), 0.0);
+    gradient.assign(parameters(), 0.0);
     return LL;
   }
-  for (size_t l = 0; l < classes_; ++l)
-    gradient[static_cast<size_t>(m.weights()) + l] +=
-        ((prob_[l] > 0 ? class_count_[l] / prob_[l] : 0.0) - counted) / weight_sum_;
+  if (membership_) add_membership_slopes(parm, gradient);
+  else
+    for (size_t l = 0; l < classes_; ++l)
+      gradient[static_cast<size_t>(m.weights()) + l] +=
+          ((prob_[l] > 0 ? class_count_[l] / prob_[l] : 0.0) - counted) / weight_sum_;
 
   // d LL / d p for every cell, then through each threshold's ogive.
   const size_t thresholds = cats_ - 1;
@@ -494,6 +530,10 @@ Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<do
 }
 
 Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm) { return LikelihoodKernel(m).likelihood(parm); }
+
+double loglikelihood(const RatingModel& m, const Membership& membership, const std::vector<double>& parm) {
+  return LikelihoodKernel(m, &membership).likelihood(parm).LL;
+}
 
 double loglikelihood_and_gradient(const RatingModel& m, const std::vector<double>& parm, std::vector<double>& gradient) {
   return LikelihoodKernel(m).value_and_gradient(parm, gradient);

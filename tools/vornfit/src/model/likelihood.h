@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/membership.h"
 #include "model/rating_model.h"
 #include "run/engine.h"
 
@@ -53,11 +54,20 @@ struct Likelihood {
 // pattern whose class products leave the range a double holds with all its
 // digits (or are 0) gives instead F d P / P in long double by products of
 // the other raters, which divide no probability out.
+//
+// With a membership part each row of `m` (a pattern of one covariate
+// profile) has its profile's class probabilities, and the vector goes on
+// after the engine's NPARM with the membership coefficients; the posterior
+// cases of each profile and class carry the slope to the weights and the
+// coefficients.
 class LikelihoodKernel {
  public:
-  // `m` must outlive the kernel.
-  explicit LikelihoodKernel(const RatingModel& m);
+  // `m` and `membership` must outlive the kernel.
+  explicit LikelihoodKernel(const RatingModel& m, const Membership* membership = nullptr);
   const RatingModel& model() const { return m_; }
+  const Membership* membership() const { return membership_; }
+  // NPARM and the membership coefficients.
+  size_t parameters() const;
 
   // As loglikelihood_and_gradient.
   double value_and_gradient(const std::vector<double>& parm, std::vector<double>& gradient);
@@ -66,6 +76,9 @@ class LikelihoodKernel {
 
  private:
   void fill_tables(const std::vector<double>& parm, bool with_slopes);
+  void fill_memberships(const std::vector<double>& parm);
+  void add_membership_slopes(const std::vector<double>& parm, std::vector<double>& gradient) const;
+  const double* prior(size_t k) const { return prob_.data() + profile_[k] * classes_; }
   double class_products(size_t k);
   bool has_zero(size_t k, size_t c) const;
   template <size_t kClasses>
@@ -74,14 +87,17 @@ class LikelihoodKernel {
   double wide_log_probability(size_t k);
 
   const RatingModel& m_;
+  const Membership* membership_ = nullptr;
   size_t classes_ = 0, cats_ = 0;
+  std::vector<uint32_t> profile_;  // per row: its covariate profile (0 without a membership part)
   std::vector<uint32_t> cell_;    // per given rating: (rater, category) as an offset into the tables
   std::vector<uint32_t> first_;   // pattern k's cells: cell_[first_[k] .. first_[k + 1])
   std::vector<double> group_;     // cases of pattern k's missingness group
   std::vector<double> log_independence_;
   // Per evaluation: rating probabilities p and counts by (rater, category)
   // then class; per (rater, class, threshold) the ogive's slope dG / dz and
-  // the distance u; class probabilities, products and posterior weights.
+  // the distance u; class probabilities (per profile and class), products
+  // and posterior weights (the cases per profile and class).
   std::vector<double> p_, count_, direct_, slope_, u_, prob_, q_, class_count_;
   std::vector<long double> wide_q_, before_, after_;
   std::vector<double> alpha_, bias_;
@@ -89,6 +105,8 @@ class LikelihoodKernel {
 };
 
 Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm);
+// The LL of a model with a membership part at its whole vector.
+double loglikelihood(const RatingModel& m, const Membership& membership, const std::vector<double>& parm);
 
 // d LL / d PARM(K) at index K - 1. REQUIRES: every observed P above 0.
 std::vector<double> loglikelihood_gradient(const RatingModel& m, const std::vector<double>& parm);

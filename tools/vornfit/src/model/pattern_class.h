@@ -18,8 +18,9 @@ struct PatternClass {
 };
 
 // `order`: the engine class of each canonical class; `locations`: the
-// canonical locations in canonical order.
+// canonical locations in canonical order; `prior`: the case's own class
+// probabilities by engine class, when a membership part gives them.
 PatternClass classify_pattern(const RatingProbabilities& r, const int* pattern, const std::vector<int>& order,
-                              const std::vector<double>& locations);
+                              const std::vector<double>& locations, const double* prior = nullptr);
 
 }  // namespace vornfit

@@ -248,8 +248,8 @@ double RatingProbabilities::prob_partial(int c, int k) const {
 }
 
 template <class Real>
-Real RatingProbabilities::class_product(const int* pattern, int c) const {
-  Real Q = prob(c);
+Real RatingProbabilities::class_product(const int* pattern, int c, const double* prior) const {
+  Real Q = prior ? prior[c - 1] : prob(c);
   for (int i = 1; i <= m_.NITEM; ++i) Q *= factor(i, c, pattern[i - 1]);
   return Q;
 }
@@ -318,17 +318,18 @@ double RatingProbabilities::add_log_gradient(const int* pattern, double weight, 
   return log_of(wide);
 }
 
-std::vector<double> RatingProbabilities::posterior(const int* pattern, const std::vector<int>& order) const {
+std::vector<double> RatingProbabilities::posterior(const int* pattern, const std::vector<int>& order,
+                                                   const double* prior) const {
   std::vector<double> q;
   double P = 0;
-  for (int c : order) P += q.emplace_back(class_product<double>(pattern, c));
+  for (int c : order) P += q.emplace_back(class_product<double>(pattern, c, prior));
   if (P >= kLeastDirect) {
     for (double& v : q) v /= P;
     return q;
   }
   std::vector<long double> wide;
   long double W = 0;
-  for (int c : order) W += wide.emplace_back(class_product<long double>(pattern, c));
+  for (int c : order) W += wide.emplace_back(class_product<long double>(pattern, c, prior));
   for (size_t k = 0; k < q.size(); ++k) q[k] = W > 0 ? static_cast<double>(wide[k] / W) : 0.0;
   return q;
 }

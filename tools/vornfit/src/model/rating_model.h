@@ -154,8 +154,10 @@ class RatingProbabilities {
   // model rules the pattern out.
   double add_log_gradient(const int* pattern, double weight, std::vector<double>& row) const;
   // The posterior probability of each class of `order` given the pattern;
-  // every one 0 when the model rules the pattern out.
-  std::vector<double> posterior(const int* pattern, const std::vector<int>& order) const;
+  // every one 0 when the model rules the pattern out. `prior`: the class
+  // probabilities of this case (prior[c - 1] for class c) in place of
+  // prob(c), as a membership part gives them.
+  std::vector<double> posterior(const int* pattern, const std::vector<int>& order, const double* prior = nullptr) const;
 
  private:
   size_t index(int i, int c, int j) const {
@@ -166,7 +168,7 @@ class RatingProbabilities {
   void fill_rater(int i, const ModelPoint& x, bool with_partials);
   void add_partial(size_t first, int K, double d);
   template <class Real>
-  Real class_product(const int* pattern, int c) const;
+  Real class_product(const int* pattern, int c, const double* prior = nullptr) const;
   long double wide_probability(const int* pattern) const;
   template <class Real>
   void add_gradient(const int* pattern, Real scale, std::vector<double>& row) const;

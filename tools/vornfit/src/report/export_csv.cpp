@@ -113,7 +113,28 @@ json panel_rows(const json& panel) {
   return rows;
 }
 
+// Writes whole tables (name, text) into `dir`; returns the lines that list them.
+std::string write_tables(const std::map<std::string, std::string>& tables, const std::string& dir) {
+  std::string said;
+  for (const auto& [name, text] : tables) {
+    refuse_needed_file(path_in(dir, name));
+    said += "wrote " + path_in(dir, name) + "\n";
+  }
+  make_directory(dir);
+  write_files(dir, {tables.begin(), tables.end()});
+  return said;
+}
+
 }  // namespace
+
+std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir) {
+  std::map<std::string, std::string> tables;
+  tables["design.csv"] = table_of_values(j["design"]);
+  tables["fit.csv"] = table_of_values(j["fit"]);
+  for (const char* block : {"classes", "membership", "wald_tests", "cases"})
+    if (!j[block].empty()) tables[std::string(block) + ".csv"] = table_of_rows(j[block], raters);
+  return write_tables(tables, dir);
+}
 
 std::string export_csv(const FittedDirectory& m, const std::string& dir) {
   const json j = model_json(m);

@@ -9,6 +9,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "inference/fitted_directory.h"
 
@@ -16,5 +19,10 @@ namespace vornfit {
 
 // Writes the tables and returns the lines that list them.
 std::string export_csv(const FittedDirectory& m, const std::string& dir);
+
+// The tables of a model with covariates (membership_export.h): design.csv
+// and fit.csv (name, value), classes.csv, membership.csv, wald_tests.csv
+// and cases.csv.
+std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir);
 
 }  // namespace vornfit

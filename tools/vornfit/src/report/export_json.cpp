@@ -137,10 +137,11 @@ json bootstrap(const FittedDirectory& m) {
           {"degenerate", b.degenerate}, {"estimates", estimates}};
 }
 
-// The labels of a pattern's categories; null for a missing rating.
-json pattern_labels(const FittedDirectory& m, const std::vector<int>& pattern) {
+}  // namespace
+
+json pattern_labels(const Labels& l, const std::vector<int>& pattern) {
   json labels = json::array();
-  for (int j : pattern) labels.push_back(j > 0 ? json(m.labels.levels[static_cast<size_t>(j - 1)]) : json(nullptr));
+  for (int j : pattern) labels.push_back(j > 0 ? json(l.levels[static_cast<size_t>(j - 1)]) : json(nullptr));
   return labels;
 }
 
@@ -151,10 +152,12 @@ void add_classification(json& row, const PatternClass& pc) {
   row["posterior"] = pc.posterior;
 }
 
+namespace {
+
 json cells(const FittedDirectory& m, bool classification) {
   json rows = json::array();
   for (size_t k = 0; k < m.cells.size(); ++k) {
-    json row = {{"cell", k + 1}, {"pattern", pattern_labels(m, m.cells[k])}, {"observed", m.observed[k]}};
+    json row = {{"cell", k + 1}, {"pattern", pattern_labels(m.labels, m.cells[k])}, {"observed", m.observed[k]}};
     if (classification) {
       add_classification(row, m.classes[k]);
     } else {
@@ -201,7 +204,7 @@ nlohmann::ordered_json case_json(const FittedDirectory& m, const CaseRow& c, con
   json row = {{"line", c.line}};
   if (!m.labels.id.empty()) row["id"] = c.id;
   if (!m.labels.weights.empty()) row["weight"] = c.weight;
-  row["pattern"] = pattern_labels(m, c.pattern);
+  row["pattern"] = pattern_labels(m.labels, c.pattern);
   add_classification(row, pc);
   return row;
 }

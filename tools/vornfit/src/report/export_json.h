@@ -34,6 +34,10 @@ namespace vornfit {
 nlohmann::ordered_json model_json(const FittedDirectory& m);
 // The row of one case.
 nlohmann::ordered_json case_json(const FittedDirectory& m, const CaseRow& c, const PatternClass& pc);
+// A pattern by its labels, null for a missing rating.
+nlohmann::ordered_json pattern_labels(const Labels& l, const std::vector<int>& pattern);
+// A row's class, its probability, score and posterior.
+void add_classification(nlohmann::ordered_json& row, const PatternClass& pc);
 // Hands the document to `out` a piece at a time, so that its memory does
 // not grow with the cases. Every case is read and checked before the first
 // piece: throws ToolError for a damaged cases.csv, or an identifier that is

@@ -10,6 +10,7 @@ inline constexpr const char* kDataFile = "DATA";
 inline constexpr const char* kPatternFile = "patterns.csv";  // the data when vorn's DATA cannot hold them
 inline constexpr const char* kCaseFile = "cases.csv";
 inline constexpr const char* kLabelsFile = "labels.json";
+inline constexpr const char* kCovariateFile = "covariates.csv";  // with prepare --covariates
 // Stands while prepare renames its files into place: a directory that has
 // it was left half prepared, and is refused until prepare runs again.
 inline constexpr const char* kPrepareMarker = "prepare.partial";
@@ -30,7 +31,7 @@ inline constexpr const char* kTablesDirectory = "tables";
 
 // Every file above, which no output that a user names may replace.
 inline constexpr const char* kDirectoryFiles[] = {
-    kControlFile,  kDataFile,     kPatternFile, kCaseFile,      kLabelsFile,     kPrepareMarker,  kBestControlFile,
+    kControlFile,  kDataFile,     kPatternFile, kCaseFile,      kLabelsFile,     kCovariateFile,  kPrepareMarker,  kBestControlFile,
     kReportFile,   kStartFile,    kConsoleFile, kStartsTable,   kEstimateFile,   kFitRecord,      kBootstrapTable,
     kBootstrapJournal};
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/files.h"
+#include "base/number_text.h"
 #include "base/tool_error.h"
 #include "store/directory_files.h"
 
@@ -13,12 +14,6 @@ namespace vornfit {
 namespace {
 
 std::string record_line(const std::string& name, const std::string& bytes) { return sha256_hex(bytes) + "  " + name + "\n"; }
-
-std::string joined(const std::vector<std::string>& names, const std::string& separator) {
-  std::string s;
-  for (const std::string& n : names) s += (s.empty() ? "" : separator) + n;
-  return s;
-}
 
 }  // namespace
 
@@ -93,6 +88,14 @@ void check_fit_record(const std::string& dir) {
     if (line <= 2) continue;
     const size_t gap = entry.find("  ");
     const std::string name = gap == std::string::npos ? "" : entry.substr(gap + 2);
+    // The covariates are an input of the fit, as INPUT and the data are.
+    if (name == kCovariateFile) {
+      const std::optional<std::string> bytes = read_file_if_present(path_in(dir, name));
+      if (!bytes || record_line(name, *bytes) != entry + "\n")
+        throw ToolError(dir + ": the results of the fit are not of the " + kCovariateFile +
+                        " beside them, which changed after vornfit fit; run vornfit fit " + dir + " again");
+      continue;
+    }
     if (std::find(fit_result_files().begin(), fit_result_files().end(), name) == fit_result_files().end())
       throw ToolError(path_in(dir, kFitRecord) + ":" + std::to_string(line) +
                       ": not a record that vornfit fit wrote; run vornfit fit " + dir + " again");

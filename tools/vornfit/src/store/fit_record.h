@@ -29,13 +29,14 @@ std::vector<std::string> fit_results_to_remove(const std::string& dir, bool forc
 std::string fitted_data_name(const std::string& dir);
 
 // The record of a fit of these INPUT bytes and bytes of the data file, and
-// of the files it wrote (pairs of name and bytes).
+// of the files it wrote (pairs of name and bytes), among which a fit with
+// covariates gives the covariates.csv it read, an input as INPUT is.
 std::string fit_record_text(const std::string& input, const std::string& data_name, const std::string& data,
                             const std::vector<std::pair<std::string, std::string>>& results);
 
 // Throws ToolError when DIR was left half prepared (prepare.partial), when
-// it has no record, when its INPUT or data file is not the one recorded, or
-// when a result file is not the one recorded.
+// it has no record, when its INPUT, data file or covariates.csv is not the
+// one recorded, or when a result file is not the one recorded.
 void check_fit_record(const std::string& dir);
 
 // Throws ToolError when DIR was left half prepared: prepare was stopped

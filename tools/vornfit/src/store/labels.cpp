@@ -24,6 +24,7 @@ std::string labels_text(const Labels& l) {
   j["levels"] = l.levels;
   if (!l.id.empty()) j["id"] = l.id;
   if (!l.weights.empty()) j["weights"] = l.weights;
+  if (!l.membership.empty()) j["membership"] = l.membership;
   // A file name need not be UTF-8; its bytes that are not show as U+FFFD.
   return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -42,6 +43,7 @@ Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
     l.source = j.value("source", "");
     l.id = j.value("id", "");
     l.weights = j.value("weights", "");
+    l.membership = j.value("membership", "");
   } catch (const nlohmann::json::parse_error& e) {
     throw ToolError(path + ": not JSON (at byte " + std::to_string(e.byte) + "); run vornfit prepare again, or remove the file");
   } catch (const nlohmann::json::exception&) {

@@ -14,6 +14,7 @@ struct Labels {
   std::string source;  // the CSV file the ratings came from
   std::string id;       // the identifier column of cases.csv; empty: none
   std::string weights;  // its column of frequencies; empty: none
+  std::string membership{};  // the form of the covariates' membership (membership.h); empty: none
 };
 
 std::string labels_text(const Labels& l);

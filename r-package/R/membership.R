@@ -1,0 +1,131 @@
+# vorn() with a formula: class membership that follows covariates.
+
+vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogive, starts, seed, threads, method,
+                            levels, weights, membership, call) {
+  if (!is.null(weights)) stop_vorn("weights are not taken with covariates: give one row per case")
+  if (!is.data.frame(data)) stop_vorn("data must be a data frame with the raters' and the covariates' columns")
+  if (!is.numeric(classes) || length(classes) != 1 || is.na(classes) || classes != round(classes))
+    stop_vorn("classes must be a whole number")
+  left <- formula[[2]]
+  raters <- if (is.call(left) && identical(left[[1]], as.name("cbind"))) vapply(as.list(left)[-1], deparse, "") else deparse(left)
+  missing_columns <- setdiff(raters, names(data))
+  if (length(missing_columns) > 0) stop_vorn(sprintf("no column of data is named \"%s\"", missing_columns[1]))
+  right <- stats::delete.response(stats::terms(formula, data = data))
+  frame <- stats::model.frame(right, data, na.action = stats::na.pass)
+  x <- stats::model.matrix(right, frame)
+  x <- x[, colnames(x) != "(Intercept)", drop = FALSE]
+  if (ncol(x) == 0) stop_vorn("the formula names no covariate")
+  keep <- stats::complete.cases(x)
+  if (any(!keep)) message(sprintf("left out %d cases with a missing covariate", sum(!keep)))
+  design <- list(classes = as.integer(classes), thresholds = thresholds, equal_error = isTRUE(equal_error),
+                 logistic = ogive == "logistic")
+  options <- run_options(starts, seed, threads, method)
+  ratings <- rating_codes(data[keep, raters, drop = FALSE], NULL, levels, NULL, NULL)
+  fit <- engine(vorn_membership_fit_cpp(ratings$codes, ratings$raters, ratings$levels, x[keep, , drop = FALSE],
+                                        colnames(x), membership, design, options, progress_reporter()))
+  fit$terms <- as.data.frame(fit$terms, stringsAsFactors = FALSE)
+  fit$wald <- as.data.frame(fit$wald, stringsAsFactors = FALSE)
+  slopes <- fit$terms[!is.na(fit$terms$covariate), ]
+  dimnames(fit$vcov) <- list(slopes$term, slopes$term)
+  rows <- rownames(data)[keep]
+  classes_names <- paste0("class", seq_len(classes))
+  dimnames(fit$cases$prior) <- list(rows, classes_names)
+  dimnames(fit$cases$posterior) <- list(rows, classes_names)
+  structure(c(fit, list(design = design, ratings = ratings, options = options, call = call)), class = "vorn_membership")
+}
+
+#' A fit with covariates of class membership
+#'
+#' What [vorn()] gives for a formula of covariates: the coefficients of
+#' class membership with their standard errors and odds ratios from the
+#' observed information of the whole model, a Wald test per covariate,
+#' and each case's class probabilities and posterior by its own
+#' covariates. The intercepts are at the covariates' means.
+#'
+#' @param object,x A `vorn_membership` fit.
+#' @param type For `predict`: `"class"`, the modal class of each case;
+#'   `"posterior"`, its posterior probabilities; `"prior"`, its class
+#'   probabilities by its covariates alone.
+#' @param ... Not used.
+#' @return `coef`: the slopes, named by class and covariate; `vcov`: their
+#'   covariance; `summary`: the table of every intercept and slope with its
+#'   standard error, odds ratio and z, and the Wald tests.
+#' @references
+#' Dayton, C. M. and Macready, G. B. (1988). Concomitant-variable
+#' latent-class models. *Journal of the American Statistical Association*,
+#' 83, 173-178.
+#'
+#' Bolck, A., Croon, M. and Hagenaars, J. (2004). Estimating latent
+#' structure models with categorical variables: one-step versus three-step
+#' estimators. *Political Analysis*, 12, 3-27.
+#' @examples
+#' d <- carcinoma
+#' set.seed(1)
+#' d$age <- round(40 + 1.2 * (rowSums(d[LETTERS[1:7]]) - 7) + rnorm(nrow(d), 0, 8))
+#' fit <- vorn(cbind(A, B, C, D, E, F, G) ~ age, data = d, classes = 2, starts = 3, threads = 2)
+#' summary(fit)
+#' head(predict(fit, type = "posterior"))
+#' @name vorn_membership
+NULL
+
+#' @rdname vorn_membership
+#' @export
+coef.vorn_membership <- function(object, ...) {
+  slopes <- object$terms[!is.na(object$terms$covariate), ]
+  stats::setNames(slopes$estimate, slopes$term)
+}
+
+#' @rdname vorn_membership
+#' @export
+vcov.vorn_membership <- function(object, ...) object$vcov
+
+#' @rdname vorn_membership
+#' @export
+logLik.vorn_membership <- function(object, ...) structure(object$LL, df = object$parameters, nobs = object$N, class = "logLik")
+
+#' @rdname vorn_membership
+#' @export
+nobs.vorn_membership <- function(object, ...) object$N
+
+#' @rdname vorn_membership
+#' @export
+predict.vorn_membership <- function(object, type = c("class", "posterior", "prior"), ...) {
+  type <- match.arg(type)
+  switch(type,
+         class = stats::setNames(object$cases$class, rownames(object$cases$posterior)),
+         posterior = object$cases$posterior,
+         prior = object$cases$prior)
+}
+
+#' @rdname vorn_membership
+#' @export
+summary.vorn_membership <- function(object, ...) {
+  t <- object$terms
+  table <- data.frame(estimate = t$estimate, se = t$se, z = t$estimate / t$se,
+                      p = 2 * stats::pnorm(-abs(t$estimate / t$se)), odds_ratio = t$odds_ratio,
+                      odds_ratio_se = t$odds_ratio_se, row.names = t$term)
+  structure(list(fit = object, coefficients = table, wald = object$wald), class = "summary.vorn_membership")
+}
+
+#' @rdname vorn_membership
+#' @export
+print.vorn_membership <- function(x, ...) {
+  cat(sprintf("vorn fit: %s, %d classes, %s class membership on %s\n", x$model, x$design$classes, x$membership,
+              paste(x$covariates, collapse = ", ")))
+  cat(sprintf("LL %.2f, %d parameters, BIC %.2f, %g cases\n", x$LL, x$parameters, x$BIC, x$N))
+  print(coef(x))
+  invisible(x)
+}
+
+#' @rdname vorn_membership
+#' @export
+print.summary.vorn_membership <- function(x, ...) {
+  print(x$fit)
+  cat(sprintf("\nintercepts at the covariates' means (%s)\n",
+              paste(sprintf("%s %.4g", x$fit$covariates, x$fit$centre), collapse = ", ")))
+  print(x$coefficients, digits = 4)
+  cat("\nWald tests\n")
+  print(x$wald, digits = 4, row.names = FALSE)
+  if (nzchar(x$fit$no_standard_errors)) cat("no standard errors:", x$fit$no_standard_errors, "\n")
+  invisible(x)
+}

@@ -1,0 +1,64 @@
+# Cases of a known model: 6 binary raters, 2 classes, class 2's log odds
+# -0.3 + x1 - 0.8 x2.
+simulated_membership <- function(n, seed) {
+  set.seed(seed)
+  x1 <- round(rnorm(n), 1)
+  x2 <- factor(sample(c("a", "b"), n, replace = TRUE))
+  second <- runif(n) < plogis(-0.3 + x1 - 0.8 * (x2 == "b"))
+  low <- c(.2, .25, .15, .3, .1, .2)
+  high <- c(.8, .85, .75, .9, .7, .8)
+  ratings <- t(vapply(second, function(s) 1L + (runif(6) < if (s) high else low), integer(6)))
+  colnames(ratings) <- paste0("r", 1:6)
+  data.frame(ratings, x1 = x1, x2 = x2)
+}
+
+test_that("the formula's fit is flexmix's latent class regression of binary ratings", {
+  skip_if_not_installed("flexmix")
+  d <- simulated_membership(600, 4)
+  fit <- vorn(cbind(r1, r2, r3, r4, r5, r6) ~ x1 + x2, data = d, classes = 2, ogive = "logistic", starts = 4,
+              threads = 1)
+  y <- as.matrix(d[paste0("r", 1:6)]) - 1L
+  start <- ifelse(rowSums(y) > 3, 2L, 1L)
+  ref <- flexmix::flexmix(y ~ 1, data = d, k = 2, cluster = start, model = flexmix::FLXMCmvbinary(),
+                          concomitant = flexmix::FLXPmultinom(~ x1 + x2),
+                          control = list(tolerance = 1e-14, iter.max = 100000, minprior = 0))
+  expect_lt(abs(as.numeric(logLik(fit)) - ref@logLik), 1e-6)
+  slopes <- flexmix::parameters(ref, which = "concomitant")[-1, 2]
+  expect_lt(max(abs(coef(fit) - slopes)), 1e-4)
+  invisible(capture.output(errors <- flexmix::summary(flexmix::refit(ref), which = "concomitant")))
+  se <- errors@concomitant[[1]][-1, 2]
+  expect_equal(unname(sqrt(diag(vcov(fit)))), unname(se), tolerance = 0.01)
+})
+
+test_that("summary, coef and predict carry the membership, each case by its own covariates", {
+  d <- simulated_membership(300, 7)
+  d$x1[c(3, 9)] <- NA
+  expect_message(fit <- vorn(cbind(r1, r2, r3, r4) ~ x1 + x2, data = d, classes = 2, starts = 2, threads = 1),
+                 "left out 2 cases with a missing covariate")
+  expect_s3_class(fit, "vorn_membership")
+  expect_equal(names(coef(fit)), c("class 2 x1", "class 2 x2b"))
+  s <- summary(fit)
+  expect_equal(rownames(s$coefficients), c("class 2 intercept", "class 2 x1", "class 2 x2b"))
+  expect_equal(s$coefficients$odds_ratio[2:3], exp(unname(coef(fit))))
+  expect_equal(s$wald$df, c(1L, 1L))
+  expect_equal(s$wald$chi_square, unname(coef(fit)^2 / diag(vcov(fit))), tolerance = 1e-10)
+  posterior <- predict(fit, type = "posterior")
+  expect_equal(nrow(posterior), 298)
+  expect_equal(unname(rowSums(posterior)), rep(1, 298), tolerance = 1e-12)
+  prior <- predict(fit, type = "prior")
+  # The prior of each case is the logistic of its own linear predictor.
+  at_means <- s$coefficients$estimate[1]
+  kept <- d[-c(3, 9), ]
+  eta <- at_means + coef(fit)[1] * (kept$x1 - mean(kept$x1)) + coef(fit)[2] * ((kept$x2 == "b") - mean(kept$x2 == "b"))
+  expect_equal(unname(prior[, 2]), unname(plogis(eta)), tolerance = 1e-10)
+  expect_equal(unname(predict(fit)), unname(max.col(posterior)))
+})
+
+test_that("with 2 classes the ordinal membership is the multinomial one", {
+  d <- simulated_membership(300, 11)
+  multinomial <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1, data = d, classes = 2, starts = 2, threads = 1)
+  ordinal <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1, data = d, classes = 2, starts = 2, threads = 1,
+                  membership = "ordinal")
+  expect_lt(abs(as.numeric(logLik(ordinal)) - as.numeric(logLik(multinomial))), 1e-7)
+  expect_lt(max(abs(coef(ordinal) - coef(multinomial))), 1e-4)
+})

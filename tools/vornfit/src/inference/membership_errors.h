@@ -1,0 +1,39 @@
+// The observed information of a model with a membership part: the Hessian
+// of LL by central differences of its analytic gradient (the kernel's),
+// over the free parameters and the coefficients, taken on the directions
+// the model's exact invariances do not move (the weights' scale, the
+// continuum's origin and unit: identification.h), and inverted there. The
+// coefficients and the log odds of the classes at the mean covariates do
+// not move along the invariances, so their standard errors are those of
+// an identified parametrisation.
+#pragma once
+
+#include <Eigen/Dense>
+#include <string>
+#include <vector>
+
+#include "model/membership.h"
+#include "model/rating_model.h"
+
+namespace vornfit {
+
+struct MembershipInformation {
+  std::string unavailable;     // why there is none ("" when there is)
+  std::vector<int> free;       // parameter numbers (from 1) it is over: coefficients after NPARM
+  Eigen::MatrixXd covariance;  // over `free`, in their order
+};
+
+MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm);
+
+// The estimates the membership reports and their standard errors (NaN
+// where there is none): the intercepts, at the mean covariates (multinomial: ln
+// w_c / w_1 of classes 2..C; ordinal: theta_c of c = 1..C - 1), and the
+// coefficients in their order (multinomial: each class's of each
+// covariate, classes 2.. against class 1; ordinal: one per covariate).
+struct MembershipEstimates {
+  std::vector<double> intercept, intercept_se, coefficient, se;
+};
+MembershipEstimates membership_estimates(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
+                                         const MembershipInformation& info);
+
+}  // namespace vornfit

@@ -1,0 +1,150 @@
+#include "inference/membership_fit.h"
+
+#include <algorithm>
+#include <boost/math/special_functions/gamma.hpp>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "base/tool_error.h"
+#include "estimation/gradient_fit.h"
+#include "estimation/perturbation.h"
+#include "model/identification.h"
+#include "model/likelihood.h"
+
+namespace vornfit {
+namespace {
+
+// The covariates with a constant must have full column rank over the
+// profiles (a profile's repeats add no direction).
+void check_covariate_rank(const Membership& b) {
+  const Eigen::Index P = static_cast<Eigen::Index>(b.covariates()) + 1;
+  Eigen::MatrixXd X(static_cast<Eigen::Index>(b.profiles.size()), P);
+  for (size_t r = 0; r < b.profiles.size(); ++r) {
+    X(static_cast<Eigen::Index>(r), 0) = 1;
+    for (size_t j = 0; j < b.covariates(); ++j) X(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(j) + 1) = b.profiles[r][j];
+  }
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(X);
+  if (qr.rank() < P)
+    throw ToolError("--covariates: the covariates " + std::string(b.names.size() > 1 ? "are linearly dependent" : "are constant") +
+                    " over the cases (with the intercept), so their coefficients are not identified");
+}
+
+MembershipStart fit_start(const RatingModel& m, const Membership& b, const std::vector<double>& start, int number, int MAXEV) {
+  const auto begin = std::chrono::steady_clock::now();
+  GradientEstimate e = fit_by_gradient(m, start, MAXEV, &b);
+  MembershipStart s{number, std::move(e.parm), 0, e.converged, e.evaluations, 0};
+  s.LL = loglikelihood(m, b, s.parm);
+  s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  return s;
+}
+
+// One test per covariate: its coefficient of every class (multinomial) or
+// its one slope (ordinal).
+std::vector<WaldTest> wald_tests(const RatingModel& m, const Membership& b, const MembershipInformation& info,
+                                 const std::vector<double>& parm) {
+  std::vector<WaldTest> tests;
+  const size_t P = b.covariates();
+  const int per = b.form == MembershipForm::ordinal ? 1 : m.NCLASS - 1;
+  for (size_t j = 0; j < P; ++j) {
+    WaldTest t{b.names[j], std::numeric_limits<double>::quiet_NaN(), per, std::numeric_limits<double>::quiet_NaN()};
+    std::vector<Eigen::Index> at;
+    for (int c = 0; c < per; ++c) {
+      const int K = m.NPARM + 1 + c * static_cast<int>(P) + static_cast<int>(j);
+      const auto it = std::find(info.free.begin(), info.free.end(), K);
+      if (it != info.free.end()) at.push_back(it - info.free.begin());
+    }
+    if (info.unavailable.empty() && static_cast<int>(at.size()) == per) {
+      Eigen::VectorXd beta(per);
+      Eigen::MatrixXd V(per, per);
+      for (int r = 0; r < per; ++r) {
+        beta(r) = parm[static_cast<size_t>(info.free[static_cast<size_t>(at[static_cast<size_t>(r)])] - 1)];
+        for (int c = 0; c < per; ++c) V(r, c) = info.covariance(at[static_cast<size_t>(r)], at[static_cast<size_t>(c)]);
+      }
+      t.statistic = beta.dot(V.ldlt().solve(beta));
+      t.p = chi_square_upper(t.statistic, per);
+    }
+    tests.push_back(t);
+  }
+  return tests;
+}
+
+}  // namespace
+
+std::vector<double> classes_by_location(const RatingModel& m, const Membership& b, const std::vector<double>& parm) {
+  if (b.form == MembershipForm::ordinal) return parm;
+  const size_t C = static_cast<size_t>(m.NCLASS), P = b.covariates();
+  std::vector<size_t> order(C);
+  for (size_t c = 0; c < C; ++c) order[c] = c;
+  const double* location = parm.data() + m.locations();
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t z) { return location[a] < location[z]; });
+  std::vector<double> out = parm;
+  const double* beta = parm.data() + m.NPARM;
+  auto coefficient = [&](size_t c, size_t j) { return c == 0 ? 0.0 : beta[(c - 1) * P + j]; };
+  for (size_t k = 0; k < C; ++k) {
+    out[static_cast<size_t>(m.locations()) + k] = parm[static_cast<size_t>(m.locations()) + order[k]];
+    out[static_cast<size_t>(m.weights()) + k] = parm[static_cast<size_t>(m.weights()) + order[k]];
+    if (k > 0)
+      for (size_t j = 0; j < P; ++j)
+        out[static_cast<size_t>(m.NPARM) + (k - 1) * P + j] = coefficient(order[k], j) - coefficient(order[0], j);
+  }
+  return out;
+}
+
+double chi_square_upper(double x, int df) {
+  if (!(x > 0)) return 1;
+  return boost::math::gamma_q(df / 2.0, x / 2);
+}
+
+MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& rows, const FitOptions& options) {
+  const RatingModel m = model_of(prepared, rows.cases);
+  check_covariate_rank(rows.membership);
+  std::vector<MembershipStart> starts;
+  size_t winner = 0;
+  for (int k = 1; k <= options.starts; ++k) {
+    const std::vector<double> start = k == 1 ? prepared.start : perturbed_start(prepared, options.seed, k);
+    starts.push_back(fit_start(m, rows.membership, start, k, prepared.MAXEV));
+    MembershipStart& s = starts.back();
+    s.parm = classes_by_location(m, rows.membership, s.parm);
+    if (std::isfinite(s.LL) && !(s.LL <= starts[winner].LL)) winner = starts.size() - 1;
+  }
+  return analyse_membership(m, rows.membership, std::move(starts), winner);
+}
+
+MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<MembershipStart> starts, size_t winner) {
+  MembershipFit f{std::move(m), std::move(b), std::move(starts), winner, {}, {}, {}, {}};
+  const MembershipStart& best = f.best();
+  const std::vector<double> engine(best.parm.begin(), best.parm.begin() + f.model.NPARM);
+  const int parameters = model_dimension(f.model, engine) + f.membership.coefficients(f.model.NCLASS);
+  f.ic = information_criteria(f.model, best.LL, parameters);
+  f.info = membership_information(f.model, f.membership, best.parm);
+  f.estimates = membership_estimates(f.model, f.membership, best.parm, f.info);
+  f.wald = wald_tests(f.model, f.membership, f.info, best.parm);
+  return f;
+}
+
+std::vector<CaseMembership> classify_by_covariates(const MembershipFit& f, const std::vector<std::vector<int>>& patterns,
+                                                   const std::vector<std::vector<double>>& covariates) {
+  const RatingModel& m = f.model;
+  const Membership& b = f.membership;
+  const std::vector<double>& parm = f.best().parm;
+  const RatingProbabilities r(m, parm, false);
+  std::vector<int> order;
+  std::vector<double> locations;
+  for (int c = 1; c <= m.NCLASS; ++c) {
+    order.push_back(c);
+    locations.push_back(parm[static_cast<size_t>(m.locations() + c - 1)]);
+  }
+  std::vector<CaseMembership> cases;
+  std::vector<double> x(b.covariates());
+  for (size_t n = 0; n < patterns.size(); ++n) {
+    for (size_t j = 0; j < x.size(); ++j) x[j] = covariates[n][j] - b.centre[j];
+    CaseMembership c{std::vector<double>(static_cast<size_t>(m.NCLASS)), {}};
+    class_probabilities(b.form, c.prior.size(), parm.data() + m.weights(), parm.data() + m.NPARM, x, c.prior.data());
+    c.cls = classify_pattern(r, patterns[n].data(), order, locations, c.prior.data());
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+}  // namespace vornfit
