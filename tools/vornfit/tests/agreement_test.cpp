@@ -239,8 +239,16 @@ TEST(PanelDesign, SimulatesWithinItsErrorWherePatternsAreTooMany) {
 
 TEST(PanelDesign, LargePanelsAreSampledAndStayWithinTheirLimit) {
   const TestModel t = test_model(40, 2, {-0.5, 0.5}, {0.4, 0.6}, 0.3, 0.01);
-  const PanelDesign d = panel_design(class_points(t.m, t.parm, {1, 2}));
+  const LatentPoints x = class_points(t.m, t.parm, {1, 2});
+  const PanelDesign d = panel_design(x);
   ASSERT_EQ(d.rows.size(), static_cast<size_t>(kMostPanelRaters));
+  // The random orders taken on several threads are the same orders.
+  const PanelDesign threaded = panel_design(x, {}, 4);
+  for (size_t k = 0; k < d.rows.size(); ++k) {
+    EXPECT_EQ(threaded.rows[k].best, d.rows[k].best);
+    EXPECT_EQ(threaded.rows[k].average, d.rows[k].average);
+    EXPECT_EQ(threaded.rows[k].best_raters, d.rows[k].best_raters);
+  }
   EXPECT_TRUE(d.rows[0].every_subset);
   EXPECT_FALSE(d.rows[1].every_subset);  // 780 pairs
   EXPECT_EQ(d.rows[1].subsets, kSampledOrders);

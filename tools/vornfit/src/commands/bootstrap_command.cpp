@@ -96,7 +96,7 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   check_bootstrap_options(o);
   check_writable(path_in(dir, kBootstrapTable));
   if (has_covariates(dir)) return bootstrap_membership_directory(dir, o);
-  const FittedDirectory f = load_fitted_directory(dir);
+  const FittedDirectory f = load_fitted_directory(dir, "", WithAgreement::no);
   const std::string fit = fit_identity(dir);  // of the fit the replicates are drawn from
   const long cases = std::lround(f.model.N);  // as the replicates have them
 

@@ -1,40 +1,12 @@
 #include "inference/agreement.h"
 
-#include <cstdint>
-#include <map>
+#include <algorithm>
+
+#include "inference/pair_tables.h"
 
 namespace vornfit {
 
-namespace {
-
-// The patterns' ratings rater by rater, each rater's in one run, so that
-// the tables of many pairs read memory in order.
-class RatingColumns {
- public:
-  explicit RatingColumns(const RatingModel& m) : m_(m), P_(m.patterns.size()) {
-    columns_.resize(static_cast<size_t>(m.NITEM) * P_);
-    for (size_t p = 0; p < P_; ++p)
-      for (size_t i = 0; i < static_cast<size_t>(m.NITEM); ++i) columns_[i * P_ + p] = static_cast<uint8_t>(m.patterns[p][i]);
-  }
-  std::vector<double> table(int a, int b) const {
-    const size_t J = static_cast<size_t>(m_.NCAT);
-    std::vector<double> t(J * J, 0.0);
-    const uint8_t* x = &columns_[static_cast<size_t>(a - 1) * P_];
-    const uint8_t* y = &columns_[static_cast<size_t>(b - 1) * P_];
-    for (size_t p = 0; p < P_; ++p)
-      if (x[p] > 0 && y[p] > 0) t[static_cast<size_t>(x[p] - 1) * J + static_cast<size_t>(y[p] - 1)] += m_.freq[p];
-    return t;
-  }
-
- private:
-  const RatingModel& m_;
-  size_t P_;
-  std::vector<uint8_t> columns_;
-};
-
-}  // namespace
-
-std::vector<double> observed_pair_table(const RatingModel& m, int a, int b) { return RatingColumns(m).table(a, b); }
+std::vector<double> observed_pair_table(const RatingModel& m, int a, int b) { return PairTables(m).table(a, b); }
 
 namespace {
 
@@ -71,41 +43,40 @@ FleissSums observed_sums(const RatingModel& m) {
 }
 
 // The model's expectation of the same sums for the raters of each case:
-// P(a and b agree) and P(a in j) in place of what the case shows.
+// P(a and b agree) and P(a in j) in place of what the case shows. The
+// agreement of a case's pairs in closed form over the latent points:
+//   sum_{a < b in S} P(a, b agree) = sum_t w_t sum_j (s_tj^2 - q_tj) / 2,
+// s_tj and q_tj the sums over S of p(a, t, j) and of its square.
 FleissSums implied_sums(const RatingModel& m, const LatentPoints& x) {
-  const size_t n = static_cast<size_t>(m.NITEM), J = static_cast<size_t>(m.NCAT);
-  std::vector<double> agree(n * n, 0.0);
+  const size_t n = static_cast<size_t>(m.NITEM), J = static_cast<size_t>(m.NCAT), T = static_cast<size_t>(x.points());
   std::vector<std::vector<double>> margin;
   for (int a = 1; a <= m.NITEM; ++a) margin.push_back(implied_margin(x, a));
-  // The cases by the raters they have: most often one set, all of them.
-  std::map<std::vector<bool>, double> sets;
-  for (size_t p = 0; p < m.patterns.size(); ++p) {
-    std::vector<bool> given(n);
-    for (size_t i = 0; i < n; ++i) given[i] = m.patterns[p][i] > 0;
-    sets[given] += m.freq[p];
-  }
   FleissSums s{0, 0, 0, std::vector<double>(J, 0.0)};
-  for (const auto& [given, F] : sets) {
-    std::vector<int> raters;
-    for (size_t i = 0; i < n; ++i)
-      if (given[i]) raters.push_back(static_cast<int>(i + 1));
-    const double k = static_cast<double>(raters.size());
+  std::vector<double> sum(T * J), squares(T * J), category(J);
+  for (size_t p = 0; p < m.patterns.size(); ++p) {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    std::fill(squares.begin(), squares.end(), 0.0);
+    std::fill(category.begin(), category.end(), 0.0);
+    double k = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (m.patterns[p][i] <= 0) continue;
+      ++k;
+      const double* pi = &x.prob[x.index(static_cast<int>(i + 1), 0, 1)];
+      for (size_t tj = 0; tj < T * J; ++tj) sum[tj] += pi[tj], squares[tj] += pi[tj] * pi[tj];
+      for (size_t j = 0; j < J; ++j) category[j] += margin[i][j];
+    }
     if (k < 2) continue;
     double agreement = 0;
-    for (size_t u = 0; u < raters.size(); ++u)
-      for (size_t v = u + 1; v < raters.size(); ++v) {
-        double& A = agree[static_cast<size_t>(raters[u] - 1) * n + static_cast<size_t>(raters[v] - 1)];
-        if (A == 0) {
-          const std::vector<double> t = implied_pair_table(x, raters[u], raters[v]);
-          for (size_t j = 0; j < J; ++j) A += t[j * J + j];
-        }
-        agreement += A;
-      }
+    for (size_t t = 0; t < T; ++t) {
+      double a = 0;
+      for (size_t j = 0; j < J; ++j) a += sum[t * J + j] * sum[t * J + j] - squares[t * J + j];
+      agreement += x.weight[t] * a / 2;
+    }
+    const double F = m.freq[p];
     s.cases += F;
     s.agreement += F * 2 * agreement / (k * (k - 1));
     s.ratings += F * k;
-    for (int a : raters)
-      for (size_t j = 0; j < J; ++j) s.category[j] += F * margin[static_cast<size_t>(a - 1)][j];
+    for (size_t j = 0; j < J; ++j) s.category[j] += F * category[j];
   }
   return s;
 }
@@ -116,7 +87,7 @@ double fleiss_kappa(const RatingModel& m) { return observed_sums(m).kappa(); }
 
 RaterAgreement rater_agreement(const RatingModel& m, const LatentPoints& x) {
   RaterAgreement r;
-  const RatingColumns columns(m);
+  const PairTables columns(m);
   for (int a = 1; a <= m.NITEM; ++a)
     for (int b = a + 1; b <= m.NITEM; ++b) {
       const std::vector<double> observed = columns.table(a, b);

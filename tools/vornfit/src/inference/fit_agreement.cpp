@@ -9,13 +9,13 @@
 
 namespace vornfit {
 
-FitAgreement fit_agreement(const RatingModel& m, const LatentPoints& x, const std::vector<int>& chosen) {
-  return {rater_agreement(m, x), panel_design(x, chosen)};
+FitAgreement fit_agreement(const RatingModel& m, const LatentPoints& x, const std::vector<int>& chosen, int threads) {
+  return {rater_agreement(m, x), panel_design(x, chosen, threads)};
 }
 
 FitAgreement fit_agreement(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& order,
-                           const std::vector<int>& chosen) {
-  return fit_agreement(m, class_points(m, parm, order), chosen);
+                           const std::vector<int>& chosen, int threads) {
+  return fit_agreement(m, class_points(m, parm, order), chosen, threads);
 }
 
 std::vector<int> named_raters(const std::string& list, const std::vector<std::string>& raters, const std::string& option) {

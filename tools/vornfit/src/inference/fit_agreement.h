@@ -19,12 +19,14 @@ struct FitAgreement {
 
 // Over the latent points of any fitted model (a continuous latent
 // variable's quadrature nodes as well as classes), m its cases; `chosen`:
-// the raters (from 1) of the panel's chosen list, in order, or none.
-FitAgreement fit_agreement(const RatingModel& m, const LatentPoints& x, const std::vector<int>& chosen = {});
+// the raters (from 1) of the panel's chosen list, in order, or none;
+// `threads` for the panel design.
+FitAgreement fit_agreement(const RatingModel& m, const LatentPoints& x, const std::vector<int>& chosen = {},
+                           int threads = 1);
 // The classes of the fit at `parm`, `order` the engine class of each
 // canonical class.
 FitAgreement fit_agreement(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& order,
-                           const std::vector<int>& chosen = {});
+                           const std::vector<int>& chosen = {}, int threads = 1);
 
 // The raters of a list of names separated by commas, in its order; throws
 // ToolError naming `option` for a name that is no rater or one named twice.

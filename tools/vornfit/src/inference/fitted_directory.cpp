@@ -67,12 +67,12 @@ std::vector<double> canonical_parameters(const FittedDirectory& m) {
 }
 
 // What vornfit makes of the fit, the classification and the bootstrap.
-void finish_loading(FittedDirectory& m, const std::string& panel) {
+void finish_loading(FittedDirectory& m, const std::string& panel, WithAgreement agreement) {
   const std::string& dir = m.dir;
   m.labels = read_labels(dir, m.model.NITEM, m.model.NCAT);
   const std::vector<int> chosen = panel.empty() ? std::vector<int>{} : named_raters(panel, m.labels.raters, "--panel");
   m.fit = analyse_fit(m.model, m.parm, m.converged, 0, m.dimension);
-  m.agreement = fit_agreement(m.model, m.parm, m.fit.order, chosen);
+  if (agreement == WithAgreement::yes) m.agreement = fit_agreement(m.model, m.parm, m.fit.order, chosen);
   classify_cells(m);
   m.canonical = unpack(m.model, canonical_parameters(m));
   const std::string bootstrap_path = path_in(dir, kBootstrapTable);
@@ -146,7 +146,7 @@ std::string fit_identity(const std::string& dir) {
   return sha256_hex(hashes);
 }
 
-FittedDirectory load_fitted_directory(const std::string& dir, const std::string& panel) {
+FittedDirectory load_fitted_directory(const std::string& dir, const std::string& panel, WithAgreement agreement) {
   const std::string input_path = path_in(dir, kBestControlFile);
   const std::optional<std::string> input = read_file_if_present(input_path);
   if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
@@ -160,7 +160,7 @@ FittedDirectory load_fitted_directory(const std::string& dir, const std::string&
     load_gradient_fit(m, dir);
   else
     load_engine_fit(m, dir, *input);
-  finish_loading(m, panel);
+  finish_loading(m, panel, agreement);
   return m;
 }
 

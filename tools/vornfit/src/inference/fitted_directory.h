@@ -42,7 +42,7 @@ struct FittedDirectory {
   std::vector<double> parm;  // the final parameter vector, PARM(K) at index K - 1
   std::optional<int> dimension;  // the model's dimension as the fit found it (estimate.json)
   FitAnalysis fit;
-  FitAgreement agreement;  // with the panel of --panel, when it is given
+  FitAgreement agreement;  // with the panel of --panel, when it is given; empty when skipped
   // The canonical estimates, classes in canonical order, for the figures.
   ModelPoint canonical;
   // The stored cells: the engine's (a full table keeps its empty cells), or
@@ -87,7 +87,11 @@ std::string fit_identity(const std::string& dir);
 // of another fit (fit ran again since) is left out, and said so in
 // bootstrap_left_out. `panel`: the raters of the panel design's chosen
 // list, by name with commas between (named_raters, as --panel).
-FittedDirectory load_fitted_directory(const std::string& dir, const std::string& panel = "");
+// `agreement`: whether to compute the raters' agreement and the panel
+// design, which a command that only refits the model (bootstrap) skips.
+enum class WithAgreement { yes, no };
+FittedDirectory load_fitted_directory(const std::string& dir, const std::string& panel = "",
+                                      WithAgreement agreement = WithAgreement::yes);
 
 // Says on standard error, as a warning, why the directory's bootstrap.csv
 // was left out, if it was.

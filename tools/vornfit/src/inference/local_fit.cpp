@@ -2,37 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
-#include "base/design_limits.h"
+#include "inference/pair_tables.h"
 #include "model/pattern_class.h"
 
 namespace vornfit {
 
 std::vector<PairResidual> bivariate_residuals(const RatingModel& m, const std::vector<double>& parm) {
   const RatingProbabilities r(m, parm, false);
-  const size_t J = static_cast<size_t>(m.NCAT), n = m.patterns.size();
-  // Each rater's ratings of every pattern side by side (categories are at
-  // most kMostCategories), so that a pair of raters reads two short rows.
-  static_assert(kMostCategories <= UINT8_MAX);
-  std::vector<uint8_t> ratings(static_cast<size_t>(m.NITEM) * n);
-  for (size_t p = 0; p < n; ++p)
-    for (size_t i = 0; i < static_cast<size_t>(m.NITEM); ++i) ratings[i * n + p] = static_cast<uint8_t>(m.patterns[p][i]);
+  const PairTables tables(m);
+  const size_t J = static_cast<size_t>(m.NCAT);
   std::vector<PairResidual> pairs;
-  std::vector<double> observed(J * J);
   for (int a = 1; a <= m.NITEM; ++a)
     for (int b = a + 1; b <= m.NITEM; ++b) {
       // The cases that rated both.
-      std::fill(observed.begin(), observed.end(), 0.0);
+      const std::vector<double> observed = tables.table(a, b);
       double both = 0;
-      const uint8_t* xa = &ratings[static_cast<size_t>(a - 1) * n];
-      const uint8_t* xb = &ratings[static_cast<size_t>(b - 1) * n];
-      for (size_t p = 0; p < n; ++p) {
-        const int x = xa[p], y = xb[p];
-        if (x == 0 || y == 0) continue;
-        observed[static_cast<size_t>(x - 1) * J + static_cast<size_t>(y - 1)] += m.freq[p];
-        both += m.freq[p];
-      }
+      for (double v : observed) both += v;
       PairResidual pr{a, b, 0, (m.NCAT - 1) * (m.NCAT - 1)};
       for (int j = 1; j <= m.NCAT; ++j)
         for (int k = 1; k <= m.NCAT; ++k) {

@@ -1,10 +1,12 @@
 #include "inference/panel_design.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
 #include "base/draws.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 
@@ -45,24 +47,35 @@ const std::vector<uint8_t>& PanelAccuracy::cases() {
       if (u < (F += probability(v))) return v;
     return n - 1;
   };
-  cases_.reserve(static_cast<size_t>(kSimulatedCases) * static_cast<size_t>(x_.raters));
-  for (int d = 0; d < kSimulatedCases; ++d) {
+  const size_t D = static_cast<size_t>(kSimulatedCases);
+  cases_.resize(D * static_cast<size_t>(x_.raters));
+  for (size_t d = 0; d < D; ++d) {
     const int t = drawn([&](int v) { return x_.weight[static_cast<size_t>(v)]; }, x_.points());
     for (int i = 1; i <= x_.raters; ++i)
-      cases_.push_back(static_cast<uint8_t>(1 + drawn([&](int v) { return x_.p(i, t, v + 1); }, x_.categories)));
+      cases_[static_cast<size_t>(i - 1) * D + d] =
+          static_cast<uint8_t>(1 + drawn([&](int v) { return x_.p(i, t, v + 1); }, x_.categories));
   }
   return cases_;
 }
 
+const uint8_t* PanelAccuracy::ratings_of(int rater) {
+  return &cases()[static_cast<size_t>(rater - 1) * static_cast<size_t>(kSimulatedCases)];
+}
+
 void PanelAccuracy::multiply(std::vector<double>& products, int rater) {
-  const std::vector<uint8_t>& x = cases();
-  const size_t T = static_cast<size_t>(x_.points()), n = static_cast<size_t>(x_.raters);
+  const uint8_t* x = ratings_of(rater);
+  const size_t T = static_cast<size_t>(x_.points()), J = static_cast<size_t>(x_.categories);
+  // p(rater, t, j) at [(j - 1) * T + t], to read a case's row in order.
+  const double* p = &x_.prob[x_.index(rater, 0, 1)];
   for (size_t d = 0; d < static_cast<size_t>(kSimulatedCases); ++d) {
     double* row = &products[d * T];
-    const int j = x[d * n + static_cast<size_t>(rater - 1)];
-    for (size_t t = 0; t < T; ++t) row[t] *= x_.p(rater, static_cast<int>(t), j);
-    const double top = *std::max_element(row, row + T);
-    for (size_t t = 0; t < T; ++t) row[t] /= top;
+    const size_t j = x[d] - 1u;
+    double top = 0;
+    for (size_t t = 0; t < T; ++t) top = std::max(top, row[t] *= p[t * J + j]);
+    // The posteriors are ratios: a row is scaled back to its largest only
+    // once that has fallen far enough that the next rater could underflow it.
+    if (top < kRescaleBelow)
+      for (size_t t = 0; t < T; ++t) row[t] /= top;
   }
 }
 
@@ -114,15 +127,17 @@ std::vector<double> PanelAccuracy::prefixes(const std::vector<int>& order) {
 }
 
 double PanelAccuracy::with_rater(const std::vector<double>& products, int rater) {
-  const std::vector<uint8_t>& x = cases();
-  const size_t T = static_cast<size_t>(x_.points()), n = static_cast<size_t>(x_.raters);
+  const uint8_t* x = ratings_of(rater);
+  const size_t T = static_cast<size_t>(x_.points()), J = static_cast<size_t>(x_.categories);
+  const double* p = &x_.prob[x_.index(rater, 0, 1)];
   double a = 0;
   for (size_t d = 0; d < static_cast<size_t>(kSimulatedCases); ++d) {
-    const int j = x[d * n + static_cast<size_t>(rater - 1)];
+    const size_t j = x[d] - 1u;
+    const double* row = &products[d * T];
     double top = 0, sum = 0;
     for (size_t t = 0; t < T; ++t) {
-      const double v = products[d * T + t] * x_.p(rater, static_cast<int>(t), j);
-      top = std::fmax(top, v);
+      const double v = row[t] * p[t * J + j];
+      top = std::max(top, v);
       sum += v;
     }
     a += top / sum;
@@ -192,7 +207,10 @@ struct RandomOrder {
   std::vector<int> raters;
   std::vector<double> accuracy;
 };
-std::vector<RandomOrder> random_orders(PanelAccuracy& accuracy, int n, int K) {
+// The orders are drawn in turn, and their accuracies taken on `threads`
+// threads: the first on this one, which makes the simulated cases that the
+// others then only read.
+std::vector<RandomOrder> random_orders(PanelAccuracy& accuracy, int n, int K, int threads) {
   Draws draws({static_cast<uint32_t>(kPanelSeed), 1});
   std::vector<RandomOrder> out;
   for (int r = 0; r < kSampledOrders; ++r) {
@@ -200,8 +218,13 @@ std::vector<RandomOrder> random_orders(PanelAccuracy& accuracy, int n, int K) {
     std::iota(order.begin(), order.end(), 1);
     for (size_t l = order.size() - 1; l > 0; --l) std::swap(order[l], order[draws.below(l + 1)]);
     order.resize(static_cast<size_t>(K));
-    out.push_back({order, accuracy.prefixes(order)});
+    out.push_back({order, {}});
   }
+  out[0].accuracy = accuracy.prefixes(out[0].raters);
+  std::atomic<size_t> next{1};
+  run_on_threads(threads, [&] {
+    for (size_t r; (r = next++) < out.size();) out[r].accuracy = accuracy.prefixes(out[r].raters);
+  });
   return out;
 }
 
@@ -221,7 +244,7 @@ void add_best(PanelAccuracy& accuracy, const std::vector<RandomOrder>& sampled, 
 
 }  // namespace
 
-PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen) {
+PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen, int threads) {
   PanelAccuracy accuracy(x);
   const int n = x.raters, K = std::min(n, kMostPanelRaters);
   PanelDesign d;
@@ -237,7 +260,7 @@ PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen) 
     if (row.subsets <= kMostSubsets) {
       search_every_subset(accuracy, n, row);
     } else {
-      if (sampled.empty()) sampled = random_orders(accuracy, n, K);
+      if (sampled.empty()) sampled = random_orders(accuracy, n, K, threads);
       for (const RandomOrder& o : sampled) row.average += o.accuracy[static_cast<size_t>(k - 1)] / kSampledOrders;
       row.subsets = kSampledOrders;
       add_best(accuracy, sampled, best, row);

@@ -36,6 +36,7 @@ inline constexpr uint64_t kPanelSeed = 20260101;
 inline constexpr double kMostSubsets = 500;
 inline constexpr int kSampledOrders = 200;
 inline constexpr int kMostPanelRaters = 30;
+inline constexpr double kRescaleBelow = 1e-8;
 
 struct PanelRow {
   int k = 0;
@@ -60,6 +61,7 @@ class PanelAccuracy {
  public:
   explicit PanelAccuracy(const LatentPoints& x) : x_(x) {}
   bool exact(size_t k) const;
+  // prefixes() may run on several threads at once once it has run on one.
   double operator()(const std::vector<int>& raters);
   // The accuracy of the first k raters of `order`, k = 1 .. order.size().
   std::vector<double> prefixes(const std::vector<int>& order);
@@ -70,8 +72,10 @@ class PanelAccuracy {
  private:
   double listed(const std::vector<int>& raters) const;
   const std::vector<uint8_t>& cases();
+  // The simulated cases' ratings by `rater`, case by case.
+  const uint8_t* ratings_of(int rater);
   // The largest posterior of every simulated case from its products, which
-  // are scaled to their largest so that no product underflows.
+  // are scaled to their largest before they could underflow.
   static double mean_largest(const std::vector<double>& products, int points);
   void multiply(std::vector<double>& products, int rater);
   // The mean largest posterior of the simulated cases with `rater`'s
@@ -79,11 +83,12 @@ class PanelAccuracy {
   double with_rater(const std::vector<double>& products, int rater);
 
   const LatentPoints& x_;
-  std::vector<uint8_t> cases_;  // category of every rater, case by case; made when first needed
+  std::vector<uint8_t> cases_;  // category of every case, rater by rater; made when first needed
 };
 
-// `chosen`: raters from 1, in order (may be empty).
-PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen = {});
+// `chosen`: raters from 1, in order (may be empty); the random orders'
+// accuracies on `threads` threads, which leave the result as it is.
+PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen = {}, int threads = 1);
 
 // The least k whose best (or average) accuracy reaches `target`; 0 when none
 // in the table does.
