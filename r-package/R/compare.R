@@ -23,6 +23,12 @@
 #'   `"identical"`.
 #' @param equal_error `FALSE`, `TRUE` or both.
 #' @param ogive Any of `"normal"` and `"logistic"`.
+#' @param latent The latent structures: any of `"classes"` and `"trait"`.
+#'   With `"trait"` the latent trait model (a standard normal continuum,
+#'   integrated by the trapezoid rule on 451 nodes) of each threshold model,
+#'   measurement error and ogive of the grid is fitted beside the classes
+#'   and ranked with them; for two raters with equal error it is the
+#'   polychoric correlation model (Olsson, 1979).
 #' @param blrt Bootstrap replicates of the BLRT; 0 for none.
 #' @param blrt_starts Fits per hypothesis and replicate of the BLRT.
 #' @param levels,weights As for [vorn()]: the category labels in order, and
@@ -34,7 +40,7 @@
 #'   \item{thresholds}{`"per-rater"`, `"bias"` or `"identical"`;}
 #'   \item{equal_error}{one measurement error for all raters;}
 #'   \item{ogive}{`"normal"` or `"logistic"`;}
-#'   \item{classes}{the number of classes;}
+#'   \item{classes}{the number of classes, `NA` for a trait model;}
 #'   \item{LL}{the loglikelihood of the best fit;}
 #'   \item{parameters}{the identified parameters, the model's dimension;}
 #'   \item{df}{the degrees of freedom of G2;}
@@ -42,7 +48,7 @@
 #'     saturated model;}
 #'   \item{AIC, BIC, aBIC, CAIC}{the information criteria;}
 #'   \item{entropy_R2}{the entropy R2 of the classification (1 for one
-#'     class);}
+#'     class, `NA` for a trait model);}
 #'   \item{BLRT_p}{the BLRT p-value against one class fewer, `NA` when not
 #'     tested;}
 #'   \item{BLRT_replicates}{the replicates B of that test, `NA` when not
@@ -56,7 +62,8 @@
 #'   \item{converged}{whether the best fit converged;}
 #'   \item{best_start}{the start whose fit was kept;}
 #'   \item{tier}{the rank of the best fit's kind, by which rows are ranked
-#'     before BIC: 0 proper, 1 flagged, 2 not converged, 3 degenerate.}
+#'     before BIC: 0 proper, 1 flagged, 2 not converged, 3 degenerate;}
+#'   \item{latent}{`"classes"` or `"trait"`.}
 #'   }
 #'   Its attribute `bias_tests` is the likelihood-ratio test of rater bias
 #'   for each bias model of the grid whose model with identical thresholds
@@ -81,6 +88,9 @@
 #' a Monte Carlo simulation study. *Structural Equation Modeling*, 14,
 #' 535-569.
 #'
+#' Olsson, U. (1979). Maximum likelihood estimation of the polychoric
+#' correlation coefficient. *Psychometrika*, 44, 443-460.
+#'
 #' Schwarz, G. (1978). Estimating the dimension of a model. *The Annals of
 #' Statistics*, 6, 461-464.
 #'
@@ -92,8 +102,9 @@
 #' @export
 vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_error = FALSE, ogive = "normal",
                          columns = NULL, starts = 10, seed = 1, threads = NULL, method = c("lbfgs", "stepit"),
-                         blrt = 0, blrt_starts = 3, levels = NULL, weights = NULL) {
+                         blrt = 0, blrt_starts = 3, levels = NULL, weights = NULL, latent = "classes") {
   method <- match.arg(method)
+  latent <- match.arg(latent, c("classes", "trait"), several.ok = TRUE)
   thresholds <- match.arg(thresholds, c("per-rater", "bias", "identical"), several.ok = TRUE)
   ogive <- match.arg(ogive, c("normal", "logistic"), several.ok = TRUE)
   if (!is.logical(equal_error) || anyNA(equal_error)) stop_vorn("equal_error must be TRUE, FALSE or both")
@@ -101,7 +112,8 @@ vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_er
   options <- run_options(starts, seed, threads, method)
   tests <- list(replicates = whole_number(blrt, "blrt", 0), starts = whole_number(blrt_starts, "blrt_starts", 1))
   grid <- c(paste(classes, collapse = ","), paste(thresholds, collapse = ","),
-            paste(ifelse(equal_error, "equal", "free"), collapse = ","), paste(ogive, collapse = ","))
+            paste(ifelse(equal_error, "equal", "free"), collapse = ","), paste(ogive, collapse = ","),
+            paste(latent, collapse = ","))
   ratings <- rating_codes(data, columns, levels, weights)
   r <- engine(vorn_compare_cpp(case_codes(ratings), ratings$raters, ratings$levels, grid, options, tests,
                                progress_reporter()))

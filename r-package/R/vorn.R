@@ -57,6 +57,11 @@
 #'   case weights are not taken.
 #' @param id A column of `data` by name that identifies the rows: not
 #'   rated, and the names of what [predict.vorn()] gives for them.
+#' @param latent `"classes"`: the located latent class model; `"trait"`:
+#'   the latent trait model, a standard normal continuum in place of the
+#'   classes (`classes` is then not given), with the same threshold models,
+#'   measurement error and ogives, integrated by the trapezoid rule on 451
+#'   nodes; an object of class `vorn_trait` (see [coef.vorn_trait()]).
 #' @param starts The number of starts.
 #' @param seed The seed of the random restarts.
 #' @param threads The threads that fit the starts side by side; `NULL` for
@@ -98,11 +103,17 @@
 vorn <- function(data, classes, ..., thresholds = c("per-rater", "bias", "identical"), equal_error = FALSE,
                  ogive = c("normal", "logistic"), columns = NULL, starts = 10, seed = 1, threads = NULL,
                  method = c("lbfgs", "stepit"), levels = NULL, weights = NULL, id = NULL,
-                 membership = c("multinomial", "ordinal")) {
+                 membership = c("multinomial", "ordinal"), latent = c("classes", "trait")) {
   thresholds <- match.arg(thresholds)
   ogive <- match.arg(ogive)
   method <- match.arg(method)
   membership <- match.arg(membership)
+  latent <- match.arg(latent)
+  if (latent == "trait") {
+    if (!missing(classes)) stop_vorn("the trait model has no classes")
+    return(vorn_trait(data, thresholds, equal_error, ogive, columns, starts, seed, threads, levels, weights, id,
+                      match.call()))
+  }
   formula <- Filter(function(a) inherits(a, "formula"), list(...))
   if (length(formula) != length(list(...))) stop_vorn("vorn() takes one formula besides its named arguments")
   if (length(formula) > 1) stop_vorn("vorn() takes one formula")

@@ -19,17 +19,18 @@ vornfit::BlrtOptions blrt_options(const Rcpp::List& blrt, const RunOptions& o) {
 
 // One row per model, ranked as vornfit compare ranks them.
 Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
-  Rcpp::CharacterVector model, thresholds, ogive, blrt_failure, flags;
+  Rcpp::CharacterVector model, latent, thresholds, ogive, blrt_failure, flags;
   Rcpp::LogicalVector equal_error, converged;
   Rcpp::IntegerVector classes, parameters, best_start, tier, blrt_replicates;
   Rcpp::NumericVector LL, df, G2, X2, AIC, BIC, aBIC, CAIC, entropy, blrt_p;
   for (const vornfit::ComparedModel& r : rows) {
     const vornfit::FitAnalysis& f = r.fit;
     model.push_back(vornfit::model_name(r.model));
+    latent.push_back(r.model.trait ? "trait" : "classes");
     thresholds.push_back(vornfit::threshold_name(r.model.thresholds));
     equal_error.push_back(r.model.equal_error);
     ogive.push_back(r.model.logistic ? "logistic" : "normal");
-    classes.push_back(r.model.classes);
+    classes.push_back(r.model.trait ? NA_INTEGER : r.model.classes);
     LL.push_back(f.check.lik.LL);
     parameters.push_back(f.ic.parameters);
     df.push_back(f.ic.df);
@@ -39,7 +40,7 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
     BIC.push_back(f.ic.BIC);
     aBIC.push_back(f.ic.aBIC);
     CAIC.push_back(f.ic.CAIC);
-    entropy.push_back(f.quality.entropy_R2);
+    entropy.push_back(r.model.trait ? NA_REAL : f.quality.entropy_R2);
     blrt_p.push_back(r.blrt_p ? *r.blrt_p : NA_REAL);
     blrt_replicates.push_back(r.blrt_p ? r.blrt_replicates : NA_INTEGER);
     blrt_failure.push_back(r.blrt_failure);
@@ -54,7 +55,7 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
       {"classes", classes}, {"LL", LL}, {"parameters", parameters}, {"df", df}, {"G2", G2}, {"X2", X2},
       {"AIC", AIC}, {"BIC", BIC}, {"aBIC", aBIC}, {"CAIC", CAIC}, {"entropy_R2", entropy}, {"BLRT_p", blrt_p},
       {"BLRT_replicates", blrt_replicates}, {"BLRT_failure", blrt_failure}, {"flags", flags}, {"converged", converged},
-      {"best_start", best_start}, {"tier", tier}};
+      {"best_start", best_start}, {"tier", tier}, {"latent", latent}};
   Rcpp::List list(columns.size());
   Rcpp::CharacterVector names(columns.size());
   for (size_t k = 0; k < columns.size(); ++k) {
@@ -68,16 +69,18 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
 }  // namespace
 }  // namespace vornr
 
-// grid: the classes, threshold models, errors and ogives as vornfit
-// compare's options take them ("1,2,3", "per-rater,bias", "free", "normal").
+// grid: the classes, threshold models, errors, ogives and latent structures
+// as vornfit compare's options take them ("1,2,3", "per-rater,bias", "free",
+// "normal", "classes,trait").
 // [[Rcpp::export]]
 Rcpp::List vorn_compare_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector raters, Rcpp::CharacterVector levels,
                             Rcpp::CharacterVector grid, Rcpp::List options, Rcpp::List blrt, SEXP report) {
   const vornfit::RatingData d = vornr::rating_data(codes, raters, levels);
   const vornr::RunOptions o = vornr::run_options(options);
   vornfit::CompareOptions c;
-  c.grid = vornfit::parse_grid(Rcpp::as<std::string>(grid[0]), Rcpp::as<std::string>(grid[1]),
-                               Rcpp::as<std::string>(grid[2]), Rcpp::as<std::string>(grid[3]));
+  c.grid = vornfit::with_latent(vornfit::parse_grid(Rcpp::as<std::string>(grid[0]), Rcpp::as<std::string>(grid[1]),
+                                                   Rcpp::as<std::string>(grid[2]), Rcpp::as<std::string>(grid[3])),
+                                Rcpp::as<std::string>(grid[4]));
   c.fit = {o.starts, o.threads, o.seed, o.method};
   c.blrt = vornr::blrt_options(blrt, o);
   vornfit::Comparison result;

@@ -52,3 +52,36 @@ test_that("vorn_compare passes the engine's refusal of a grid on", {
   expect_s3_class(err, "vorn_error")
   expect_identical(conditionMessage(err), "--classes: 0 is not within 1 to 50")
 })
+
+test_that("vorn_compare ranks the trait model beside the classes; for two raters it is the polychoric model", {
+  pair <- raters[c("A", "B")]
+  table <- vorn_compare(pair, classes = 2, equal_error = TRUE, latent = c("classes", "trait"), starts = 3, threads = 2)
+  expect_identical(sort(table$latent), c("classes", "trait"))
+  trait <- table[table$latent == "trait", ]
+  expect_true(is.na(trait$classes))
+  # The polychoric correlation model by direct maximisation, Phi2 by
+  # Sheppard's integral: thresholds as a first one and log increments.
+  phi2 <- function(h, k, rho) {
+    if (h == -Inf || k == -Inf) return(0)
+    if (h == Inf) return(pnorm(k))
+    if (k == Inf) return(pnorm(h))
+    f <- function(t) exp(-(h^2 + k^2 - 2 * h * k * sin(t)) / (2 * cos(t)^2)) / (2 * pi)
+    pnorm(h) * pnorm(k) + integrate(f, 0, asin(rho), rel.tol = 1e-12, abs.tol = 0)$value
+  }
+  n <- table(factor(pair$A, 1:5), factor(pair$B, 1:5))
+  cuts <- function(y) c(-Inf, cumsum(c(y[1], exp(y[-1]))), Inf)
+  ll <- function(y) {
+    a <- cuts(y[1:4]); b <- cuts(y[5:8]); rho <- tanh(y[9]); s <- 0
+    for (i in 1:5) for (j in 1:5) if (n[i, j] > 0) {
+      p <- phi2(a[i + 1], b[j + 1], rho) - phi2(a[i], b[j + 1], rho) - phi2(a[i + 1], b[j], rho) + phi2(a[i], b[j], rho)
+      if (!(p > 0)) return(-1e10)  # a step of the search to a correlation that rounds to 1
+      s <- s + n[i, j] * log(p)
+    }
+    s
+  }
+  start <- function(x) { q <- qnorm(cumsum(table(factor(x, 1:5)))[1:4] / length(x)); c(q[1], log(diff(q))) }
+  best <- optim(c(start(pair$A), start(pair$B), atanh(0.5)), ll, method = "BFGS",
+                control = list(fnscale = -1, reltol = 1e-14, maxit = 1000))
+  expect_lt(abs(trait$LL - best$value), 1e-4)
+  expect_identical(trait$parameters, 9L)
+})

@@ -110,3 +110,24 @@ test_that("the stepit method refuses missing ratings with the engine's message",
   with_missing$A[1] <- NA
   expect_error(quick_fit(2, data = with_missing, method = "stepit"), class = "vorn_error")
 })
+
+test_that("vorn(latent = \"trait\") fits the trait model with its estimates and each case's trait score", {
+  fit <- vorn(raters, latent = "trait", thresholds = "bias", starts = 2, threads = 2)
+  expect_s3_class(fit, "vorn_trait")
+  table <- vorn_compare(raters, classes = 2, thresholds = "bias", latent = "trait", starts = 2, threads = 2)
+  expect_equal(fit$LL, table$LL)
+  expect_identical(fit$parameters, table$parameters)
+  e <- coef(fit)
+  expect_identical(nrow(e), 7L + 7L + 4L)  # alphas, biases (the last their negative sum), thresholds
+  expect_equal(sum(e$estimate[e$block == "biases"]), 0, tolerance = 1e-12)
+  expect_true(all(e$se[e$block == "measurement_error"] > 0))
+  score <- predict(fit, type = "both")
+  expect_identical(nrow(score), nrow(raters))
+  # The case of the lowest ratings scores below the case of the highest.
+  low <- which.min(rowSums(raters))
+  high <- which.max(rowSums(raters))
+  expect_lt(score$eap[low], score$eap[high])
+  expect_true(all(score$sd > 0 & score$sd < 1))
+  expect_output(print(summary(fit)), "latent trait model, bias thresholds")
+  expect_error(vorn(raters, 2, latent = "trait"), "the trait model has no classes")
+})

@@ -112,7 +112,7 @@ struct Commands {
   std::string membership = "multinomial", covariate;
   FitOptions fit;
   CompareOptions compare;
-  std::string classes = "1-4", compare_thresholds = "per-rater", errors = "free", ogives = "normal";
+  std::string classes = "1-4", compare_thresholds = "per-rater", errors = "free", ogives = "normal", latent = "classes";
   bool json = false, csv_tables = false;
   BootstrapOptions bootstrap;
 };
@@ -167,6 +167,7 @@ void define_compare(CLI::App& app, Commands& c) {
       ->capture_default_str();
   cmd->add_option("--errors", c.errors, "measurement error: free, equal or all")->capture_default_str();
   cmd->add_option("--ogives", c.ogives, "ogives: normal, logistic or all")->capture_default_str();
+  cmd->add_option("--latent", c.latent, "latent structures: classes, trait or all")->capture_default_str();
   cmd->add_option("-o,--output", c.compare.csv_path, "CSV file of the table")->capture_default_str();
   cmd->add_option("--plot", c.compare.plot_path, "HTML page of BIC against the number of classes for each model");
   cmd->add_option("--blrt", c.compare.blrt.replicates,
@@ -182,7 +183,7 @@ void define_compare(CLI::App& app, Commands& c) {
   cmd->callback([&c, cmd] {
     c.compare.membership = *parse_membership(c.membership);
     c.compare.csv_path_given = cmd->get_option("--output")->count() > 0;
-    c.compare.grid = parse_grid(c.classes, c.compare_thresholds, c.errors, c.ogives);
+    c.compare.grid = with_latent(parse_grid(c.classes, c.compare_thresholds, c.errors, c.ogives), c.latent);
     c.compare.fit.jobs = bounded_jobs(c.compare.fit.jobs);
     const ThreadBudget budget(budget_of(c.compare.fit.jobs));
     c.compare.blrt.jobs = c.compare.fit.jobs;

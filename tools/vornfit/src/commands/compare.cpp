@@ -15,6 +15,7 @@
 #include "commands/covariate_compare.h"
 #include "estimation/prepared_control.h"
 #include "inference/bias_test.h"
+#include "inference/trait_fit.h"
 #include "report/compare_plot.h"
 #include "store/outputs.h"
 
@@ -70,6 +71,9 @@ std::vector<T> parse_axis(const std::string& option, const std::string& text,
   return chosen;
 }
 
+// The classes column: their number, or "trait".
+std::string classes_text(const Model& m) { return m.trait ? "trait" : std::to_string(m.classes); }
+
 std::vector<ComparedModel> ranked(std::vector<ComparedModel> rows) {
   std::stable_sort(rows.begin(), rows.end(), [](const ComparedModel& a, const ComparedModel& b) {
     const int ta = a.fit.check.tier(), tb = b.fit.check.tier();
@@ -97,6 +101,24 @@ std::vector<Model> parse_grid(const std::string& classes, const std::string& thr
   return grid;
 }
 
+std::vector<Model> with_latent(const std::vector<Model>& grid, const std::string& latent) {
+  const std::vector<std::pair<bool, bool>> chosen =
+      parse_axis<std::pair<bool, bool>>("--latent", latent, {{"classes", {true, false}}, {"trait", {false, true}}});
+  const bool classes = std::any_of(chosen.begin(), chosen.end(), [](const auto& c) { return c.first; });
+  const bool trait = std::any_of(chosen.begin(), chosen.end(), [](const auto& c) { return c.second; });
+  std::vector<Model> out;
+  if (classes) out = grid;
+  if (!trait) return out;
+  for (const Model& m : grid) {
+    const Model t{0, m.thresholds, m.equal_error, m.logistic, true};
+    if (std::none_of(out.begin(), out.end(), [&](const Model& k) {
+          return k.trait && k.thresholds == t.thresholds && k.equal_error == t.equal_error && k.logistic == t.logistic;
+        }))
+      out.push_back(t);
+  }
+  return out;
+}
+
 std::string blrt_text(const ComparedModel& r) {
   return r.blrt_p ? bootstrap_p_text(*r.blrt_p, r.blrt_replicates) : "-";
 }
@@ -114,8 +136,8 @@ std::string comparison_table(const std::vector<ComparedModel>& rows) {
     const FitAnalysis& f = r.fit;
     char p[32] = "";
     if (blrt) std::snprintf(p, sizeof p, " %10s", blrt_text(r).c_str());
-    std::snprintf(line, sizeof line, "%-32s %7d %12s %10d %10s %12s %12s %12s %12s %12s %12s%s  %s\n",
-                  model_name(r.model).c_str(), r.model.classes, figure(f.check.lik.LL).c_str(), f.ic.parameters,
+    std::snprintf(line, sizeof line, "%-32s %7s %12s %10d %10s %12s %12s %12s %12s %12s %12s%s  %s\n",
+                  model_name(r.model).c_str(), classes_text(r.model).c_str(), figure(f.check.lik.LL).c_str(), f.ic.parameters,
                   count_text(f.ic.df).c_str(), figure(f.check.lik.G2).c_str(), figure(f.check.lik.X2).c_str(),
                   figure(f.ic.AIC).c_str(), figure(f.ic.BIC).c_str(), figure(f.ic.aBIC).c_str(),
                   figure(f.ic.CAIC).c_str(), p, flag_text(f.check.flags).c_str());
@@ -131,7 +153,7 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows) {
   for (const ComparedModel& r : ranked(rows)) {
     const FitAnalysis& f = r.fit;
     s += model_name(r.model) + "," + threshold_name(r.model.thresholds) + "," + (r.model.equal_error ? "yes" : "no") +
-         "," + (r.model.logistic ? "logistic" : "normal") + "," + std::to_string(r.model.classes) + "," +
+         "," + (r.model.logistic ? "logistic" : "normal") + "," + classes_text(r.model) + "," +
          shortest(f.check.lik.LL) + "," + std::to_string(f.ic.parameters) + "," + count_text(f.ic.df) + "," +
          shortest(f.check.lik.G2) + "," + shortest(f.check.lik.X2) + "," + shortest(f.ic.AIC) + "," +
          shortest(f.ic.BIC) + "," + shortest(f.ic.aBIC) + "," + shortest(f.ic.CAIC) + "," +
@@ -144,7 +166,7 @@ std::string comparison_csv(const std::vector<ComparedModel>& rows) {
 Model equivalent_model(const Model& m, int NCAT) {
   Model e = m;
   if (NCAT == 2 && e.thresholds == ThresholdModel::bias) e.thresholds = ThresholdModel::per_rater;
-  if (e.classes == 1 && e.thresholds == ThresholdModel::per_rater) e.equal_error = e.logistic = false;
+  if (!e.trait && e.classes == 1 && e.thresholds == ThresholdModel::per_rater) e.equal_error = e.logistic = false;
   return e;
 }
 
@@ -152,14 +174,16 @@ namespace {
 
 bool same_model(const Model& a, const Model& b) {
   return a.classes == b.classes && a.thresholds == b.thresholds && a.equal_error == b.equal_error &&
-         a.logistic == b.logistic;
+         a.logistic == b.logistic && a.trait == b.trait;
 }
 
 bool same_kind(const Model& a, const Model& b) {
-  return a.thresholds == b.thresholds && a.equal_error == b.equal_error && a.logistic == b.logistic;
+  return a.thresholds == b.thresholds && a.equal_error == b.equal_error && a.logistic == b.logistic && a.trait == b.trait;
 }
 
-std::string described(const Model& m) { return model_name(m) + " with " + counted(m.classes, "class", "classes"); }
+std::string described(const Model& m) {
+  return m.trait ? "the trait model " + model_name(m) : model_name(m) + " with " + counted(m.classes, "class", "classes");
+}
 
 // The grid without the models that are the same as one before them for the
 // data, each said in `notes`.
@@ -224,6 +248,7 @@ void add_blrt(std::vector<ComparedModel>& rows, size_t shown, const StartsRun& r
 
 std::string edge_warning(const std::vector<ComparedModel>& ranked_rows) {
   const Model& best = ranked_rows.front().model;
+  if (best.trait) return "";
   for (const ComparedModel& r : ranked_rows)
     if (same_kind(r.model, best) && r.model.classes > best.classes) return "";
   if (ranked_rows.size() < 2) return "";
@@ -253,6 +278,7 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
   size_t shown_fitted = 0;  // the rows of shown models come first
   for (size_t g = 0; g < grid.size(); ++g) {
     const Model& m = grid[g];
+    if (m.trait) continue;
     ControlFile c;
     try {
       c = prepared_control(m, d.table, d.data.KDATA, csv_path, "");
@@ -270,19 +296,30 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
     prepared.push_back(c);
     if (g < shown.size()) shown_fitted = fitted.size();
   }
-  if (shown_fitted == 0) throw ToolError("no model of the grid can be fitted:\n" + notes);
+  const bool traits = std::any_of(shown.begin(), shown.end(), [](const Model& m) { return m.trait; });
+  if (shown_fitted == 0 && !traits) throw ToolError("no model of the grid can be fitted:\n" + notes);
 
-  const StartsRun run = fit_all(jobs, {fit_data(d.table, d.data.KDATA)}, static_cast<int>(fitted.size()),
-                             {options.fit.jobs, options.fit.method, false}, progress);
-  refuse_failed_fits(run, "");
-  const std::vector<FitAnalysis> analysed = analyse_winners(run, options.fit.jobs);
   std::vector<ComparedModel> rows;
-  for (size_t g = 0; g < fitted.size(); ++g)
-    rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt, {}, 0});
-  const std::vector<ComparedModel> shown_rows(rows.begin(), rows.begin() + static_cast<long>(shown_fitted));
+  StartsRun run;
+  if (!fitted.empty()) {
+    run = fit_all(jobs, {fit_data(d.table, d.data.KDATA)}, static_cast<int>(fitted.size()),
+                  {options.fit.jobs, options.fit.method, false}, progress);
+    refuse_failed_fits(run, "");
+    const std::vector<FitAnalysis> analysed = analyse_winners(run, options.fit.jobs);
+    for (size_t g = 0; g < fitted.size(); ++g)
+      rows.push_back({fitted[g], run.results[static_cast<size_t>(run.winner[g])], analysed[g], std::nullopt, {}, 0});
+  }
+  // The traits' rows after every class fit's, which the BLRT takes by the
+  // run's numbers.
+  std::vector<ComparedModel> trait_rows;
+  for (const Model& m : shown)
+    if (m.trait) trait_rows.push_back(compared_trait(fit_trait(m, d.table, options.fit)));
+  std::vector<ComparedModel> shown_rows(rows.begin(), rows.begin() + static_cast<long>(shown_fitted));
+  shown_rows.insert(shown_rows.end(), trait_rows.begin(), trait_rows.end());
   if (grid_done) grid_done({ranked(shown_rows), notes});
   if (options.blrt.replicates > 0) add_blrt(rows, shown_fitted, run, prepared, options.blrt, progress, notes);
   rows.resize(shown_fitted);
+  rows.insert(rows.end(), trait_rows.begin(), trait_rows.end());
   return {ranked(rows), notes};
 }
 

@@ -22,6 +22,12 @@ namespace vornfit {
 std::vector<Model> parse_grid(const std::string& classes, const std::string& thresholds, const std::string& errors,
                               const std::string& ogives);
 
+// The grid with the latent structures of `latent`: "classes", "trait" or
+// both ("classes,trait" or "all"); a trait model for each threshold model,
+// measurement error and ogive of the grid, after the class models. Throws
+// ToolError naming --latent.
+std::vector<Model> with_latent(const std::vector<Model>& grid, const std::string& latent);
+
 struct CompareOptions {
   RatingOptions ratings;
   std::vector<Model> grid;

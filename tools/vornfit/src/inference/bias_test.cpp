@@ -29,9 +29,10 @@ std::string bias_test_lines(const std::vector<BiasTest>& tests) {
   std::string s;
   for (const BiasTest& t : tests) {
     char line[256];
-    std::snprintf(line, sizeof line, "bias test (LR, bias against identical thresholds): %s with %d %s: LR %.2f, df %d, p %.4g%s\n",
-                  model_name(t.bias).c_str(), t.bias.classes, t.bias.classes == 1 ? "class" : "classes", t.LR, t.df, t.p,
-                  t.flagged ? " (a fit is flagged)" : "");
+    const std::string latent = t.bias.trait ? "a latent trait"
+                               : std::to_string(t.bias.classes) + (t.bias.classes == 1 ? " class" : " classes");
+    std::snprintf(line, sizeof line, "bias test (LR, bias against identical thresholds): %s with %s: LR %.2f, df %d, p %.4g%s\n",
+                  model_name(t.bias).c_str(), latent.c_str(), t.LR, t.df, t.p, t.flagged ? " (a fit is flagged)" : "");
     s += line;
   }
   return s;

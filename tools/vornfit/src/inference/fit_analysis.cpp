@@ -60,6 +60,8 @@ std::vector<BoundaryEstimate> boundary_estimates(const RatingModel& m, const std
   return out;
 }
 
+}  // namespace
+
 // Two thresholds of a set kept equal at the edge of their order (a category
 // the rater never used): the directions that would part them, over
 // `parameters`.
@@ -82,7 +84,6 @@ Eigen::MatrixXd parted_thresholds(const RatingModel& m, const std::vector<double
   return D;
 }
 
-// Marks the standard errors that the fit's edges decide.
 void note_edges(FitAnalysis& f) {
   const bool boundary = f.check.has(kBoundary);
   for (ReportedEstimate& e : f.estimates) {
@@ -97,8 +98,6 @@ void note_edges(FitAnalysis& f) {
     }
   }
 }
-
-}  // namespace
 
 FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, bool converged, int threads,
                         std::optional<int> known_dimension) {

@@ -4,6 +4,7 @@
 // with its standard error beside the engine's raw value.
 #pragma once
 
+#include <Eigen/Dense>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,14 @@ inline constexpr double kWeakFactor = 100;
 // Lines on the classification quality and the largest bivariate residuals
 // (rater names from `raters`).
 std::string local_fit_lines(const FitAnalysis& f, const std::vector<std::string>& raters);
+
+// Two thresholds of a set kept equal at the edge of their order (a category
+// the rater never used): the directions that would part them, over
+// `parameters`, as identify() holds them.
+Eigen::MatrixXd parted_thresholds(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters);
+// Marks the standard errors that the fit's edges decide: none for a
+// parameter on a search limit, kAtBoundary, kWeakNote.
+void note_edges(FitAnalysis& f);
 
 // `threads`: at most this many (0: one per core) share each step;
 // `dimension`: the model's dimension when the fit's own analysis has

@@ -122,6 +122,10 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
   if (info.free.empty()) return info.unavailable = "no free parameter", info;
 
   const Eigen::MatrixXd H = observed_information(m, parm, info.free, threads);
+  return identified_inverse(std::move(info), H, id);
+}
+
+Information identified_inverse(Information info, const Eigen::MatrixXd& H, const Identification& id) {
   // On the identified directions C: Hr = C' H C, whose Cholesky factor L
   // judges it (by Higham's estimate of its reciprocal condition number in
   // the 1-norm) and inverts it: the covariance is C L^-T L^-1 C'.

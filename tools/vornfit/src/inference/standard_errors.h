@@ -47,6 +47,10 @@ struct Information {
 Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check, int threads = 0);
 Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check,
                         const Identification& id, int threads = 0);
+// `info` (its parameters and rank set) completed from the observed
+// information H over info.free: inverted on the identified directions of
+// `id`, or info.unavailable set when it is singular there.
+Information identified_inverse(Information info, const Eigen::MatrixXd& H, const Identification& id);
 // The parameters the information is over: not held fixed, not on a limit.
 std::vector<int> informative_parameters(const RatingModel& m, const FitCheck& check);
 

@@ -17,6 +17,9 @@ struct Model {
   ThresholdModel thresholds = ThresholdModel::per_rater;
   bool equal_error = false;
   bool logistic = false;
+  // The latent trait model of the same raters (trait_model.h): a normal
+  // continuum instead of classes, whose number is then 0.
+  bool trait = false;
 };
 
 // "per-rater", "bias", "identical".

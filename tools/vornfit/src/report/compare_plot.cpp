@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numbers>
 
 #include "base/number_text.h"
 #include "report/svg.h"
@@ -30,12 +31,24 @@ using Lines = std::map<std::string, std::vector<const ComparedModel*>>;
 Lines lines_of(const std::vector<ComparedModel>& rows) {
   Lines lines;
   for (const ComparedModel& r : rows)
-    if (std::isfinite(r.fit.ic.BIC)) lines[model_name(r.model)].push_back(&r);
+    if (std::isfinite(r.fit.ic.BIC) && !r.model.trait) lines[model_name(r.model)].push_back(&r);
   for (auto& [name, points] : lines)
     std::sort(points.begin(), points.end(),
               [](const ComparedModel* a, const ComparedModel* b) { return a->model.classes < b->model.classes; });
   return lines;
 }
+
+// The trait models with a finite BIC, in the rows' order.
+using Traits = std::vector<const ComparedModel*>;
+Traits traits_of(const std::vector<ComparedModel>& rows) {
+  Traits traits;
+  for (const ComparedModel& r : rows)
+    if (std::isfinite(r.fit.ic.BIC) && r.model.trait) traits.push_back(&r);
+  return traits;
+}
+// A trait model's line across the classes: long dashes, apart from the
+// reference's short ones.
+const std::string kTraitDash = "stroke-dasharray=\"10 4\"";
 
 struct Box {
   double x0, y0, x1, y1;
@@ -139,16 +152,18 @@ std::string point_title(const std::string& name, const ComparedModel& r) {
          "</title>";
 }
 
-std::string legend(const Lines& lines) {
+std::string legend(const Lines& lines, const Traits& traits) {
   std::string s;
   size_t k = 0;
-  for (const auto& [name, points] : lines) {
+  const auto entry = [&](const std::string& name, const std::string& dash) {
     const double y = kTop + 10 + 18.0 * static_cast<double>(k);
     const std::string c = colour(static_cast<int>(k));
-    s += line(kRight + 20, y, kRight + 40, y, "stroke=\"" + c + "\" class=\"curve\"");
+    s += line(kRight + 20, y, kRight + 40, y, "stroke=\"" + c + "\" class=\"curve\"" + dash);
     s += text(kRight + 46, y + 4, name, "class=\"tick\"");
     ++k;
-  }
+  };
+  for (const auto& [name, points] : lines) entry(name, "");
+  for (const ComparedModel* r : traits) entry(model_name(r->model) + " trait", " " + kTraitDash);
   return s;
 }
 
@@ -164,7 +179,7 @@ struct Figure {
   bool has_reference() const { return labelled && y.d0 < kVeryStrong && kVeryStrong < y.d1; }
 };
 
-std::string lines_figure(const Lines& lines, const Scale& x, const Figure& f) {
+std::string lines_figure(const Lines& lines, const Traits& traits, const Scale& x, const Figure& f) {
   const Box area{kLeft, kTop, kRight, kBottom};
   const Scale& y = f.y;
   std::string s = svg_open(f.id, kWidth, kHeight, f.label);
@@ -197,20 +212,31 @@ std::string lines_figure(const Lines& lines, const Scale& x, const Figure& f) {
       if (f.labelled && r->blrt_p) labels.push_back({cx, cy, p_label(*r), c});
     }
   }
+  for (const ComparedModel* r : traits) {
+    const std::string c = colour(static_cast<int>(k++));
+    const double cy = y(r->fit.ic.BIC - f.offset);
+    s += "<g clip-path=\"url(#" + f.id + "-area)\">" +
+         line(area.x0, cy, area.x1, cy, "stroke=\"" + c + "\" class=\"curve\" " + kTraitDash) + "<title>" +
+         escaped(model_name(r->model) + " trait: BIC " + fixed(r->fit.ic.BIC, 2) +
+                 (r->fit.check.proper() ? "" : ", flagged: " + flag_text(r->fit.check.flags))) +
+         "</title></g>\n";
+    segments.push_back({area.x0, cy, area.x1, cy});
+  }
   std::sort(labels.begin(), labels.end(),
             [](const Label& a, const Label& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   place_labels(labels, point_boxes, segments, area);
   for (const Label& l : labels) s += drawn_label(l);
   // A tick at each number of classes, or at round ones of many.
   const int ticks = std::min(10, static_cast<int>(std::lround(x.d1 - x.d0)));
-  return s + legend(lines) + bottom_axis(x, kBottom, "classes", ticks) + left_axis(y, kLeft, f.axis) + svg_close();
+  return s + legend(lines, traits) + bottom_axis(x, kBottom, "classes", ticks) + left_axis(y, kLeft, f.axis) + svg_close();
 }
 
 // The span of the differences from the lowest BIC: up to the largest of a
 // model with more than the grid's fewest classes, whose own differences are
 // the ones that matter, where there is one.
-double differences_span(const Lines& lines, double lowest, int fewest) {
+double differences_span(const Lines& lines, const Traits& traits, double lowest, int fewest) {
   double all = 0, beyond_fewest = 0;
+  for (const ComparedModel* r : traits) beyond_fewest = std::max(beyond_fewest, r->fit.ic.BIC - lowest);
   for (const auto& [name, points] : lines)
     for (const ComparedModel* r : points) {
       all = std::max(all, r->fit.ic.BIC - lowest);
@@ -221,7 +247,8 @@ double differences_span(const Lines& lines, double lowest, int fewest) {
 
 std::string bic_figures(const std::vector<ComparedModel>& rows) {
   const Lines lines = lines_of(rows);
-  if (lines.empty()) return "<p>No model of the grid has a finite BIC.</p>\n";
+  const Traits traits = traits_of(rows);
+  if (lines.empty() && traits.empty()) return "<p>No model of the grid has a finite BIC.</p>\n";
   double lo = HUGE_VAL, hi = -HUGE_VAL;
   int fewest = std::numeric_limits<int>::max(), most = 1;
   for (const auto& [name, points] : lines)
@@ -229,17 +256,21 @@ std::string bic_figures(const std::vector<ComparedModel>& rows) {
       lo = std::min(lo, r->fit.ic.BIC), hi = std::max(hi, r->fit.ic.BIC);
       fewest = std::min(fewest, r->model.classes), most = std::max(most, r->model.classes);
     }
+  for (const ComparedModel* r : traits) lo = std::min(lo, r->fit.ic.BIC), hi = std::max(hi, r->fit.ic.BIC);
+  if (lines.empty()) fewest = most = 1;  // traits alone: an axis of one class
   const Scale x{fewest - 0.5, most + 0.5, kLeft, kRight};
   const double pad = std::max(1.0, (hi - lo) * 0.08);
-  const double span = differences_span(lines, lo, fewest);
+  const double span = differences_span(lines, traits, lo, fewest);
   const Figure bic{"bic", "BIC against the number of classes for each model", "BIC",
                    {lo - pad, hi + pad, kBottom, kTop}, 0, false};
   const Figure differences{"bic-differences", "BIC less the lowest BIC against the number of classes",
                            "BIC \u2212 lowest BIC", {-span * 0.06, span * 1.06, kBottom, kTop}, lo, true};
-  return "<figure>\n" + lines_figure(lines, x, bic) +
+  return "<figure>\n" + lines_figure(lines, traits, x, bic) +
          "<figcaption>BIC of the best fit of each model against its number of classes (lower is better); an open "
-         "circle is a flagged fit.</figcaption>\n</figure>\n<figure>\n" +
-         lines_figure(lines, x, differences) + "<figcaption>The same as differences from the lowest BIC" +
+         "circle is a flagged fit." +
+         std::string(traits.empty() ? "" : " A line of long dashes is the BIC of a latent trait model.") +
+         "</figcaption>\n</figure>\n<figure>\n" +
+         lines_figure(lines, traits, x, differences) + "<figcaption>The same as differences from the lowest BIC" +
          (hi - lo > differences.y.d1
               ? ", on a scale that the models' fewest classes would squeeze: a triangle at the top is a point beyond it"
               : "") +
@@ -249,6 +280,64 @@ std::string bic_figures(const std::vector<ComparedModel>& rows) {
          ". p is the bootstrap likelihood-ratio test of one class fewer against the point's model, in its line's "
          "colour; \u2264 marks a p-value at its floor 1 / (B + 1), where no replicate reached the data's statistic."
          "</figcaption>\n</figure>\n";
+}
+
+// The canonical locations and probabilities of a class fit's classes.
+std::vector<std::pair<double, double>> class_bars(const FitAnalysis& f) {
+  std::vector<double> location, probability;
+  for (const ReportedEstimate& e : f.estimates) {
+    if (e.quantity.block == "locations") location.push_back(e.estimate);
+    if (e.quantity.block == "class_probabilities") probability.push_back(e.estimate);
+  }
+  std::vector<std::pair<double, double>> points;
+  for (size_t c = 0; c < location.size() && c < probability.size(); ++c) points.emplace_back(location[c], probability[c]);
+  return points;
+}
+
+// The continuum of the best trait model and of the best class model of the
+// same raters' part, on one axis: the trait's N(0, 1) density, and each
+// class as a bar at its location as high as its probability (both on the
+// canonical scale, whose classes have mean 0 and SD 1).
+std::string continuum_figure(const std::vector<ComparedModel>& ranked_rows) {
+  const ComparedModel* trait = nullptr;
+  const ComparedModel* classes = nullptr;
+  for (const ComparedModel& r : ranked_rows)
+    if (r.model.trait && !trait && std::isfinite(r.fit.ic.BIC)) trait = &r;
+  if (!trait) return "";
+  for (const ComparedModel& r : ranked_rows)
+    if (!r.model.trait && !classes && r.model.classes > 1 && r.model.thresholds == trait->model.thresholds &&
+        r.model.equal_error == trait->model.equal_error && r.model.logistic == trait->model.logistic)
+      classes = &r;
+  const std::vector<std::pair<double, double>> bars = classes ? class_bars(classes->fit) : std::vector<std::pair<double, double>>{};
+  double reach = 3.5, top = 0.45;
+  for (const auto& [at, p] : bars) reach = std::max(reach, std::fabs(at) + 0.5), top = std::max(top, p * 1.05);
+  const Scale x{-reach, reach, kLeft, kRight};
+  const Scale y{0, top, kBottom, kTop};
+  std::string s = svg_open("continuum", kWidth, kHeight, "The trait's density and the classes' locations on one axis");
+  std::vector<std::pair<double, double>> density;
+  for (int k = 0; k <= 200; ++k) {
+    const double t = -reach + 2 * reach * k / 200.0;
+    density.emplace_back(x(t), y(std::exp(-t * t / 2) / std::sqrt(2 * std::numbers::pi)));
+  }
+  const std::string trait_name = model_name(trait->model) + " trait";
+  s += "<g>" + polyline(density, "stroke=\"" + std::string(vornfit::colour(0)) + "\" class=\"curve\"") + "<title>" +
+       escaped(trait_name + ": N(0, 1), BIC " + fixed(trait->fit.ic.BIC, 2)) + "</title></g>\n";
+  s += line(kRight + 20, kTop + 10, kRight + 40, kTop + 10, "stroke=\"" + std::string(vornfit::colour(0)) + "\" class=\"curve\"");
+  s += text(kRight + 46, kTop + 14, trait_name, "class=\"tick\"");
+  if (classes) {
+    const std::string colour = vornfit::colour(1);
+    const std::string name = model_name(classes->model) + ", " + std::to_string(classes->model.classes) + " classes";
+    for (const auto& [at, p] : bars)
+      s += "<g>" + line(x(at), y(0), x(at), y(p), "stroke=\"" + colour + "\" stroke-width=\"6\"") + "<title>" +
+           escaped(name + ": location " + fixed(at, 3) + ", probability " + fixed(p, 3)) + "</title></g>\n";
+    s += line(kRight + 20, kTop + 28, kRight + 40, kTop + 28, "stroke=\"" + colour + "\" stroke-width=\"6\"");
+    s += text(kRight + 46, kTop + 32, name, "class=\"tick\"");
+  }
+  return "<figure>\n" + s + bottom_axis(x, kBottom, "latent continuum (canonical scale)") +
+         left_axis(y, x.r0, "density, probability") + svg_close() +
+         "<figcaption>The best trait model's standard normal continuum and, on the same axis, the classes of the best "
+         "class model with the same threshold model, measurement error and ogive, each at its location as high as its "
+         "probability.</figcaption>\n</figure>\n";
 }
 
 // A white halo keeps a label readable over a line it has to cross.
@@ -264,7 +353,7 @@ std::string comparison_page(const std::vector<ComparedModel>& rows, const std::s
   const std::string title = "Models of " + source;
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaped(title) +
          "</title>\n" + kStyle + "</head>\n<body>\n<h1>" + escaped(title) + "</h1>\n" + bic_figures(rows) +
-         "</body>\n</html>\n";
+         continuum_figure(rows) + "</body>\n</html>\n";
 }
 
 }  // namespace vornfit

@@ -3,8 +3,10 @@
 // when its best fit is flagged; then the same as differences from the lowest
 // BIC on a scale the grid's fewest classes do not squeeze, each point
 // labelled with the BLRT p-value of its step when the test was run, in its
-// line's colour and clear of the other labels. One self-contained HTML file
-// with SVG.
+// line's colour and clear of the other labels. Each trait model is a line
+// of long dashes at its BIC in both, and a last figure shows the best trait
+// model's density and the best class model's locations on one axis. One
+// self-contained HTML file with SVG; `rows` in compare's rank order.
 #pragma once
 
 #include <string>
