@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <random>
 #include <set>
 
 #include "base/draws.h"
@@ -318,8 +317,10 @@ Identification identify(const RatingModel& m, const std::vector<double>& parm, c
 }
 
 std::vector<double> interior_point(const RatingModel& m, const std::vector<double>& parm, uint64_t seed) {
-  std::mt19937_64 gen(seed);
-  std::uniform_real_distribution<double> jitter(-1, 1);
+  Draws draws(seed);
+  // Uniform on [-1, 1), as libstdc++'s uniform_real_distribution(-1, 1)
+  // draws it, but the same under every standard library.
+  auto jitter = [&draws] { return draws.uniform() * 2 - 1; };
   std::vector<double> x = parm;
   auto set = [&](int K, double v) {
     if (!held_fixed(m, K)) x[static_cast<size_t>(K - 1)] = v;
@@ -327,16 +328,16 @@ std::vector<double> interior_point(const RatingModel& m, const std::vector<doubl
   const int C = m.NCLASS;
   for (int c = 1; c <= C; ++c) {
     const double spacing = C == 1 ? 1.0 : 2.0 / (C - 1);
-    set(m.locations() + c, (C == 1 ? 0.0 : -1 + (c - 1) * spacing) + 0.2 * spacing * jitter(gen));
+    set(m.locations() + c, (C == 1 ? 0.0 : -1 + (c - 1) * spacing) + 0.2 * spacing * jitter());
   }
-  for (int c = 1; c <= C; ++c) set(m.weights() + c, 1 + 0.3 * jitter(gen));
-  for (int a = 1; a <= m.NALPHA; ++a) set(m.errors() + a, std::exp(0.3 * jitter(gen)));
-  for (int i = 1; i <= m.NBIAS; ++i) set(m.biases() + i, 0.2 * jitter(gen));
+  for (int c = 1; c <= C; ++c) set(m.weights() + c, 1 + 0.3 * jitter());
+  for (int a = 1; a <= m.NALPHA; ++a) set(m.errors() + a, std::exp(0.3 * jitter()));
+  for (int i = 1; i <= m.NBIAS; ++i) set(m.biases() + i, 0.2 * jitter());
   const int per_set = m.NCAT - 1;
   const double spacing = per_set == 1 ? 1.0 : 3.0 / (per_set - 1);
   for (int t = 1; t <= m.NTSET; ++t)
     for (int j = 0; j < per_set; ++j)
-      set(m.thresholds() + (t - 1) * per_set + j + 1, (per_set == 1 ? 0.0 : -1.5 + j * spacing) + 0.2 * spacing * jitter(gen));
+      set(m.thresholds() + (t - 1) * per_set + j + 1, (per_set == 1 ? 0.0 : -1.5 + j * spacing) + 0.2 * spacing * jitter());
   return x;
 }
 
