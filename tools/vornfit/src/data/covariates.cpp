@@ -40,17 +40,19 @@ CovariateDesign CovariateCoder::design() const {
     std::map<std::string, size_t> levels;
     for (const std::vector<std::string>& f : fields_) levels.emplace(f[k], 0);
     if (levels.size() < 2)
-      throw ToolError(file_ + ": --covariates: column " + quoted(column) +
-                      " has one value in every case kept, which tells the classes nothing");
+      throw input_error(file_, 0, "",
+                        "--covariates: column " + quoted(column) +
+                            " has one value in every case kept, which tells the classes nothing");
     if (numeric) {
       d.names.push_back(column);
       for (size_t n = 0; n < fields_.size(); ++n) d.rows[n].push_back(value[n]);
       continue;
     }
     if (levels.size() > kMostCovariateLevels)
-      throw ToolError(file_ + ": --covariates: column " + quoted(column) + " has " + std::to_string(levels.size()) +
-                      " levels, more than the " + std::to_string(kMostCovariateLevels) +
-                      " a categorical covariate may have");
+      throw input_error(file_, 0, "",
+                        "--covariates: column " + quoted(column) + " has " + std::to_string(levels.size()) +
+                            " levels, more than the " + std::to_string(kMostCovariateLevels) +
+                            " a categorical covariate may have");
     size_t index = 0;
     for (auto& [level, at] : levels) {
       at = index++;
