@@ -66,8 +66,9 @@ CovariateRows rows_of(const ControlFile& c, const Labels& labels, const Director
   }
   const std::optional<MembershipForm> form = parse_membership(labels.membership.empty() ? "multinomial" : labels.membership);
   if (!form)
-    throw ToolError(std::string(kLabelsFile) + ": " + quoted(labels.membership) +
-                    " is no class membership (multinomial, ordinal); run vornfit prepare again");
+    throw input_error(kLabelsFile, 0, "",
+                      quoted(labels.membership) +
+                          " is no class membership (multinomial, ordinal); run vornfit prepare again");
   return covariate_rows(c.NITEM, c.NCAT, patterns, d.covariates->rows, d.covariates->names, *form, weights);
 }
 
