@@ -60,6 +60,11 @@ struct Likelihood {
 // after the engine's NPARM with the membership coefficients; the posterior
 // cases of each profile and class carry the slope to the weights and the
 // coefficients.
+//
+// When every class weight is held fixed (the trait's nodes, trait_model.h)
+// the weights get no slope: their entries stay 0, which spares the
+// products of each class with every other in the patterns taken by
+// products, a cost of the classes squared.
 class LikelihoodKernel {
  public:
   // `m` and `membership` must outlive the kernel.
@@ -102,6 +107,7 @@ class LikelihoodKernel {
   std::vector<long double> wide_q_, before_, after_;
   std::vector<double> alpha_, bias_;
   double weight_sum_ = 0;
+  bool weights_held_ = false;
 };
 
 Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm);
