@@ -155,6 +155,32 @@ TEST(TraitRule, LikelihoodIsAccurateUpToTheSteepestOgive) {
     }
 }
 
+// The analytic gradient against central differences of the LL near fits
+// whose steepest alphas (8 to 10) round ratings to probability 0 at the
+// outer nodes, which then add nothing to the LL nor to its slope.
+TEST(TraitRule, GradientIsTheLikelihoodsSlope) {
+  const PatternTable t = carcinoma({"A", "B", "C", "D", "E", "F", "G"});
+  for (const bool logistic : {false, true}) {
+    const Model design{1, ThresholdModel::per_rater, false, logistic};
+    const TraitFit f = fit_trait(design, t, {1, 1, 1, Method::lbfgs});
+    // Away from the maximum, where the slope is not 0: alphas 5% steeper,
+    // thresholds 0.02 up.
+    std::vector<double> trait = trait_parameters(f.design, f.best.parm);
+    for (size_t k = 0; k < trait.size(); ++k) trait[k] = k < static_cast<size_t>(t.NITEM) ? trait[k] * 1.05 : trait[k] + 0.02;
+    const std::vector<double> parm = at_nodes(trait_rule(), trait);
+    std::vector<double> gradient;
+    LikelihoodKernel(f.design).value_and_gradient(parm, gradient);
+    for (int K : f.design.free_parameters()) {
+      constexpr double h = 1e-6;
+      std::vector<double> up = parm, down = parm;
+      up[static_cast<size_t>(K - 1)] += h;
+      down[static_cast<size_t>(K - 1)] -= h;
+      const double slope = (likelihood(f.design, up).LL - likelihood(f.design, down).LL) / (2 * h);
+      EXPECT_NEAR(gradient[static_cast<size_t>(K - 1)], slope, 1e-5 * std::fmax(1, std::fabs(slope))) << K << " logistic " << logistic;
+    }
+  }
+}
+
 // At the maximum the rule's LL is the integral's: the search cannot gain by
 // the rule's error, as it could with steep ogives on a coarse rule.
 TEST(TraitFit, MaximumIsTheIntegralsOwn) {
