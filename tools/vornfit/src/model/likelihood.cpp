@@ -233,7 +233,8 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
     const double F = m.freq[k];
     // A class product below what a double holds whole adds nothing to the
     // others unless one of its ratings has probability 0, whose slope only
-    // the products give; a sum below it is taken by products too.
+    // the products give (but not a rule's node: see the header); a sum
+    // below it is taken by products too.
     bool exact = !(P >= std::numeric_limits<double>::min());
     for (size_t c = 0; c < C && !exact; ++c)
       if (q[c] < std::numeric_limits<double>::min()) {
