@@ -101,8 +101,9 @@ TEST(TraitRule, WeightsAreTheNormalDensityOnAnEvenGrid) {
 
 // The LL the rule must reach: 1e-8 with the smooth logistic ogive; with the
 // engine's normal ogive, whose step of 5.2e-8 at its centre no fixed rule
-// integrates exactly, 1e-9 per case (ten times what it was seen to cost).
-double rule_tolerance(bool logistic, const PatternTable& t) { return logistic ? 1e-8 : 1e-9 * static_cast<double>(t.cases()); }
+// integrates exactly, 3e-9 per case (three times the most it was seen to
+// cost, at any step from 0.04 down).
+double rule_tolerance(bool logistic, const PatternTable& t) { return logistic ? 1e-8 : 3e-9 * static_cast<double>(t.cases()); }
 
 // A panel rated from a trait: `raters` raters of alpha rising evenly from 1
 // to 10, each cutting its latent impression (the trait plus normal error of

@@ -19,7 +19,7 @@
 // logistic ogive is within 1e-11 of a rule of step 0.0025 with 601 nodes
 // (step 0.03), and errs by 3e-8 with 451 (step 0.04), by 1e-5 with 361.
 // The engine's normal ogive steps by 5.2e-8 at its centre, which any rule
-// of fixed nodes integrates to some 1e-10 of the LL per case, and a finer
+// of fixed nodes integrates to some 1e-9 of the LL per case, and a finer
 // step does not mend: far below what the approximation itself moves the
 // LL off the exact normal ogive's (its 1.2e-7 of a probability). Where a
 // rating rounds to probability 0 its node adds nothing (likelihood.h).
