@@ -13,6 +13,7 @@
 #include <random>
 
 #include "data/rating_data.h"
+#include "estimation/gradient_fit.h"
 #include "estimation/start_values.h"
 #include "inference/standard_errors.h"
 #include "inference/trait_fit.h"
@@ -105,6 +106,12 @@ TEST(TraitRule, WeightsAreTheNormalDensityOnAnEvenGrid) {
 // cost, at any step from 0.04 down).
 double rule_tolerance(bool logistic, const PatternTable& t) { return logistic ? 1e-8 : 3e-9 * static_cast<double>(t.cases()); }
 
+// A fit of the trait model at the nodes `m` from start 1 of `design`, the
+// fit alone.
+GradientEstimate fit_from_start(const RatingModel& m, const Model& design, const PatternTable& t) {
+  return fit_by_gradient(m, at_nodes(trait_rule(), trait_start(design, t, 1, 1)), kTraitEvaluations);
+}
+
 // A panel rated from a trait: `raters` raters of alpha rising evenly from 1
 // to 10, each cutting its latent impression (the trait plus normal error of
 // SD 1 / alpha) at 4 thresholds spread over -1.2 .. 1.2 and moved by up to
@@ -145,12 +152,11 @@ TEST(TraitRule, LikelihoodIsAccurateUpToTheSteepestOgive) {
        {carcinoma({"A", "B", "C", "D", "E", "F", "G"}), steep_panel(500, 20, 5), steep_panel(5000, 7, 6)})
     for (const bool logistic : {false, true}) {
       const Model design{1, ThresholdModel::per_rater, false, logistic};
-      const TraitFit f = fit_trait(design, t, {1, 1, 1, Method::lbfgs});
-      std::vector<double> trait = trait_parameters(f.design, f.best.parm);
+      const RatingModel cases = cases_of(t), m = trait_design(cases, design);
+      std::vector<double> trait = trait_parameters(m, fit_from_start(m, design, t).parm);
       const double top = *std::max_element(trait.begin(), trait.begin() + t.NITEM);
       for (int i = 0; i < t.NITEM; ++i) trait[static_cast<size_t>(i)] *= 10 / top;
-      const RatingModel cases = cases_of(t);
-      const double LL = likelihood(trait_design(cases, design), at_nodes(trait_rule(), trait)).LL;
+      const double LL = likelihood(m, at_nodes(trait_rule(), trait)).LL;
       EXPECT_NEAR(LL, likelihood(trait_design(cases, design, fine), at_nodes(fine, trait)).LL, rule_tolerance(logistic, t))
           << t.NITEM << " raters, " << t.cases() << " cases, logistic " << logistic;
     }
@@ -163,20 +169,20 @@ TEST(TraitRule, GradientIsTheLikelihoodsSlope) {
   const PatternTable t = carcinoma({"A", "B", "C", "D", "E", "F", "G"});
   for (const bool logistic : {false, true}) {
     const Model design{1, ThresholdModel::per_rater, false, logistic};
-    const TraitFit f = fit_trait(design, t, {1, 1, 1, Method::lbfgs});
+    const RatingModel m = trait_design(cases_of(t), design);
     // Away from the maximum, where the slope is not 0: alphas 5% steeper,
     // thresholds 0.02 up.
-    std::vector<double> trait = trait_parameters(f.design, f.best.parm);
+    std::vector<double> trait = trait_parameters(m, fit_from_start(m, design, t).parm);
     for (size_t k = 0; k < trait.size(); ++k) trait[k] = k < static_cast<size_t>(t.NITEM) ? trait[k] * 1.05 : trait[k] + 0.02;
     const std::vector<double> parm = at_nodes(trait_rule(), trait);
     std::vector<double> gradient;
-    LikelihoodKernel(f.design).value_and_gradient(parm, gradient);
-    for (int K : f.design.free_parameters()) {
+    LikelihoodKernel(m).value_and_gradient(parm, gradient);
+    for (int K : m.free_parameters()) {
       constexpr double h = 1e-6;
       std::vector<double> up = parm, down = parm;
       up[static_cast<size_t>(K - 1)] += h;
       down[static_cast<size_t>(K - 1)] -= h;
-      const double slope = (likelihood(f.design, up).LL - likelihood(f.design, down).LL) / (2 * h);
+      const double slope = (likelihood(m, up).LL - likelihood(m, down).LL) / (2 * h);
       EXPECT_NEAR(gradient[static_cast<size_t>(K - 1)], slope, 1e-5 * std::fmax(1, std::fabs(slope))) << K << " logistic " << logistic;
     }
   }
@@ -188,9 +194,11 @@ TEST(TraitFit, MaximumIsTheIntegralsOwn) {
   const PatternTable t = carcinoma({"A", "B", "C", "D", "E", "F", "G"});
   for (const bool logistic : {false, true})
     for (const ThresholdModel thresholds : {ThresholdModel::per_rater, ThresholdModel::bias}) {
-      const TraitFit f = fit_trait({1, thresholds, false, logistic}, t, {3, 2, 1, Method::lbfgs});
-      ASSERT_TRUE(f.best.converged);
-      EXPECT_NEAR(f.best.check.lik.LL, adaptive_ll(f.design, f.best.parm), rule_tolerance(logistic, t))
+      const Model design{1, thresholds, false, logistic};
+      const RatingModel m = trait_design(cases_of(t), design);
+      const GradientEstimate g = fit_from_start(m, design, t);
+      ASSERT_TRUE(g.converged);
+      EXPECT_NEAR(likelihood(m, g.parm).LL, adaptive_ll(m, g.parm), rule_tolerance(logistic, t))
           << static_cast<int>(thresholds) << logistic;
     }
 }
