@@ -4,8 +4,8 @@
 // by direct maximisation with Sheppard's integral of the bivariate normal.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <nlopt.hpp>
@@ -160,6 +160,26 @@ TEST(TraitRule, LikelihoodIsAccurateUpToTheSteepestOgive) {
       EXPECT_NEAR(LL, likelihood(trait_design(cases, design, fine), at_nodes(fine, trait)).LL, rule_tolerance(logistic, t))
           << t.NITEM << " raters, " << t.cases() << " cases, logistic " << logistic;
     }
+}
+
+// The rule's LL against one of a third of its step over a wider reach
+// (7201 nodes) at carcinoma's start values, with gentle to steep alphas.
+TEST(TraitRule, LikelihoodIsAccurateForGentleAndSteepOgives) {
+  const PatternTable t = carcinoma({"A", "B", "C", "D", "E", "F", "G"});
+  const RatingModel cases = cases_of(t);
+  struct Case {
+    double steep;
+    bool logistic;
+  };
+  for (const Case& k : {Case{1, false}, Case{3, false}, Case{1, true}, Case{3, true}, Case{6, true}}) {
+    const Model design{1, ThresholdModel::per_rater, false, k.logistic};
+    const RatingModel coarse = trait_design(cases, design), fine = trait_design(cases, design, trait_rule(0.01, 36));
+    std::vector<double> trait = trait_start(design, t, 1, 1);
+    for (int i = 0; i < t.NITEM; ++i) trait[static_cast<size_t>(i)] = k.steep * (0.6 + 0.4 * i / (t.NITEM - 1.0));
+    const double LL = likelihood(coarse, at_nodes(trait_rule(), trait)).LL;
+    EXPECT_NEAR(LL, likelihood(fine, at_nodes(trait_rule(0.01, 36), trait)).LL, rule_tolerance(k.logistic, t))
+        << k.steep << k.logistic;
+  }
 }
 
 // The analytic gradient against central differences of the LL near fits
