@@ -115,7 +115,7 @@ Rcpp::List vorn_membership_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVec
   const vornr::RunOptions o = vornr::run_options(options);
   const std::optional<vornfit::MembershipForm> membership = vornfit::parse_membership(form);
   if (!membership) throw vornfit::ToolError("membership: " + form + " is not multinomial or ordinal");
-  if (o.method != vornfit::Method::lbfgs) throw vornfit::ToolError("method: a model with covariates is fitted by lbfgs alone");
+  vornfit::refuse_engine_method(o.method, "method");
   std::vector<std::vector<int>> patterns(static_cast<size_t>(codes.nrow()));
   std::vector<std::vector<double>> x(static_cast<size_t>(codes.nrow()));
   for (int n = 0; n < codes.nrow(); ++n) {
@@ -126,7 +126,8 @@ Rcpp::List vorn_membership_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVec
                                                               Rcpp::as<std::vector<std::string>>(names), *membership);
   const vornfit::ControlFile c = vornfit::prepared_control(m, d.table, d.data.KDATA, "data", "");
   vornfit::MembershipFit f;
-  vornr::run_in_background([&](const vornfit::Progress&) { f = vornfit::fit_membership(c, rows, {o.starts, o.threads, o.seed, o.method}); },
+  vornr::run_in_background(
+      [&](const vornfit::Progress& progress) { f = vornfit::fit_membership(c, rows, {o.starts, o.threads, o.seed, o.method}, progress); },
                            report);
   const vornfit::MembershipStart& best = f.best();
   Rcpp::List out;

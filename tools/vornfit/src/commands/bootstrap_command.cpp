@@ -63,11 +63,10 @@ std::string summary_lines(const FittedDirectory& f, const BootstrapSummary& s, c
 
 // The bootstrap of a model with covariates: drawn conditionally on them,
 // each replicate by the gradient fitter (the engine has no covariates).
-std::string bootstrap_membership_directory(const std::string& dir, const BootstrapOptions& o) {
-  if (o.method != Method::lbfgs) throw ToolError("--method: a model with covariates is fitted by lbfgs alone");
+std::string bootstrap_membership_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
   if (o.resume) throw ToolError("--resume: the bootstrap of a model with covariates keeps no journal to resume from");
   const MembershipDirectory d = load_membership_directory(dir);
-  const MembershipBootstrap b = bootstrap_membership(d.fit, d.control, o);
+  const MembershipBootstrap b = bootstrap_membership(d.fit, d.control, o, progress);
   const std::vector<std::string> names = membership_quantity_names(d.fit);
   write_files(dir, {{kBootstrapTable, bootstrap_file(fit_identity(dir), b.rows, names)}});
   char line[512];
@@ -95,7 +94,7 @@ std::string bootstrap_membership_directory(const std::string& dir, const Bootstr
 std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
   check_bootstrap_options(o);
   check_writable(path_in(dir, kBootstrapTable));
-  if (has_covariates(dir)) return bootstrap_membership_directory(dir, o);
+  if (has_covariates(dir)) return bootstrap_membership_directory(dir, o, progress);
   const FittedDirectory f = load_fitted_directory(dir, "", WithAgreement::no);
   const std::string fit = fit_identity(dir);  // of the fit the replicates are drawn from
   const long cases = std::lround(f.model.N);  // as the replicates have them

@@ -324,6 +324,7 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
 }
 
 std::string compare(const std::string& csv_path, const CompareOptions& options, const Progress& progress) {
+  if (!options.ratings.covariates.empty()) refuse_engine_method(options.fit.method, "--method");
   // The outputs are checked before the grid is fitted, which may take long.
   // The default table is a file of the working directory's own, never
   // written through a link there.

@@ -9,16 +9,23 @@ namespace vornfit {
 std::vector<CovariateComparison> compare_covariates(const std::vector<ComparedModel>& rows, const CovariateRows& cases,
                                                     const std::function<ControlFile(const Model&)>& control,
                                                     const FitOptions& options) {
-  std::vector<CovariateComparison> out;
+  std::vector<const ComparedModel*> fitted;
+  std::vector<ControlFile> starts;
   for (const ComparedModel& row : rows) {
     if (row.model.classes < 2) continue;  // one class has no membership to explain
     // From the fit without covariates, their coefficients 0: the test's LR
     // is then never below 0 for want of a start.
     ControlFile start = control(row.model);
     start.start = row.best.parm;
-    CovariateComparison c{&row, fit_membership(start, cases, options), 0, 0, 0};
-    c.df = c.with.membership.coefficients(row.model.classes);
-    c.LR = 2 * (c.with.best().LL - row.fit.check.lik.LL);
+    fitted.push_back(&row);
+    starts.push_back(std::move(start));
+  }
+  std::vector<MembershipFit> with = fit_memberships(starts, cases, options);
+  std::vector<CovariateComparison> out;
+  for (size_t k = 0; k < with.size(); ++k) {
+    CovariateComparison c{fitted[k], std::move(with[k]), 0, 0, 0};
+    c.df = c.with.membership.coefficients(c.without->model.classes);
+    c.LR = 2 * (c.with.best().LL - c.without->fit.check.lik.LL);
     c.p = chi_square_upper(c.LR, c.df);
     out.push_back(std::move(c));
   }

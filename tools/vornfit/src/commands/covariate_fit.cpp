@@ -96,8 +96,9 @@ std::string membership_summary(const MembershipFit& f) {
 
 std::string fit_covariate_directory(const std::string& dir, const ControlFile& prepared, const std::string& input,
                                     const std::string& data_name, const std::string& data, const CovariateRows& rows,
-                                    const FitOptions& options) {
-  const MembershipFit f = fit_membership(prepared, rows, options);
+                                    const FitOptions& options, const Progress& progress) {
+  refuse_engine_method(options.method, "--method");
+  const MembershipFit f = fit_membership(prepared, rows, options, progress);
   ControlFile best = prepared;
   best.start.assign(f.best().parm.begin(), f.best().parm.begin() + f.model.NPARM);
   std::vector<std::pair<std::string, std::string>> files{
