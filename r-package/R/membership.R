@@ -13,6 +13,9 @@ vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogi
   right <- stats::delete.response(stats::terms(formula, data = data))
   frame <- stats::model.frame(right, data, na.action = stats::na.pass)
   x <- stats::model.matrix(right, frame)
+  # The formula's term of each column: a factor's dummies share one, and
+  # have a joint Wald test.
+  terms <- attr(right, "term.labels")[attr(x, "assign")[colnames(x) != "(Intercept)"]]
   x <- x[, colnames(x) != "(Intercept)", drop = FALSE]
   if (ncol(x) == 0) stop_vorn("the formula names no covariate")
   keep <- stats::complete.cases(x)
@@ -22,7 +25,7 @@ vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogi
   options <- run_options(starts, seed, threads, method)
   ratings <- rating_codes(data[keep, raters, drop = FALSE], NULL, levels, NULL, NULL)
   fit <- engine(vorn_membership_fit_cpp(ratings$codes, ratings$raters, ratings$levels, x[keep, , drop = FALSE],
-                                        colnames(x), membership, design, options, progress_reporter()))
+                                        colnames(x), terms, membership, design, options, progress_reporter()))
   fit$terms <- as.data.frame(fit$terms, stringsAsFactors = FALSE)
   fit$wald <- as.data.frame(fit$wald, stringsAsFactors = FALSE)
   slopes <- fit$terms[!is.na(fit$terms$covariate), ]
@@ -38,8 +41,9 @@ vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogi
 #'
 #' What [vorn()] gives for a formula of covariates: the coefficients of
 #' class membership with their standard errors and odds ratios from the
-#' observed information of the whole model, a Wald test per covariate,
-#' and each case's class probabilities and posterior by its own
+#' observed information of the whole model, a Wald test per covariate
+#' column and one joint over all the dummies of each factor (on (levels -
+#' 1) x (classes - 1) df, or levels - 1 in the ordinal form), and each case's class probabilities and posterior by its own
 #' covariates. The intercepts are at the covariates' means.
 #'
 #' @param object,x A `vorn_membership` fit.

@@ -108,7 +108,8 @@ Rcpp::List cases_of(const vornfit::MembershipFit& f, const std::vector<std::vect
 
 // [[Rcpp::export]]
 Rcpp::List vorn_membership_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector raters, Rcpp::CharacterVector levels,
-                                   Rcpp::NumericMatrix covariates, Rcpp::CharacterVector names, std::string form,
+                                   Rcpp::NumericMatrix covariates, Rcpp::CharacterVector names,
+                                   Rcpp::CharacterVector terms, std::string form,
                                    Rcpp::List design, Rcpp::List options, SEXP report) {
   const vornfit::RatingData d = vornr::rating_data(codes, raters, levels);
   const vornfit::Model m = vornr::model_of(design);
@@ -122,8 +123,9 @@ Rcpp::List vorn_membership_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVec
     for (int i = 0; i < codes.ncol(); ++i) patterns[static_cast<size_t>(n)].push_back(codes(n, i));
     for (int j = 0; j < covariates.ncol(); ++j) x[static_cast<size_t>(n)].push_back(covariates(n, j));
   }
-  const vornfit::CovariateRows rows = vornfit::covariate_rows(codes.ncol(), d.ratings.NCAT(), patterns, x,
-                                                              Rcpp::as<std::vector<std::string>>(names), *membership);
+  vornfit::CovariateRows rows = vornfit::covariate_rows(codes.ncol(), d.ratings.NCAT(), patterns, x,
+                                                        Rcpp::as<std::vector<std::string>>(names), *membership);
+  rows.membership.terms = Rcpp::as<std::vector<std::string>>(terms);
   const vornfit::ControlFile c = vornfit::prepared_control(m, d.table, d.data.KDATA, "data", "");
   vornfit::MembershipFit f;
   vornr::run_in_background(

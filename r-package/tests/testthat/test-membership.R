@@ -54,6 +54,20 @@ test_that("summary, coef and predict carry the membership, each case by its own 
   expect_equal(unname(predict(fit)), unname(max.col(posterior)))
 })
 
+test_that("a factor's Wald test is joint over its dummies: b' V^-1 b on levels - 1 df", {
+  d <- simulated_membership(400, 5)
+  d$x3 <- factor(c("p", "q", "s")[1 + (seq_len(nrow(d)) * 7) %% 3])
+  fit <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1 + x3, data = d, classes = 2, starts = 2, threads = 1)
+  w <- summary(fit)$wald
+  expect_equal(w$covariate, c("x1", "x3q", "x3s", "x3"))
+  expect_equal(w$df, c(1L, 1L, 1L, 2L))
+  dummies <- c("class 2 x3q", "class 2 x3s")
+  b <- coef(fit)[dummies]
+  joint <- drop(t(b) %*% solve(vcov(fit)[dummies, dummies], b))
+  expect_equal(w$chi_square[4], joint, tolerance = 1e-8)
+  expect_equal(w$p[4], exp(-joint / 2), tolerance = 1e-10)
+})
+
 test_that("with 2 classes the ordinal membership is the multinomial one", {
   d <- simulated_membership(300, 11)
   multinomial <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1, data = d, classes = 2, starts = 2, threads = 1)

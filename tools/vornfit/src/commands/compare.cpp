@@ -353,8 +353,9 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   const auto [rows, notes] = compare_models(d, options, progress, grid_done);
   std::string with_covariates;
   if (!options.ratings.covariates.empty()) {
-    const CovariateRows cases = covariate_rows(d.table.NITEM, d.table.NCAT, patterns, d.covariates.rows,
-                                               d.covariates.names, options.membership, weights);
+    CovariateRows cases = covariate_rows(d.table.NITEM, d.table.NCAT, patterns, d.covariates.rows,
+                                         d.covariates.names, options.membership, weights);
+    cases.membership.terms = d.covariates.terms;
     const auto control = [&](const Model& m) { return prepared_control(m, d.table, d.data.KDATA, csv_path, ""); };
     with_covariates = covariate_table(compare_covariates(rows, cases, control, options.fit), cases.membership);
   }

@@ -45,32 +45,61 @@ std::vector<MembershipStart> starts_of(const StartsRun& run, const RatingModel& 
   return starts;
 }
 
-// One test per covariate: its coefficient of every class (multinomial) or
-// its one slope (ordinal).
+// The joint test that the coefficients numbered `Ks` are all 0: b'V^-1 b,
+// V their covariance.
+WaldTest wald_test(std::string name, int columns, const std::vector<int>& Ks, const MembershipInformation& info,
+                   const std::vector<double>& parm) {
+  const int df = static_cast<int>(Ks.size());
+  WaldTest t{std::move(name), std::numeric_limits<double>::quiet_NaN(), df, std::numeric_limits<double>::quiet_NaN(),
+             columns};
+  if (!info.unavailable.empty()) return t;
+  std::vector<Eigen::Index> at;
+  for (int K : Ks) {
+    const auto it = std::find(info.free.begin(), info.free.end(), K);
+    if (it == info.free.end()) return t;
+    at.push_back(it - info.free.begin());
+  }
+  Eigen::VectorXd beta(df);
+  Eigen::MatrixXd V(df, df);
+  for (Eigen::Index r = 0; r < df; ++r) {
+    beta(r) = parm[static_cast<size_t>(Ks[static_cast<size_t>(r)] - 1)];
+    for (Eigen::Index c = 0; c < df; ++c) V(r, c) = info.covariance(at[static_cast<size_t>(r)], at[static_cast<size_t>(c)]);
+  }
+  t.statistic = beta.dot(V.ldlt().solve(beta));
+  t.p = chi_square_upper(t.statistic, df);
+  return t;
+}
+
+// The parameter numbers of design column j's coefficients: one per class
+// 2..C (multinomial) or its one slope (ordinal).
+std::vector<int> column_coefficients(const RatingModel& m, const Membership& b, size_t j) {
+  const int per = b.form == MembershipForm::ordinal ? 1 : m.NCLASS - 1;
+  std::vector<int> Ks;
+  for (int c = 0; c < per; ++c) Ks.push_back(m.NPARM + 1 + c * static_cast<int>(b.covariates()) + static_cast<int>(j));
+  return Ks;
+}
+
+// A test per design column, then one per factor of two dummies or more,
+// over all of them.
 std::vector<WaldTest> wald_tests(const RatingModel& m, const Membership& b, const MembershipInformation& info,
                                  const std::vector<double>& parm) {
   std::vector<WaldTest> tests;
-  const size_t P = b.covariates();
-  const int per = b.form == MembershipForm::ordinal ? 1 : m.NCLASS - 1;
-  for (size_t j = 0; j < P; ++j) {
-    WaldTest t{b.names[j], std::numeric_limits<double>::quiet_NaN(), per, std::numeric_limits<double>::quiet_NaN()};
-    std::vector<Eigen::Index> at;
-    for (int c = 0; c < per; ++c) {
-      const int K = m.NPARM + 1 + c * static_cast<int>(P) + static_cast<int>(j);
-      const auto it = std::find(info.free.begin(), info.free.end(), K);
-      if (it != info.free.end()) at.push_back(it - info.free.begin());
-    }
-    if (info.unavailable.empty() && static_cast<int>(at.size()) == per) {
-      Eigen::VectorXd beta(per);
-      Eigen::MatrixXd V(per, per);
-      for (int r = 0; r < per; ++r) {
-        beta(r) = parm[static_cast<size_t>(info.free[static_cast<size_t>(at[static_cast<size_t>(r)])] - 1)];
-        for (int c = 0; c < per; ++c) V(r, c) = info.covariance(at[static_cast<size_t>(r)], at[static_cast<size_t>(c)]);
+  for (size_t j = 0; j < b.covariates(); ++j) tests.push_back(wald_test(b.names[j], 1, column_coefficients(m, b, j), info, parm));
+  std::vector<std::string> factors;
+  for (const std::string& term : b.terms)
+    if (std::count(b.terms.begin(), b.terms.end(), term) > 1 && std::find(factors.begin(), factors.end(), term) == factors.end())
+      factors.push_back(term);
+  for (const std::string& factor : factors) {
+    std::vector<int> Ks;
+    int columns = 0;
+    for (size_t j = 0; j < b.covariates(); ++j)
+      if (b.terms[j] == factor) {
+        const std::vector<int> more = column_coefficients(m, b, j);
+        Ks.insert(Ks.end(), more.begin(), more.end());
+        ++columns;
       }
-      t.statistic = beta.dot(V.ldlt().solve(beta));
-      t.p = chi_square_upper(t.statistic, per);
-    }
-    tests.push_back(t);
+    std::sort(Ks.begin(), Ks.end());
+    tests.push_back(wald_test(factor, columns, Ks, info, parm));
   }
   return tests;
 }

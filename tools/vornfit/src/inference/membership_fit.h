@@ -31,13 +31,15 @@ struct MembershipStart {
   double seconds = 0;
 };
 
-// The joint test that a covariate's coefficients (one per class 2..C, or
-// the one ordinal slope) are all 0.
+// The joint test that a design column's coefficients (one per class 2..C,
+// or the one ordinal slope) are all 0, or those of all the dummies of a
+// factor: df (levels - 1) x (C - 1), or levels - 1 in the ordinal form.
 struct WaldTest {
-  std::string covariate;
-  double statistic = 0;  // NaN without standard errors
+  std::string covariate;  // the design column, or the factor
+  double statistic = 0;   // NaN without standard errors
   int df = 0;
   double p = 0;
+  int columns = 1;  // the design columns it is over: a factor's dummies
 };
 
 struct MembershipFit {
@@ -48,7 +50,7 @@ struct MembershipFit {
   InformationCriteria ic;
   MembershipInformation info;
   MembershipEstimates estimates;
-  std::vector<WaldTest> wald;
+  std::vector<WaldTest> wald;  // per design column, then per factor of 2 dummies or more
   const MembershipStart& best() const { return starts[winner]; }
 };
 
