@@ -34,7 +34,6 @@ std::vector<std::string> membership_quantity_names(const MembershipFit& f) {
 MembershipBootstrap bootstrap_membership(const MembershipFit& f, const ControlFile& fitted, const BootstrapOptions& o,
                                          const Progress& progress, const std::vector<ReplicateRow>& finished,
                                          const ReplicateEnded& ended) {
-  refuse_engine_method(o.method, "--method");
   const RatingModel& m = f.model;
   const Membership& b = f.membership;
   const std::vector<double>& estimate = f.best().parm;
