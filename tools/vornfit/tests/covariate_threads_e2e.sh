@@ -5,11 +5,10 @@
 # the same and write the same files, but for each fit's time.
 #   covariate_threads_e2e.sh <vornfit binary> <carcinoma_age.csv>
 set -u
-vornfit=$1
-csv=$2
+. "$(dirname "$0")/fit_checks.sh"
+vornfit=$1 csv=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "$1"; shift; for f in "$@"; do echo "--- $f"; cat "$f"; done; exit 1; }
 
 "$vornfit" prepare "$csv" -o "$work/one" --columns A,B,C,D,E,F,G --covariates age,sex --classes 3 >/dev/null || exit 1
 cp -r "$work/one" "$work/eight"
@@ -28,15 +27,6 @@ for out in bootstrap compare_out; do
   diff <(sed '$d' "$work/${out}_1") <(sed '$d' "$work/${out}_8") || fail "$out prints otherwise on 8 threads"
 done
 cmp "$work/compare_1.csv" "$work/compare_8.csv" || fail "compare.csv differs on 8 threads"
-for f in $(ls "$work/one"); do
-  if [ "$f" = starts.csv ]; then  # its last column is each fit's time
-    diff <(sed 's/,[^,]*$//' "$work/one/$f") <(sed 's/,[^,]*$//' "$work/eight/$f") || fail "$f differs"
-  elif [ "$f" = fit.sha256 ]; then  # and so its digest differs
-    diff <(grep -v '  starts.csv$' "$work/one/$f") <(grep -v '  starts.csv$' "$work/eight/$f") || fail "$f differs"
-  else
-    cmp "$work/one/$f" "$work/eight/$f" || fail "$f differs"
-  fi
-done
-[ "$(ls "$work/one")" = "$(ls "$work/eight")" ] || fail "the fits wrote other files"
+same_fit_files "$work/one" "$work/eight" || fail "the fits differ"
 grep -q "^12 fits, " "$work/fit_1" || fail "not the fit of 12 starts" "$work/fit_1"
 exit 0
