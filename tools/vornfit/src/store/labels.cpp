@@ -1,5 +1,6 @@
 #include "store/labels.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
@@ -45,7 +46,12 @@ Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
     l.id = j.value("id", "");
     l.weights = j.value("weights", "");
     l.membership = j.value("membership", "");
-    l.covariates = j.value("covariates", std::vector<std::string>{});
+    if (j.contains("covariates")) {
+      const nlohmann::json& c = j["covariates"];
+      if (!c.is_array() || !std::all_of(c.begin(), c.end(), [](const nlohmann::json& v) { return v.is_string(); }))
+        throw ToolError(path + ": \"covariates\" is not a list of column names; run vornfit prepare again");
+      l.covariates = c.get<std::vector<std::string>>();
+    }
   } catch (const nlohmann::json::parse_error& e) {
     throw ToolError(path + ": not JSON (at byte " + std::to_string(e.byte) + "); run vornfit prepare again, or remove the file");
   } catch (const nlohmann::json::exception&) {
