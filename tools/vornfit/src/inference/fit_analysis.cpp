@@ -106,21 +106,20 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   const ModelPoint x = unpack(m, parm);
   f.order = class_order(x);
   const std::vector<int> informative = informative_parameters(m, f.check);
-  // The dimension at interior points is apart from the identification and
+  const Identification id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
+  // An estimate that sees every direction it can over all free parameters
+  // settles the dimension; else it is sought at interior points, apart from
   // the information at the estimate: two threads take them when there are
-  // two, each with half of them for its own steps.
+  // two.
   int dimension = known_dimension.value_or(0);
-  Identification id;
   Information info;
-  std::atomic<int> next{known_dimension ? 1 : 0};
-  run_on_threads(threads == 1 || known_dimension ? 1 : 2, [&] {
+  const bool settled = known_dimension || (f.check.on_limit.empty() && id.rank == id.most);
+  if (!known_dimension && settled) dimension = model_dimension(m, parm, id.rank);
+  std::atomic<int> next{settled ? 1 : 0};
+  run_on_threads(threads == 1 || settled ? 1 : 2, [&] {
     for (int k = next++; k < 2; k = next++) {
-      if (k == 0) {
-        dimension = model_dimension(m, parm);
-      } else {
-        id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
-        info = information(m, parm, f.check, id, threads);
-      }
+      if (k == 0) dimension = model_dimension(m, parm);
+      else info = information(m, parm, f.check, id, threads);
     }
   });
   f.ic = information_criteria(m, f.check.lik.LL, dimension);

@@ -309,6 +309,7 @@ Identification identify(const RatingModel& m, const std::vector<double>& parm, c
   }
   const Restricted r = restricted_rank(m, parm, parameters, tolerance, true, held);
   id.rank = r.rank;
+  id.most = r.most;
   // Orthonormal bases of the unseen directions and of their complement.
   const Eigen::MatrixXd unseen = orthonormal_span(r.unseen);
   id.null_space = unseen;
@@ -341,9 +342,13 @@ std::vector<double> interior_point(const RatingModel& m, const std::vector<doubl
   return x;
 }
 
-int model_dimension(const RatingModel& m, const std::vector<double>& parm) {
+int model_dimension(const RatingModel& m, const std::vector<double>& parm, int seen) {
   const std::vector<int> free = m.free_parameters();
   if (free.empty()) return 0;
+  if (seen > 0) {
+    const Eigen::Index fixed = orthonormal_span(invariances(m, interior_point(m, parm, 1), free)).cols();
+    if (seen == static_cast<int>(static_cast<Eigen::Index>(free.size()) - fixed)) return seen;
+  }
   int dimension = 0;
   // A point whose rank is the most there can be settles it.
   for (uint64_t seed = 1; seed <= static_cast<uint64_t>(kInteriorPoints); ++seed) {

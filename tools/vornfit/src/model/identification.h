@@ -48,6 +48,7 @@ inline constexpr double kGramRounding = 1e-12;
 
 struct Identification {
   int rank = 0;  // the directions the data see, the exact invariances not among them
+  int most = 0;  // the rank if every direction but the invariances and those held were seen
   // Over the parameters asked for, in their order: an orthonormal basis of
   // the directions that move no cell probability (columns), and one of
   // their orthogonal complement, the identified directions.
@@ -68,9 +69,12 @@ Eigen::MatrixXd invariances(const RatingModel& m, const std::vector<double>& par
 // The model's dimension over the parameters not held fixed: the largest
 // rank at kInteriorPoints seeded interior points, held-fixed parameters at
 // their values in `parm`. It never exceeds their number less the exact
-// invariances.
+// invariances. `seen`: a rank over the same parameters found at some other
+// point (the estimate's, by identify()); no point's rank exceeds the
+// dimension, so when it is the most there can be, it is the dimension and
+// no interior point is sought.
 inline constexpr int kInteriorPoints = 2;
-int model_dimension(const RatingModel& m, const std::vector<double>& parm);
+int model_dimension(const RatingModel& m, const std::vector<double>& parm, int seen = 0);
 
 // The interior point of the given seed: locations spread evenly over -1 to
 // 1, weights near 1, measurement errors near 1, biases near 0 and each
