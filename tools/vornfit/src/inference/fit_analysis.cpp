@@ -106,7 +106,8 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   const ModelPoint x = unpack(m, parm);
   f.order = class_order(x);
   const std::vector<int> informative = informative_parameters(m, f.check);
-  const Identification id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
+  const PieceRunner run = [threads](int pieces, const std::function<void(int)>& piece) { run_pieces(threads, pieces, piece); };
+  const Identification id = identify(m, parm, informative, parted_thresholds(m, parm, informative), kLocalTolerance, run);
   // An estimate that sees every direction it can over all free parameters
   // settles the dimension; else it is sought at interior points, apart from
   // the information at the estimate: two threads take them when there are
@@ -114,11 +115,11 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   int dimension = known_dimension.value_or(0);
   Information info;
   const bool settled = known_dimension || (f.check.on_limit.empty() && id.rank == id.most);
-  if (!known_dimension && settled) dimension = model_dimension(m, parm, id.rank);
+  if (!known_dimension && settled) dimension = model_dimension(m, parm, id.rank, run);
   std::atomic<int> next{settled ? 1 : 0};
   run_on_threads(threads == 1 || settled ? 1 : 2, [&] {
     for (int k = next++; k < 2; k = next++) {
-      if (k == 0) dimension = model_dimension(m, parm);
+      if (k == 0) dimension = model_dimension(m, parm, 0, run);
       else info = information(m, parm, f.check, id, threads);
     }
   });
