@@ -143,7 +143,7 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
     if (!f.estimates[k].se && !f.covariance.empty())
       for (size_t l = 0; l < f.estimates.size(); ++l) f.covariance[k][l] = f.covariance[l][k] = NAN;
   f.responses = response_probabilities(info, m, parm, f.order);
-  f.accuracy = rater_accuracy(info, m, parm, f.order, threads);
+  f.accuracy = rater_accuracy(info, m, parm, f.order);
   for (RaterAccuracy& a : f.accuracy)
     if (f.check.has(kBoundary) && a.se_note == kNotIdentified) a.se_note = kAtBoundary;
   f.residuals = bivariate_residuals(m, parm);
@@ -156,8 +156,7 @@ std::vector<ResponseProbability> response_probabilities(const Information& info,
   // By rater, then canonical class, then category, with their partials
   // (each over the few parameters of its rater and class) over info.free.
   const RatingProbabilities r(m, parm, true);
-  std::vector<int> column(static_cast<size_t>(m.NPARM) + 1, -1);
-  for (size_t q = 0; q < info.free.size(); ++q) column[static_cast<size_t>(info.free[q])] = static_cast<int>(q);
+  const std::vector<int> column = information_columns(info, m);
   std::vector<double> value;
   std::vector<Eigen::Triplet<double>> partials;
   for (int i = 1; i <= m.NITEM; ++i)
