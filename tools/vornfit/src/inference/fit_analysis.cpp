@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "inference/pair_tables.h"
 #include "inference/standard_errors.h"
 #include "model/identification.h"
 #include "model/rating_model.h"
@@ -146,7 +147,12 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   f.accuracy = rater_accuracy(info, m, parm, f.order);
   for (RaterAccuracy& a : f.accuracy)
     if (f.check.has(kBoundary) && a.se_note == kNotIdentified) a.se_note = kAtBoundary;
-  f.residuals = bivariate_residuals(m, parm);
+  const RatingProbabilities r(m, parm, false);
+  for_each_pair_table(m, [&](int a, int b, const std::vector<double>& observed) {
+    f.residuals.push_back(pair_residual(m, r, a, b, observed));
+    f.observed_pairs.push_back(observed_agreement(a, b, observed, m.NCAT));
+  });
+  sort_residuals(f.residuals);
   f.quality = classification_quality(m, parm, f.order);
   return f;
 }
