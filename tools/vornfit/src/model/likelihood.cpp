@@ -197,27 +197,37 @@ bool LikelihoodKernel::has_zero(size_t k, size_t c) const {
 }
 
 template <size_t kClasses>
-void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL, double& counted, bool& any_direct) {
-  // A fixed number of classes (0: classes_) lets the class loops unroll.
+void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL_out, double& counted_out, bool& any_direct) {
+  // A fixed number of classes (0: classes_) lets the class loops unroll and
+  // keeps the class products in registers: the counts they are added to
+  // could otherwise be the products' own memory. The sums are kept here
+  // for the same reason.
   const size_t C = kClasses > 0 ? kClasses : classes_;
   const RatingModel& m = m_;
-  double* q = q_.data();
+  double local[kClasses > 0 ? kClasses : 1];
+  double* q = kClasses > 0 ? local : q_.data();
   const double* p = p_.data();
   double* count = count_.data();
+  double* class_count = class_count_.data();
   const uint32_t* cell = cell_.data();
+  const uint32_t* first = first_.data();
+  const double* freq = m.freq.data();
+  double LL = LL_out, counted = counted_out;
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     const double* prob = prior(k);
     for (size_t c = 0; c < C; ++c) q[c] = prob[c];
     // With many raters the products are carried by powers of 2 (exactly)
     // every kRescaleCells cells, their sum's exponent kept apart.
     int shift = 0;
-    for (uint32_t e = first_[k], end = first_[k + 1]; e < end;) {
+    for (uint32_t e = first[k], end = first[k + 1]; e < end;) {
       for (const uint32_t stop = std::min(end, e + kRescaleCells); e < stop; ++e) {
         const double* pe = p + cell[e];
         for (size_t c = 0; c < C; ++c) q[c] *= pe[c];
       }
+      // The largest product (none is NaN short of a NaN sum, which the
+      // products take below whatever this finds).
       double top = q[0];
-      for (size_t c = 1; c < C; ++c) top = std::fmax(top, q[c]);
+      for (size_t c = 1; c < C; ++c) top = q[c] > top ? q[c] : top;
       if (top < kRescaleBelow && top > 0) {
         int ex = 0;
         std::frexp(top, &ex);
@@ -227,7 +237,7 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
     }
     double P = 0;
     for (size_t c = 0; c < C; ++c) P += q[c];
-    const double F = m.freq[k];
+    const double F = freq[k];
     // A class product below what a double holds whole adds nothing to the
     // others unless one of its ratings has probability 0, whose slope only
     // the products give; a sum below it is taken by products too.
@@ -243,7 +253,8 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
       any_direct = true;
       const double logP = add_by_products(k, gradient);
       if (!(logP > -std::numeric_limits<double>::infinity())) {
-        LL = -std::numeric_limits<double>::infinity();
+        LL_out = -std::numeric_limits<double>::infinity();
+        counted_out = counted;
         return;
       }
       LL += F * logP;
@@ -252,13 +263,15 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
     LL += F * (std::log(P) + shift * std::numbers::ln2);
     counted += F;
     const double w = F / P;
-    double* cases = class_count_.data() + profile_[k] * C;
+    double* cases = class_count + profile_[k] * C;
     for (size_t c = 0; c < C; ++c) cases[c] += q[c] *= w;
-    for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
+    for (uint32_t e = first[k]; e < first[k + 1]; ++e) {
       double* n = count + cell[e];
       for (size_t c = 0; c < C; ++c) n[c] += q[c];
     }
   }
+  LL_out = LL;
+  counted_out = counted;
 }
 
 double LikelihoodKernel::value_and_gradient(const std::vector<double>& parm, std::vector<double>& gradient) {
