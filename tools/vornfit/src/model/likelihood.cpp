@@ -387,6 +387,15 @@ void distance_gradient(const RatingModel& m, int i, int c, int h, double alpha, 
 
 }  // namespace
 
+namespace {
+
+// The between-class term of a pattern is of the order of its posteriors
+// but the largest times the squared score: below this, some 1e-30 of one
+// pattern's share of the information, it is below the rounding of the sum.
+constexpr double kNegligiblePosterior = 1e-30;
+
+}  // namespace
+
 Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<double>& parm, size_t first, size_t last) {
   const size_t P = static_cast<size_t>(m.NPARM), C = static_cast<size_t>(m.NCLASS), J = static_cast<size_t>(m.NCAT);
   const size_t I = static_cast<size_t>(m.NITEM);
@@ -473,10 +482,12 @@ Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<do
     // 0, it is F E' M E, M = diag(post) - post post' over them (positive
     // definite, as their posteriors sum below 1), and M = L L' makes its
     // rows sqrt(F) L' E.
+    // A class whose posterior is below kNegligiblePosterior adds less than
+    // the rounding of the sum: a row of it would cost a whole rank update.
     const size_t r = static_cast<size_t>(std::max_element(post.begin(), post.end()) - post.begin());
     size_t a = 0;
     for (size_t c = 0; c < C; ++c)
-      if (c != r && post[c] > 0) others[a++] = c;
+      if (c != r && post[c] > kNegligiblePosterior) others[a++] = c;
     for (size_t u = 0; u < a; ++u)
       for (size_t v = 0; v <= u; ++v) {
         double x = (u == v ? post[others[u]] : 0.0) - post[others[u]] * post[others[v]];
