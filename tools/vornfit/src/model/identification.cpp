@@ -129,7 +129,7 @@ int count_above(const Eigen::VectorXd& v, double least) {
 // The SVD of A through the triangle of its QR, which has the same singular
 // values and right singular vectors and is far smaller for a tall A. The
 // singular vectors are only made when some direction is left unseen.
-ScaledRank scaled_rank(const Eigen::MatrixXd& A, double tolerance, bool with_directions) {
+ScaledRank scaled_rank(const Eigen::Ref<const Eigen::MatrixXd>& A, double tolerance, bool with_directions) {
   ScaledRank out;
   if (A.cols() == 0) return out;
   Eigen::MatrixXd R;
@@ -197,7 +197,7 @@ struct Restricted {
 };
 // The lower triangle of A'A, a block of kColumnsPerPiece columns a piece,
 // each from its diagonal down.
-Eigen::MatrixXd lower_gram(const Eigen::MatrixXd& A, const PieceRunner& run) {
+Eigen::MatrixXd lower_gram(const Eigen::Ref<const Eigen::MatrixXd>& A, const PieceRunner& run) {
   const Eigen::Index n = A.cols();
   Eigen::MatrixXd G = Eigen::MatrixXd::Zero(n, n);
   auto piece = [&](int k) {
@@ -244,7 +244,8 @@ Restricted restricted_rank(const RatingModel& m, const std::vector<double>& parm
     const Eigen::MatrixXd G = C.around(scale.asDiagonal() * JtJ * scale.asDiagonal());
     s = surely_full(G, tolerance) ? full_rank(G.cols()) : gram_rank(G, tolerance, with_directions);
   } else {
-    const Eigen::MatrixXd A = C.right_of(J * scale.asDiagonal());
+    J.array().rowwise() *= scale.transpose().array();
+    const Eigen::Ref<const Eigen::MatrixXd> A = C.right_of(J);
     s = surely_full(lower_gram(A, run), tolerance) ? full_rank(A.cols()) : scaled_rank(A, tolerance, with_directions);
   }
   Restricted out;
