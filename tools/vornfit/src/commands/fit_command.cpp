@@ -108,7 +108,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   check_directory_design(dir, prepared, data_name, data);
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
   if (const std::optional<CovariateRows> rows = directory_covariates(dir, prepared, labels, data_name, data))
-    return fit_covariate_directory(dir, prepared, input, data_name, data, *rows, options);
+    return fit_covariate_directory(dir, prepared, input, data_name, data, *rows, options, progress);
   const ChosenFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
                                  options, progress, dir);
 
