@@ -25,6 +25,7 @@ std::string labels_text(const Labels& l) {
   if (!l.id.empty()) j["id"] = l.id;
   if (!l.weights.empty()) j["weights"] = l.weights;
   if (!l.membership.empty()) j["membership"] = l.membership;
+  if (!l.latent.empty()) j["latent"] = l.latent;
   // A file name need not be UTF-8; its bytes that are not show as U+FFFD.
   return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -44,6 +45,7 @@ Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
     l.id = j.value("id", "");
     l.weights = j.value("weights", "");
     l.membership = j.value("membership", "");
+    l.latent = j.value("latent", "");
   } catch (const nlohmann::json::parse_error& e) {
     throw ToolError(path + ": not JSON (at byte " + std::to_string(e.byte) + "); run vornfit prepare again, or remove the file");
   } catch (const nlohmann::json::exception&) {

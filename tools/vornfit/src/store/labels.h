@@ -15,7 +15,10 @@ struct Labels {
   std::string id;       // the identifier column of cases.csv; empty: none
   std::string weights;  // its column of frequencies; empty: none
   std::string membership{};  // the form of the covariates' membership (membership.h); empty: none
+  std::string latent{};      // kTraitLatent for the latent trait model; empty: located classes
 };
+
+inline constexpr const char* kTraitLatent = "trait";
 
 std::string labels_text(const Labels& l);
 
