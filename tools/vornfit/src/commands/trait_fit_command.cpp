@@ -6,8 +6,10 @@
 #include "base/number_text.h"
 #include "base/tool_error.h"
 #include "commands/fit_command.h"
+#include "inference/trait_agreement.h"
 #include "inference/trait_directory.h"
 #include "model/model_terms.h"
+#include "parallel/worker_threads.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 #include "store/pattern_file.h"
@@ -27,7 +29,7 @@ std::string estimate_lines(const FitAnalysis& f, const std::vector<std::string>&
 
 }  // namespace
 
-std::string trait_summary(const TraitFit& f, const std::vector<std::string>& raters,
+std::string trait_summary(const TraitFit& f, const FitAgreement& agreement, const std::vector<std::string>& raters,
                           const std::vector<std::string>& levels) {
   const FitAnalysis& a = f.fit;
   double lo = a.check.lik.LL, hi = a.check.lik.LL;
@@ -42,7 +44,8 @@ std::string trait_summary(const TraitFit& f, const std::vector<std::string>& rat
          ", on " + std::to_string(f.design.NCLASS) + " nodes\nbest: start " + std::to_string(f.best.start) + ", LL " +
          number_or_dash(a.check.lik.LL, 2) + ", G2 " + fixed(a.check.lik.G2, 6) + ", " +
          std::to_string(ic.parameters) + " parameters, df " + count_text(ic.df) + ", BIC " + fixed(ic.BIC, 2) + "\n" +
-         estimate_lines(a, raters) + boundary_note(a, raters, levels) + flag_warning(a.check);
+         estimate_lines(a, raters) + agreement_lines(a, agreement, raters) + boundary_note(a, raters, levels) +
+         flag_warning(a.check);
 }
 
 std::string fit_trait_directory(const std::string& dir, const ControlFile& prepared, const std::string& input,
@@ -51,7 +54,9 @@ std::string fit_trait_directory(const std::string& dir, const ControlFile& prepa
     throw ToolError("--method " + std::string(method_name(options.method)) +
                     ": the latent trait model is fitted by the gradient fitter alone; fit with --method lbfgs");
   const PatternTable t = read_pattern_file(path_in(dir, kPatternFile), data, prepared.NCAT);
-  const TraitFit f = fit_trait(trait_model_of(prepared), t, options);
+  TraitFit f = fit_trait(trait_model_of(prepared), t, options);
+  f.fit.accuracy = trait_accuracy(f.design, f.fit);
+  const FitAgreement agreement = trait_agreement(f.design, f.best.parm, {}, thread_budget());
   ControlFile best = prepared;
   best.start = trait_control_vector(trait_parameters(f.design, f.best.parm));
   std::vector<std::pair<std::string, std::string>> files{{kBestControlFile, control_text(best)},
@@ -59,7 +64,7 @@ std::string fit_trait_directory(const std::string& dir, const ControlFile& prepa
                                                          {kStartsTable, starts_csv(f.starts)}};
   files.insert(files.begin(), {kFitRecord, fit_record_text(input, kPatternFile, data, files)});
   write_files(dir, files);
-  return trait_summary(f, labels.raters, labels.levels);
+  return trait_summary(f, agreement, labels.raters, labels.levels);
 }
 
 }  // namespace vornfit

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "inference/fit_agreement.h"
 #include "inference/trait_fit.h"
 #include "store/control_file.h"
 #include "store/labels.h"
@@ -13,9 +14,10 @@
 namespace vornfit {
 
 // The lines fit prints of a trait fit: the starts, the chosen fit's LL,
-// dimension and criteria, its flags and its rater parameters with their
-// standard errors.
-std::string trait_summary(const TraitFit& f, const std::vector<std::string>& raters,
+// dimension and criteria, its flags, its rater parameters with their
+// standard errors, and its raters' accuracy and agreement with the panel
+// design (`a`; f.fit.accuracy the trait's, trait_agreement.h).
+std::string trait_summary(const TraitFit& f, const FitAgreement& a, const std::vector<std::string>& raters,
                           const std::vector<std::string>& levels);
 
 // Fits and writes the files; returns the lines to print.
