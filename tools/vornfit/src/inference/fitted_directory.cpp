@@ -39,10 +39,7 @@ bool FittedDirectory::location_on_limit(int c) const {
   return std::find(on.begin(), on.end(), model.locations() + fit.order[static_cast<size_t>(c - 1)]) != on.end();
 }
 
-std::string FittedDirectory::set_name(const Quantity& q) const {
-  if (q.block == "locations" || q.block == "class_probabilities") return "";
-  return q.set > 0 ? labels.raters[static_cast<size_t>(q.set - 1)] : "all";
-}
+std::string FittedDirectory::set_name(const Quantity& q) const { return quantity_rater(q, labels.raters); }
 
 namespace {
 

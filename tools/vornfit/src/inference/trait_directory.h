@@ -7,18 +7,21 @@
 // A class fit's estimate is refused in a trait directory, and the reverse.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "data/pattern_table.h"
 #include "inference/fit_agreement.h"
 #include "inference/trait_fit.h"
+#include "store/case_table.h"
 #include "store/control_file.h"
 #include "store/labels.h"
 
 namespace vornfit {
 
-// Whether DIR's labels.json says the latent trait.
+// Whether DIR's labels.json says the latent trait (false for one that
+// cannot be read).
 bool is_trait_directory(const std::string& dir);
 
 // The trait model of a trait directory's control file.
@@ -37,5 +40,32 @@ std::string trait_estimate_text(const TraitFit& f);
 // Throws ToolError when the estimate.json bytes at `path` are a trait fit's
 // and `trait` is false, or not one and `trait` is true.
 void check_estimate_latent(const std::string& path, const std::string& dir, const std::string& bytes, bool trait);
+
+// A fitted trait directory, for export and plot: the fit as fit wrote it
+// (INPUT.best, estimate.json) on the patterns of patterns.csv, with what
+// vornfit makes of it.
+struct FittedTrait {
+  std::string dir;
+  Labels labels;
+  ControlFile control;  // INPUT.best
+  int evaluations = 0;
+  bool converged = false;
+  RatingModel design;        // at the rule's nodes, with the observed patterns
+  std::vector<double> parm;  // at the nodes
+  FitAnalysis fit;           // with the raters' correlations with the trait
+  FitAgreement agreement;    // with the panel of --panel, when it is given
+  std::vector<TraitScore> scores;  // per observed pattern of `design`
+  std::vector<double> expected;    // per observed pattern, of the cases that share its missingness
+  std::vector<double> nodes;       // the rule's
+};
+
+// Throws ToolError as load_fitted_directory does, and for an estimate.json
+// that is not the trait's of INPUT.best. `panel` as load_fitted_directory's.
+FittedTrait load_fitted_trait(const std::string& dir, const std::string& panel = "");
+
+// Hands each case of DIR/cases.csv with its trait score to `each`, in the
+// file's order, a row at a time; returns false, handing none, for a
+// directory without cases.csv.
+bool score_cases(const FittedTrait& m, const std::function<void(const CaseRow&, const TraitScore&)>& each);
 
 }  // namespace vornfit
