@@ -38,7 +38,6 @@ namespace {
 
 constexpr size_t kRatersShown = 10;
 constexpr size_t kPanelRowsShown = 10;
-constexpr double kTargetAccuracy = 0.95, kTargetReliability = 0.9;
 
 std::string number(const char* format, double v) {
   if (!std::isfinite(v)) return "-";
@@ -99,7 +98,7 @@ std::string needed(const PanelDesign& d, double target, bool best) {
 
 std::string panel_line(const PanelDesign& d) {
   const bool reliability = d.measure == PanelMeasure::reliability;
-  const double target = reliability ? kTargetReliability : kTargetAccuracy;
+  const double target = panel_target(d);
   std::string s = reliability ? "panel reliability of the EAP score by raters (best, average):"
                               : "panel accuracy by raters (best, average):";
   for (size_t k = 0; k < d.rows.size() && k < kPanelRowsShown; ++k)

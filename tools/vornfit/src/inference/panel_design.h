@@ -113,6 +113,12 @@ class PanelAccuracy {
 PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen = {}, int threads = 1,
                          const std::vector<double>& nodes = {});
 
+// The accuracy a panel is designed for, 95%, or for the reliability 0.9.
+inline constexpr double kTargetAccuracy = 0.95, kTargetReliability = 0.9;
+inline double panel_target(const PanelDesign& d) {
+  return d.measure == PanelMeasure::reliability ? kTargetReliability : kTargetAccuracy;
+}
+
 // The least k whose best (or average) accuracy reaches `target`; 0 when none
 // in the table does.
 int raters_needed(const PanelDesign& d, double target, bool best);

@@ -248,7 +248,7 @@ std::string plot_html(const FittedDirectory& m) {
                                                    "pairs that agree more or less than the model says.</figcaption>\n"
                                                    "</figure>\n"
                                              : std::string()) +
-         "<h2>Agreement and panel design</h2>\n" + agreement_words(m) + "<figure>\n" + panel_chart(m) +
+         "<h2>Agreement and panel design</h2>\n" + agreement_words(m.agreement) + "<figure>\n" + panel_chart(m.agreement) +
          "<figcaption>Expected accuracy of classifying a case (the probability that its most probable class given "
          "the ratings is its own) against the number of raters who rate it: the best raters of the panel, the "
          "average over sets of that many, and the chosen list (--panel) in its order.</figcaption>\n</figure>\n"
