@@ -25,10 +25,15 @@ std::vector<RaterAccuracy> trait_accuracy(const RatingModel& design, const FitAn
   return out;
 }
 
+PanelDesign trait_panel(const RatingModel& design, const std::vector<double>& parm, const std::vector<int>& chosen,
+                        int threads) {
+  const std::vector<double> nodes(parm.begin(), parm.begin() + design.NCLASS);
+  return panel_design(trait_points(design, parm), chosen, threads, nodes);
+}
+
 FitAgreement trait_agreement(const RatingModel& design, const std::vector<double>& parm, const std::vector<int>& chosen,
                              int threads) {
-  const std::vector<double> nodes(parm.begin(), parm.begin() + design.NCLASS);
-  return fit_agreement(design, trait_points(design, parm), chosen, threads, nodes);
+  return {rater_agreement(design, trait_points(design, parm)), trait_panel(design, parm, chosen, threads)};
 }
 
 }  // namespace vornfit

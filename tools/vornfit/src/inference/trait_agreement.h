@@ -25,6 +25,8 @@ namespace vornfit {
 std::vector<RaterAccuracy> trait_accuracy(const RatingModel& design, const FitAnalysis& f);
 
 // `parm` the vector at the nodes; `chosen` and `threads` as fit_agreement's.
+PanelDesign trait_panel(const RatingModel& design, const std::vector<double>& parm, const std::vector<int>& chosen = {},
+                        int threads = 1);
 FitAgreement trait_agreement(const RatingModel& design, const std::vector<double>& parm,
                              const std::vector<int>& chosen = {}, int threads = 1);
 
