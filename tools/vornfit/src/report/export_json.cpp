@@ -45,23 +45,13 @@ json engine_report(const FittedDirectory& m) {
 
 json fit(const FittedDirectory& m) {
   const FitAnalysis& f = m.fit;
-  return {{"loglikelihood", f.check.lik.LL},
-          {"G2", f.check.lik.G2},
-          {"X2", f.check.lik.X2},
-          {"parameters", f.ic.parameters},
-          {"df", f.ic.df},
-          {"AIC", f.ic.AIC},
-          {"BIC", f.ic.BIC},
-          {"aBIC", f.ic.aBIC},
-          {"CAIC", f.ic.CAIC},
-          {"flags", f.check.flags},
-          {"boundary_probabilities", f.check.boundary_probabilities},
-          {"local_rank", f.local_rank},
-          {"boundary", boundary_lines(f, m.labels.raters, m.labels.levels)},
-          {"evaluations", m.evaluations},
-          {"converged", m.converged},
-          {"class_order", f.order},
-          {"engine_report", engine_report(m)}};
+  json j = criteria_json(f);
+  j["boundary"] = boundary_lines(f, m.labels.raters, m.labels.levels);
+  j["evaluations"] = m.evaluations;
+  j["converged"] = m.converged;
+  j["class_order"] = f.order;
+  j["engine_report"] = engine_report(m);
+  return j;
 }
 
 json estimates(const FittedDirectory& m) {
@@ -118,6 +108,21 @@ json bootstrap(const FittedDirectory& m) {
 }
 
 }  // namespace
+
+json criteria_json(const FitAnalysis& f) {
+  return {{"loglikelihood", f.check.lik.LL},
+          {"G2", f.check.lik.G2},
+          {"X2", f.check.lik.X2},
+          {"parameters", f.ic.parameters},
+          {"df", f.ic.df},
+          {"AIC", f.ic.AIC},
+          {"BIC", f.ic.BIC},
+          {"aBIC", f.ic.aBIC},
+          {"CAIC", f.ic.CAIC},
+          {"flags", f.check.flags},
+          {"boundary_probabilities", f.check.boundary_probabilities},
+          {"local_rank", f.local_rank}};
+}
 
 json estimates_json(const std::vector<ReportedEstimate>& estimates, const Labels& labels,
                     const std::vector<std::string>& names) {

@@ -32,6 +32,8 @@ namespace vornfit {
 
 // The document without its cases.
 nlohmann::ordered_json model_json(const FittedDirectory& m);
+// The fit's likelihood, criteria, flags and local rank.
+nlohmann::ordered_json criteria_json(const FitAnalysis& f);
 // The estimates by block, the blocks `blocks` in their order: each row its
 // class or rater, category and level, parameter number, estimate, standard
 // error (null when none) with its note, and the engine's estimate.

@@ -30,21 +30,10 @@ json design(const FittedTrait& m) {
 }
 
 json fit(const FittedTrait& m) {
-  const FitAnalysis& f = m.fit;
-  return {{"loglikelihood", f.check.lik.LL},
-          {"G2", f.check.lik.G2},
-          {"X2", f.check.lik.X2},
-          {"parameters", f.ic.parameters},
-          {"df", f.ic.df},
-          {"AIC", f.ic.AIC},
-          {"BIC", f.ic.BIC},
-          {"aBIC", f.ic.aBIC},
-          {"CAIC", f.ic.CAIC},
-          {"flags", f.check.flags},
-          {"boundary_probabilities", f.check.boundary_probabilities},
-          {"local_rank", f.local_rank},
-          {"evaluations", m.evaluations},
-          {"converged", m.converged}};
+  json j = criteria_json(m.fit);
+  j["evaluations"] = m.evaluations;
+  j["converged"] = m.converged;
+  return j;
 }
 
 // The estimates with the parameter numbers of INPUT.best, the rater part's

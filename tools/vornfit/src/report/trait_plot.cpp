@@ -8,6 +8,7 @@
 #include "model/category_curves.h"
 #include "model/model_terms.h"
 #include "report/panel_chart.h"
+#include "report/plot.h"
 #include "report/svg.h"
 
 namespace vornfit {
@@ -57,16 +58,9 @@ std::string trait_figure(const FittedTrait& m) {
 
 std::string fit_lines(const FittedTrait& m) {
   const RatingModel& d = m.design;
-  const FitAnalysis& f = m.fit;
-  std::string flags;
-  if (!f.check.proper()) flags = "<p class=\"flags\">&#9888; Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
   return "<p>Latent trait, " + escaped(rater_model_words(d)) + ", integrated over " + std::to_string(d.NCLASS) +
-         " nodes; " + number(d.N) + " cases in " + std::to_string(d.patterns.size()) + " patterns.</p>\n<p>LL " +
-         fixed(f.check.lik.LL, 2) + ", G2 " + fixed(f.check.lik.G2, 2) + ", " + std::to_string(f.ic.parameters) +
-         " parameters, df " + count_text(f.ic.df) + ", AIC " + fixed(f.ic.AIC, 2) + ", BIC " + fixed(f.ic.BIC, 2) +
-         ".</p>\n" +
-         (m.converged ? "" : "<p class=\"flags\">&#9888; Not converged: the search stopped at its evaluation limit.</p>\n") +
-         flags;
+         " nodes; " + number(d.N) + " cases in " + std::to_string(d.patterns.size()) + " patterns.</p>\n" +
+         criteria_words(m.fit, m.converged);
 }
 
 std::string accuracy_table(const FittedTrait& m) {
