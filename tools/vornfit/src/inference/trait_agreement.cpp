@@ -27,8 +27,9 @@ std::vector<RaterAccuracy> trait_accuracy(const RatingModel& design, const FitAn
 
 PanelDesign trait_panel(const RatingModel& design, const std::vector<double>& parm, const std::vector<int>& chosen,
                         int threads) {
-  const std::vector<double> nodes(parm.begin(), parm.begin() + design.NCLASS);
-  return panel_design(trait_points(design, parm), chosen, threads, nodes);
+  const QuadratureRule rule = trait_rule(kPanelStep, kPanelReach);
+  const RatingModel coarse = on_rule(design, rule);
+  return panel_design(trait_points(coarse, at_nodes(rule, trait_parameters(design, parm))), chosen, threads, rule.nodes);
 }
 
 FitAgreement trait_agreement(const RatingModel& design, const std::vector<double>& parm, const std::vector<int>& chosen,

@@ -11,7 +11,13 @@
 //              alpha's.
 //   agreement  observed and implied over the rule's nodes as latent points.
 //   panel      the reliability of the EAP score by k raters (panel_design.h),
-//              the trait having no classes to classify a case into.
+//              the trait having no classes to classify a case into; over
+//              the nodes of a coarser rule (trait_model.h's, kPanelStep
+//              apart to +-kPanelReach), on which the posterior moments are
+//              as accurate (the trapezoid rule's error falls as
+//              exp(-2 pi^2 (w / step)^2) for an integrand of width w, and
+//              an ogive of alpha 10 is 0.1 wide) and the simulated cases
+//              cost a quarter.
 #pragma once
 
 #include <vector>
@@ -20,6 +26,8 @@
 #include "inference/fit_analysis.h"
 
 namespace vornfit {
+
+inline constexpr double kPanelStep = 0.1, kPanelReach = 6;
 
 // `design`: the trait at its rule's nodes (trait_fit.h), `f` its analysis.
 std::vector<RaterAccuracy> trait_accuracy(const RatingModel& design, const FitAnalysis& f);
