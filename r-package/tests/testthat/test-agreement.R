@@ -126,3 +126,14 @@ test_that("a trait fit's accuracy, agreement and panel are those of its normal t
   expect_gt(chosen$chosen[2], chosen$chosen[1])
   expect_equal(fit$panel$best, chosen$best, tolerance = 1e-14)
 })
+
+test_that("the panel of 14 raters, beyond the exact sizes, is the same on one thread as on several", {
+  set.seed(3)
+  truth <- rbinom(400, 1, 0.5)
+  data <- as.data.frame(lapply(1:14, function(i) 1 + abs(truth - rbinom(400, 1, 0.1 + 0.01 * i))))
+  names(data) <- paste0("R", 1:14)
+  one <- vorn(data, 2, starts = 2, seed = 1, threads = 1)
+  several <- vorn(data, 2, starts = 2, seed = 1, threads = 4)
+  expect_false(all(one$panel$exact))
+  expect_identical(several$panel, one$panel)
+})

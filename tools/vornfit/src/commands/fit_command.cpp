@@ -44,7 +44,7 @@ std::string summary(const ChosenFit& f, const Labels& labels) {
          "\nbest: start " + std::to_string(best.start) + ", LL " + ll_text(chosen.check.lik.LL) + ", G2 " +
          fixed(chosen.check.lik.G2, 6) + ", " + std::to_string(ic.parameters) + " parameters, df " + count_text(ic.df) +
          ", BIC " + fixed(ic.BIC, 2) + "\n" + local_fit_lines(chosen, labels.raters) +
-         agreement_lines(chosen, fit_agreement(f.model, f.chosen.parm, chosen.order, {}, thread_budget()), labels.raters) +
+         agreement_lines(chosen, fit_agreement(f.model, f.chosen.parm, chosen, {}, thread_budget()), labels.raters) +
          boundary_note(chosen, labels.raters, labels.levels) + engine_files_note(f) + flag_warning(chosen.check);
 }
 
@@ -110,7 +110,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
   if (labels.latent == kTraitLatent) return fit_trait_directory(dir, prepared, input, data, labels, options);
   if (const std::optional<CovariateRows> rows = directory_covariates(dir, prepared, labels, data_name, data))
-    return fit_covariate_directory(dir, prepared, input, data_name, data, *rows, options);
+    return fit_covariate_directory(dir, prepared, input, data_name, data, *rows, options, progress);
   const ChosenFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
                                  options, progress, dir);
 

@@ -25,9 +25,9 @@ struct FitAgreement {
 // (panel_design.h), empty for classes.
 FitAgreement fit_agreement(const RatingModel& m, const LatentPoints& x, const std::vector<int>& chosen = {},
                            int threads = 1, const std::vector<double>& nodes = {});
-// The classes of the fit at `parm`, `order` the engine class of each
-// canonical class.
-FitAgreement fit_agreement(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& order,
+// The classes of the fit at `parm` in the canonical order of its analysis
+// `f`, whose pairs' observed agreement it takes.
+FitAgreement fit_agreement(const RatingModel& m, const std::vector<double>& parm, const FitAnalysis& f,
                            const std::vector<int>& chosen = {}, int threads = 1);
 
 // The raters of a list of names separated by commas, in its order; throws

@@ -23,7 +23,9 @@ struct MembershipInformation {
   Eigen::MatrixXd covariance;  // over `free`, in their order
 };
 
-MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm);
+// `threads`: at most this many (0: one per core) share the differences.
+MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
+                                             int threads = 0);
 
 // The estimates the membership reports and their standard errors (NaN
 // where there is none): the intercepts, at the mean covariates (multinomial: ln
