@@ -10,6 +10,7 @@
 #include "base/tool_error.h"
 #include "model/category_curves.h"
 #include "parallel/parallel_fit.h"
+#include "parallel/worker_threads.h"
 #include "run/engine.h"
 #include "store/directory_design.h"
 #include "inference/trait_directory.h"
@@ -70,7 +71,7 @@ void finish_loading(FittedDirectory& m, const std::string& panel, WithAgreement 
   m.labels = read_labels(dir, m.model.NITEM, m.model.NCAT);
   const std::vector<int> chosen = panel.empty() ? std::vector<int>{} : named_raters(panel, m.labels.raters, "--panel");
   m.fit = analyse_fit(m.model, m.parm, m.converged, 0, m.dimension);
-  if (agreement == WithAgreement::yes) m.agreement = fit_agreement(m.model, m.parm, m.fit, chosen);
+  if (agreement == WithAgreement::yes) m.agreement = fit_agreement(m.model, m.parm, m.fit, chosen, cores());  // one thread per core, as the analysis has
   classify_cells(m);
   m.canonical = unpack(m.model, canonical_parameters(m));
   const std::string bootstrap_path = path_in(dir, kBootstrapTable);
