@@ -11,6 +11,7 @@
 #include "inference/fitted_directory.h"
 #include "inference/membership_bootstrap.h"
 #include "inference/membership_directory.h"
+#include "inference/trait_directory.h"
 #include "model/model_terms.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
@@ -124,6 +125,9 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   check_bootstrap_options(o);
   check_writable(path_in(dir, kBootstrapTable));
   if (has_covariates(dir)) return bootstrap_membership_directory(dir, o, progress);
+  if (is_trait_directory(dir))
+    throw ToolError(dir + ": holds a fit of the latent trait model, which vornfit bootstrap does not draw from; its "
+                          "standard errors are the observed information's");
   const FittedDirectory f = load_fitted_directory(dir, "", WithAgreement::no);
   const std::string fit = fit_identity(dir);  // of the fit the replicates are drawn from
   const long cases = std::lround(f.model.N);  // as the replicates have them

@@ -4,9 +4,11 @@
 #include "base/tool_error.h"
 #include "inference/fitted_directory.h"
 #include "inference/membership_directory.h"
+#include "inference/trait_directory.h"
 #include "report/export_csv.h"
 #include "report/export_json.h"
 #include "report/membership_export.h"
+#include "report/trait_export.h"
 #include "store/directory_files.h"
 #include "store/outputs.h"
 
@@ -28,6 +30,14 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
     if (form == ExportForm::csv) return membership_csv(j, d.labels.raters, out.empty() ? path_in(dir, kTablesDirectory) : out);
     OutputWriter writer(out.empty() ? "-" : out);
     writer.write(j.dump(2) + "\n");
+    writer.commit();
+    return "";
+  }
+  if (is_trait_directory(dir)) {
+    const FittedTrait m = load_fitted_trait(dir, panel);
+    if (form == ExportForm::csv) return trait_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
+    OutputWriter writer(out.empty() ? "-" : out);
+    write_trait_json(m, [&](std::string_view piece) { writer.write(piece); });
     writer.commit();
     return "";
   }
