@@ -20,8 +20,8 @@ PairTables::PairTables(const RatingModel& m) : m_(m), P_(m.patterns.size()) {
 std::vector<double> PairTables::table(int a, int b) const {
   const size_t J = static_cast<size_t>(m_.NCAT), W = J + 1;
   cells_.assign(kCopies * W * W, 0.0);
-  const uint8_t* x = &columns_[static_cast<size_t>(a - 1) * P_];
-  const uint8_t* y = &columns_[static_cast<size_t>(b - 1) * P_];
+  const uint8_t* x = columns_.data() + static_cast<size_t>(a - 1) * P_;  // no element to name when P_ is 0
+  const uint8_t* y = columns_.data() + static_cast<size_t>(b - 1) * P_;
   const double* f = m_.freq.data();
   double* c0 = cells_.data();
   size_t p = 0;

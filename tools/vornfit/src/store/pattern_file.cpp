@@ -51,6 +51,7 @@ PatternTable read_pattern_file(const std::string& path, const std::string& bytes
     t.patterns.push_back(std::move(x));
     t.freq.push_back(n);
   }
+  if (t.patterns.empty()) throw input_error(path, c.header.line, "", "no pattern after the header");
   return t;
 }
 
