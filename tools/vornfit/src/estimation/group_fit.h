@@ -1,0 +1,31 @@
+// The gradient fitter of a model of several groups (group_likelihood.h):
+// NLopt's bounded L-BFGS over the free vector, in the coordinates of the
+// plain fitter (search_space.h) for each group, the entries of the blocks
+// the groups share searched once. A search starts from the plain start in
+// its canonical gauge, the same in every group, and ends with each group's
+// class weights summing to 1. Origin and unit are left where the search
+// ended: they are shared by the groups, and only what they do not move is
+// reported.
+#pragma once
+
+#include <vector>
+
+#include "model/group_likelihood.h"
+
+namespace vornfit {
+
+struct GroupEstimate {
+  std::vector<double> free;  // the free vector (group_map.h)
+  double LL = 0;
+  bool converged = false;
+  int evaluations = 0;
+};
+
+// `start`: the engine's vector, each group's start; `groups` under one design.
+GroupEstimate fit_groups(const std::vector<RatingModel>& groups, const GroupFreedom& freedom, const std::vector<double>& start,
+                         int max_evaluations);
+
+// Each group's class weights divided by their sum (which changes no probability).
+void normalise_group_weights(const RatingModel& m, const GroupMap& map, std::vector<double>& free);
+
+}  // namespace vornfit
