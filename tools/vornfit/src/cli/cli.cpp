@@ -130,6 +130,7 @@ void define_prepare(CLI::App& app, Commands& c) {
   add_rating_options(cmd, c.prepare.ratings);
   cmd->add_option("--id", c.prepare.ratings.id, "column of case identifiers, carried into the cases, not rated");
   add_membership_options(cmd, c.prepare.ratings.covariates, c.membership);
+  cmd->add_option("--group", c.prepare.ratings.group, "column of the cases' groups (a hospital, a cohort), carried into the cases, not rated");
   cmd->callback([&c] {
     if (!gathering_rank()) return;  // it shares no work
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
@@ -154,6 +155,9 @@ void define_fit(CLI::App& app, Commands& c) {
   CLI::App* cmd = app.add_subcommand("fit", "fit the model of DIR from many starts and keep the best");
   cmd->add_option("dir", c.dir, "directory made by prepare")->required();
   add_fit_options(cmd, c.fit);
+  cmd->add_option("--free", c.fit.freed_blocks,
+                  "of a directory with groups: the rater blocks each group has its own of, from thresholds,errors,locations "
+                  "(default: none; the class probabilities always are)");
   cmd->callback([&c] {
     fit_in_directory(c.fit.jobs, c.dir, "fit", [&c](const Progress& p) { return fit_directory(c.dir, c.fit, p); });
   });

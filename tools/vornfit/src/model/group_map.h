@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/rating_model.h"
@@ -44,6 +45,14 @@ class GroupMap {
   size_t size() const { return own_.size() + (groups_ - 1) * owned_.size(); }
   // The free vector's index of group g's (from 0) entry q.
   size_t index(size_t g, size_t q) const { return g == 0 || slot_[q] < 0 ? q : own_.size() + (g - 1) * owned_.size() + static_cast<size_t>(slot_[q]); }
+
+  // The group (from 0) and entry of the free vector's index k: group 1's
+  // for a shared entry.
+  std::pair<size_t, size_t> entry_of(size_t k) const {
+    if (k < own_.size()) return {0, k};
+    const size_t j = k - own_.size();
+    return {1 + j / owned_.size(), owned_[j % owned_.size()]};
+  }
 
   // Group g's list from the free vector, into `out` (of per_group_size()).
   void to_group(const std::vector<double>& free, size_t g, std::vector<double>& out) const;
