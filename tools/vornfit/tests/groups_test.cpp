@@ -99,7 +99,7 @@ TEST(Groups, TheGradientIsTheLikelihoodsSlopeForEveryChoiceOfBlocks) {
 
 TEST(Groups, SharedRaterBlocksAreTheCovariateModelOfTheGroupsDummies) {
   const std::vector<PatternTable> tables = three_groups(0);
-  const GroupEstimate grouped = fit_groups(groups_of(tables), kShared, truth(0.5, 0), 0);
+  const GroupEstimate grouped = fit_groups(groups_of(tables), kShared, {truth(0.5, 0)}, 0);
   ASSERT_TRUE(grouped.converged);
   const Stacked s = stacked(tables);
   std::vector<std::vector<double>> dummies;
@@ -114,7 +114,7 @@ TEST(Groups, SharedRaterBlocksAreTheCovariateModelOfTheGroupsDummies) {
 TEST(Groups, EveryBlockEachGroupsOwnIsTheSumOfTheSeparateFits) {
   const std::vector<PatternTable> tables = three_groups(0.5);
   const std::vector<RatingModel> groups = groups_of(tables);
-  const GroupEstimate grouped = fit_groups(groups, kEvery, truth(0.5, 0), 0);
+  const GroupEstimate grouped = fit_groups(groups, kEvery, {truth(0.5, 0)}, 0);
   ASSERT_TRUE(grouped.converged);
   double separate = 0;
   for (const RatingModel& m : groups) {
@@ -154,8 +154,8 @@ TEST(Groups, TheLikelihoodRatioTestFindsAThresholdShift) {
   const GroupFreedom thresholds{true, false, true, false};
   auto p_value = [&](const std::vector<PatternTable>& tables) {
     const std::vector<RatingModel> groups = groups_of(tables);
-    const GroupEstimate shared = fit_groups(groups, kShared, truth(0.5, 0), 0);
-    const GroupEstimate own = fit_groups(groups, thresholds, truth(0.5, 0), 0);
+    const GroupEstimate shared = fit_groups(groups, kShared, {truth(0.5, 0)}, 0);
+    const GroupEstimate own = fit_groups(groups, thresholds, {truth(0.5, 0)}, 0);
     const int df = group_model_dimension(groups, thresholds, own.free) - group_model_dimension(groups, kShared, shared.free);
     EXPECT_EQ(df, 16);
     return chi_square_upper(2 * (own.LL - shared.LL), df);

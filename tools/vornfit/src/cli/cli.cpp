@@ -184,6 +184,10 @@ void define_compare(CLI::App& app, Commands& c) {
   add_rating_options(cmd, c.compare.ratings);
   add_fit_options(cmd, c.compare.fit);
   add_membership_options(cmd, c.compare.ratings.covariates, c.membership);
+  cmd->add_option("--groups", c.compare.ratings.group,
+                  "column of the cases' groups: fit each model's invariance ladder, with --blrt a bootstrap p where a fit is "
+                  "at the edge");
+  cmd->add_option("--groups-output", c.compare.groups_csv_path, "CSV file of the invariance ladder")->capture_default_str();
   cmd->callback([&c, cmd] {
     c.compare.membership = *parse_membership(c.membership);
     c.compare.csv_path_given = cmd->get_option("--output")->count() > 0;

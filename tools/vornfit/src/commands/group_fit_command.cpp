@@ -84,8 +84,9 @@ std::string group_summary(const GroupFit& f, const Labels& labels) {
   if (!f.no_errors.empty()) s += "no standard errors: " + f.no_errors + "\n";
   if (f.degenerate) s += "warning: the model all but rules out an observed pattern of some group: a degenerate fit\n";
   else if (f.at_edge)
-    s += "warning: an estimate at the edge of the parameter space (a parameter on its search limit, or two thresholds "
-         "equal): the chi-square reference of a test against this model does not hold\n";
+    s += "warning: an estimate at the edge of the parameter space (the data see fewer directions than the model has, a "
+         "parameter on its search limit, or two thresholds equal): the chi-square reference of a test against "
+         "this model does not hold\n";
   return s;
 }
 

@@ -61,24 +61,26 @@ void normalise_group_weights(const RatingModel& m, const GroupMap& map, std::vec
   }
 }
 
-GroupEstimate fit_groups(const std::vector<RatingModel>& groups, const GroupFreedom& freedom, const std::vector<double>& start,
-                         int max_evaluations) {
+GroupEstimate fit_groups(const std::vector<RatingModel>& groups, const GroupFreedom& freedom,
+                         const std::vector<std::vector<double>>& start, int max_evaluations) {
   const RatingModel& m = groups.front();
   const SearchSpace space(m);
   GroupedKernel kernel(groups, freedom);
   const GroupMap coordinates = coordinate_map(m, space, freedom, groups.size());
-  const std::vector<double> from = gauged(m, start);
-  const std::vector<double> y_from = space.coordinates(from);
-  std::vector<double> y = coordinates.from_groups(std::vector<std::vector<double>>(groups.size(), y_from));
+  std::vector<std::vector<double>> y_groups;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    // The held-fixed parameters keep the start's values.
+    kernel.group_parameters(g) = start[start.size() == 1 ? 0 : g];
+    y_groups.push_back(space.coordinates(kernel.group_parameters(g)));
+  }
+  std::vector<double> y = coordinates.from_groups(y_groups);
   std::vector<double> lower(y.size()), upper(y.size());
   for (size_t g = 0; g < groups.size(); ++g)
     for (size_t q = 0; q < space.size(); ++q) {
       lower[coordinates.index(g, q)] = space.lower()[q];
       upper[coordinates.index(g, q)] = space.upper()[q];
     }
-  // The held-fixed parameters keep the start's values in every group.
-  for (size_t g = 0; g < groups.size(); ++g) kernel.group_parameters(g) = from;
-  GroupProblem p{kernel, space, coordinates, y_from, std::vector<double>(space.size())};
+  GroupProblem p{kernel, space, coordinates, y_groups.front(), std::vector<double>(space.size())};
   const bool converged = y.empty() || minimise_by_lbfgs(group_objective, &p, lower, upper, y, max_evaluations);
   p.set_groups(y);
   std::vector<std::vector<double>> ends;

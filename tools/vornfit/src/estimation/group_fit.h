@@ -21,9 +21,10 @@ struct GroupEstimate {
   int evaluations = 0;
 };
 
-// `start`: the engine's vector, each group's start; `groups` under one design.
-GroupEstimate fit_groups(const std::vector<RatingModel>& groups, const GroupFreedom& freedom, const std::vector<double>& start,
-                         int max_evaluations);
+// `start`: each group's vector in the engine's layout (group 1's gives the
+// shared blocks), or one for all; `groups` under one design.
+GroupEstimate fit_groups(const std::vector<RatingModel>& groups, const GroupFreedom& freedom,
+                         const std::vector<std::vector<double>>& start, int max_evaluations);
 
 // Each group's class weights divided by their sum (which changes no probability).
 void normalise_group_weights(const RatingModel& m, const GroupMap& map, std::vector<double>& free);

@@ -11,6 +11,7 @@
 #include "estimation/search_space.h"
 #include "inference/standard_errors.h"
 #include "model/group_identification.h"
+#include "model/identification.h"
 
 namespace vornfit {
 namespace {
@@ -145,7 +146,23 @@ GroupInformation group_information(const GroupFit& f, const std::vector<double>&
   return info;
 }
 
-GroupStart fit_start(const std::vector<RatingModel>& groups, const GroupFreedom& f, const std::vector<double>& start, int number, int MAXEV) {
+// The directions the data see at the estimate, as a plain fit counts them
+// (fit_analysis.h), summed over the groups' own parts (group_identification.h).
+int local_rank(const std::vector<RatingModel>& groups, const GroupFreedom& freedom, const std::vector<double>& free) {
+  const GroupMap map = parameter_map(groups.front(), freedom, groups.size());
+  std::vector<double> parm(map.per_group_size());
+  int rank = 0;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    map.to_group(free, g, parm);
+    const RatingModel own = own_part(groups[g], freedom, g);
+    const std::vector<int> parameters = own.free_parameters();
+    if (!parameters.empty()) rank += identify(own, parm, parameters, parted_thresholds(own, parm, parameters)).rank;
+  }
+  return rank;
+}
+
+GroupStart fit_start(const std::vector<RatingModel>& groups, const GroupFreedom& f, const std::vector<std::vector<double>>& start,
+                     int number, int MAXEV) {
   const auto begin = std::chrono::steady_clock::now();
   GroupStart s{number, fit_groups(groups, f, start, MAXEV), 0};
   s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -154,7 +171,8 @@ GroupStart fit_start(const std::vector<RatingModel>& groups, const GroupFreedom&
 
 }  // namespace
 
-GroupFit fit_group_model(const ControlFile& prepared, const GroupRows& rows, const GroupFreedom& freedom, const FitOptions& options) {
+GroupFit fit_group_model(const ControlFile& prepared, const GroupRows& rows, const GroupFreedom& freedom, const FitOptions& options,
+                         const std::vector<std::vector<double>>& first) {
   if (prepared.NCLASS < 2)
     throw ToolError("--group: a model of groups needs 2 classes or more, whose probabilities the groups may differ in");
   GroupFit f;
@@ -164,7 +182,8 @@ GroupFit fit_group_model(const ControlFile& prepared, const GroupRows& rows, con
   f.freedom = freedom;
   const GroupMap map = parameter_map(f.groups.front(), freedom, f.groups.size());
   for (int k = 1; k <= options.starts; ++k) {
-    const std::vector<double> start = k == 1 ? prepared.start : perturbed_start(prepared, options.seed, k);
+    const std::vector<std::vector<double>> start =
+        k > 1 ? std::vector<std::vector<double>>{perturbed_start(prepared, options.seed, k)} : first.empty() ? std::vector<std::vector<double>>{prepared.start} : first;
     f.starts.push_back(fit_start(f.groups, freedom, start, k, prepared.MAXEV));
     GroupEstimate& e = f.starts.back().estimate;
     e.free = classes_by_location(f.groups.front(), map, e.free);
@@ -194,7 +213,8 @@ GroupFit analyse_groups(GroupFit f) {
   interior_entries(m, map, free, on_limit);
   const GroupInformation info = group_information(f, free);
   f.no_errors = info.unavailable;
-  f.at_edge = on_limit || !info.unavailable.empty() || f.degenerate;
+  f.boundary = local_rank(f.groups, f.freedom, free) < dimension;
+  f.at_edge = on_limit || !info.unavailable.empty() || f.degenerate || f.boundary;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (size_t g = 0; g < map.groups(); ++g) {
     const size_t C = static_cast<size_t>(m.NCLASS), W = static_cast<size_t>(m.weights());

@@ -32,15 +32,19 @@ struct GroupFit {
   size_t winner = 0;
   InformationCriteria ic;
   bool degenerate = false;  // an observed pattern the model all but rules out (likelihood.h)
-  bool at_edge = false;     // a parameter on its search limit, two thresholds equal, or the information singular
+  bool boundary = false;    // fewer directions seen at the estimate than the dimension (a boundary estimate, fit_analysis.h)
+  bool at_edge = false;     // the above, a parameter on its search limit, two thresholds equal, or the information singular
   std::vector<std::vector<double>> parm;  // each group's vector, classes by rising location
   std::vector<std::vector<double>> prob, prob_se;  // [group][class]; se NaN where there is none
   std::string no_errors;  // why there are no standard errors ("" when there are)
   const GroupStart& best() const { return starts[winner]; }
 };
 
-// Throws ToolError for fewer than 2 classes.
-GroupFit fit_group_model(const ControlFile& prepared, const GroupRows& rows, const GroupFreedom& freedom, const FitOptions& options);
+// Start 1 from `first` (each group's vector, or one for all; the prepared
+// start when empty), the others from random restarts of the prepared
+// start. Throws ToolError for fewer than 2 classes.
+GroupFit fit_group_model(const ControlFile& prepared, const GroupRows& rows, const GroupFreedom& freedom, const FitOptions& options,
+                         const std::vector<std::vector<double>>& first = {});
 
 // What is reported of the winner of the starts.
 GroupFit analyse_groups(GroupFit f);

@@ -18,4 +18,9 @@ namespace vornfit {
 // `free`: a free vector of the map of `groups` (whose held-fixed values it gives).
 int group_model_dimension(const std::vector<RatingModel>& groups, const GroupFreedom& freedom, const std::vector<double>& free);
 
+// Group g's model (from 0) with the parameters it shares with group 1
+// held fixed; group 1's as it is. The rank of its directions is what the
+// group adds.
+RatingModel own_part(const RatingModel& group, const GroupFreedom& freedom, size_t g);
+
 }  // namespace vornfit
