@@ -10,6 +10,7 @@
 #include "inference/bootstrap_journal.h"
 #include "inference/fitted_directory.h"
 #include "inference/membership_bootstrap.h"
+#include "inference/group_directory.h"
 #include "inference/membership_directory.h"
 #include "model/model_terms.h"
 #include "store/directory_files.h"
@@ -96,6 +97,9 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   check_bootstrap_options(o);
   check_writable(path_in(dir, kBootstrapTable));
   if (has_covariates(dir)) return bootstrap_membership_directory(dir, o);
+  if (has_groups(dir))
+    throw ToolError(dir + ": the bootstrap of a model of groups is not made; its standard errors are from the information, "
+                          "its tests from compare --groups");
   const FittedDirectory f = load_fitted_directory(dir, "", WithAgreement::no);
   const std::string fit = fit_identity(dir);  // of the fit the replicates are drawn from
   const long cases = std::lround(f.model.N);  // as the replicates have them
