@@ -62,14 +62,15 @@ std::string group_summary(const GroupFit& f, const Labels& labels) {
   std::string s = std::to_string(f.starts.size()) + " fits, " + std::to_string(converged) + " converged\n" + "best: start " +
                   std::to_string(f.best().start) + ", LL " + fixed(f.best().estimate.LL, 2) + ", " +
                   std::to_string(f.ic.parameters) + " parameters, df " + count_text(f.ic.df) + ", BIC " + fixed(f.ic.BIC, 2) + "\n";
+  const bool all_own = f.freedom.locations && f.freedom.thresholds && f.freedom.errors;
   s += counted(static_cast<long>(f.levels.size()), "group", "groups") + " by " + f.column + "; each group's own: class probabilities" +
-       (own.empty() ? "" : ", " + own) + "; shared by all: the other rater parameters\n";
+       (own.empty() ? "" : ", " + own) + (all_own ? "" : "; shared by all: the other rater parameters") + "\n";
   s += "class probabilities (classes by rising location):\n";
   for (size_t g = 0; g < f.levels.size(); ++g) s += probability_line(f, g);
-  // The freed blocks' values, on the scale the search ended on: one origin
-  // and unit for all the groups, unless these are each group's own too.
   if (f.freedom.locations || f.freedom.thresholds || f.freedom.errors) {
-    s += "each group's own rater parameters (on the fit's common scale; no standard errors, since they move with it):\n";
+    s += "each group's own rater parameters (" +
+         (all_own ? std::string("each group on its own canonical scale") : "on the canonical scale of " + f.levels.front() + ", which every group shares") +
+         "; no standard errors):\n";
     for (size_t g = 0; g < f.levels.size(); ++g) {
       const std::vector<double>& p = f.parm[g];
       if (f.freedom.locations) s += "  " + f.levels[g] + " locations " + values_line(p, m.locations(), m.NCLASS) + "\n";

@@ -47,7 +47,50 @@ double group_objective(const std::vector<double>& y, std::vector<double>& grad, 
   return -LL / N;
 }
 
+// The continuum's origin and unit (x - shift) / stretch that gauged() gives
+// group 1's vector, found from two of its locations; none (0, 1) when its
+// classes coincide.
+std::pair<double, double> gauge_of(const RatingModel& m, const std::vector<double>& parm) {
+  const std::vector<double> canonical = gauged(m, parm);
+  size_t low = 0, high = 0;
+  const size_t L = static_cast<size_t>(m.locations());
+  for (size_t c = 1; c < static_cast<size_t>(m.NCLASS); ++c) {
+    if (parm[L + c] < parm[L + low]) low = c;
+    if (parm[L + c] > parm[L + high]) high = c;
+  }
+  const double spread = canonical[L + high] - canonical[L + low];
+  if (!(spread > 0)) return {0, 1};
+  const double stretch = (parm[L + high] - parm[L + low]) / spread;
+  return {parm[L + low] - stretch * canonical[L + low], stretch};
+}
+
+// Every group's vector carried by the same change of origin and unit.
+void carry(const RatingModel& m, std::pair<double, double> gauge, std::vector<double>& parm) {
+  const auto [shift, stretch] = gauge;
+  for (int K = 1; K <= m.NPARM; ++K) {
+    double& v = parm[static_cast<size_t>(K - 1)];
+    switch (m.block_of(K)) {
+      case Block::location:
+      case Block::threshold: v = (v - shift) / stretch; break;
+      case Block::bias: v /= stretch; break;
+      case Block::error: v *= stretch; break;
+      case Block::weight: break;
+    }
+  }
+}
+
 }  // namespace
+
+void gauge_groups(const RatingModel& m, const GroupFreedom& f, std::vector<std::vector<double>>& parm) {
+  if (!gauge_freedom(m).scale) return;
+  // Each group its own origin and unit: each on its own canonical scale.
+  if (f.locations && f.thresholds && f.errors) {
+    for (std::vector<double>& p : parm) carry(m, gauge_of(m, p), p);
+    return;
+  }
+  const std::pair<double, double> gauge = gauge_of(m, parm.front());
+  for (std::vector<double>& p : parm) carry(m, gauge, p);
+}
 
 void normalise_group_weights(const RatingModel& m, const GroupMap& map, std::vector<double>& free) {
   for (size_t g = 0; g < map.groups(); ++g) {
@@ -85,6 +128,7 @@ GroupEstimate fit_groups(const std::vector<RatingModel>& groups, const GroupFree
   p.set_groups(y);
   std::vector<std::vector<double>> ends;
   for (size_t g = 0; g < groups.size(); ++g) ends.push_back(kernel.group_parameters(g));
+  gauge_groups(m, freedom, ends);
   GroupEstimate e{kernel.map().from_groups(ends), 0, converged, p.evaluations};
   normalise_group_weights(m, kernel.map(), e.free);
   e.LL = kernel.loglikelihood(e.free);

@@ -3,9 +3,10 @@
 // plain fitter (search_space.h) for each group, the entries of the blocks
 // the groups share searched once. A search starts from the plain start in
 // its canonical gauge, the same in every group, and ends with each group's
-// class weights summing to 1. Origin and unit are left where the search
-// ended: they are shared by the groups, and only what they do not move is
-// reported.
+// class weights summing to 1 and the continuum on group 1's canonical
+// scale (search_space.h), the same change of origin and unit carrying
+// every group, so that what the groups share stays shared; groups whose
+// locations, thresholds and errors are all their own each on its own.
 #pragma once
 
 #include <vector>
@@ -25,6 +26,9 @@ struct GroupEstimate {
 // shared blocks), or one for all; `groups` under one design.
 GroupEstimate fit_groups(const std::vector<RatingModel>& groups, const GroupFreedom& freedom,
                          const std::vector<std::vector<double>>& start, int max_evaluations);
+
+// The groups' vectors carried to the canonical scale as above.
+void gauge_groups(const RatingModel& m, const GroupFreedom& f, std::vector<std::vector<double>>& parm);
 
 // Each group's class weights divided by their sum (which changes no probability).
 void normalise_group_weights(const RatingModel& m, const GroupMap& map, std::vector<double>& free);
