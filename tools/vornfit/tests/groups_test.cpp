@@ -125,6 +125,39 @@ TEST(Groups, EveryBlockEachGroupsOwnIsTheSumOfTheSeparateFits) {
   EXPECT_NEAR(grouped.LL, separate, 1e-6);
 }
 
+// The canonical scale changes no probability, and what the groups share
+// stays shared: for each choice of blocks, the groups' vectors carried
+// there have the same LL and are a point of the same map.
+TEST(Groups, TheCanonicalScaleKeepsTheLikelihoodAndTheSharing) {
+  const std::vector<RatingModel> groups = groups_of(three_groups(0.3));
+  for (const GroupFreedom f : {kShared, GroupFreedom{true, false, true, false}, GroupFreedom{true, true, true, false}, kEvery}) {
+    GroupedKernel kernel(groups, f);
+    std::vector<std::vector<double>> lists;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      std::vector<double> p = truth(0.4 + 0.1 * static_cast<double>(g), 0.2 * static_cast<double>(g));
+      for (int c = 0; c < 2; ++c) p[static_cast<size_t>(c)] = 3 * p[static_cast<size_t>(c)] + 1;  // off the canonical scale
+      for (size_t k = 8; k < p.size(); ++k) p[k] = 3 * p[k] + 1;
+      for (size_t k = 4; k < 8; ++k) p[k] /= 3;
+      lists.push_back(p);
+    }
+    const std::vector<double> x = kernel.map().from_groups(lists);
+    for (size_t g = 0; g < groups.size(); ++g) kernel.map().to_group(x, g, lists[g]);
+    std::vector<std::vector<double>> carried = lists;
+    gauge_groups(groups.front(), f, carried);
+    const std::vector<double> y = kernel.map().from_groups(carried);
+    EXPECT_NEAR(kernel.loglikelihood(y), kernel.loglikelihood(x), 1e-8 * std::fabs(kernel.loglikelihood(x)));
+    for (size_t g = 0; g < groups.size(); ++g) {
+      std::vector<double> back(carried[g].size());
+      kernel.map().to_group(y, g, back);
+      for (size_t k = 0; k < back.size(); ++k) EXPECT_NEAR(back[k], carried[g][k], 1e-12) << "group " << g << " entry " << k;
+    }
+    // Group 1's locations: weighted mean 0 and spread 1 by its class probabilities.
+    const double w = carried[0][2] / (carried[0][2] + carried[0][3]);
+    const double mean = w * carried[0][0] + (1 - w) * carried[0][1];
+    EXPECT_NEAR(mean, 0, 1e-12);
+  }
+}
+
 // 2 classes, 4 raters of 3 categories: 16 parameters less the weights'
 // scale, the origin and the unit. A further group adds its own weights
 // (C - 1 = 1), locations (2), thresholds (8) and errors (4), less its own
