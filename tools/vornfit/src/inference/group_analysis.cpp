@@ -9,16 +9,13 @@
 #include "base/tool_error.h"
 #include "estimation/perturbation.h"
 #include "estimation/search_space.h"
+#include "inference/membership_errors.h"
 #include "inference/standard_errors.h"
 #include "model/group_identification.h"
 #include "model/identification.h"
 
 namespace vornfit {
 namespace {
-
-// The identified information must be positive definite with a condition
-// number below 1 / kLeastEigenvalue, as a plain fit's.
-constexpr double kLeastEigenvalue = 1e-12;
 
 // Every group's classes renumbered by rising location of group 1's: the
 // classes are the same in every group, so one order serves them all.
@@ -91,7 +88,7 @@ struct GroupInformation {
 };
 
 // The Hessian by central differences of the analytic gradient, inverted on
-// the directions the invariances do not move (as a plain fit's).
+// the directions the invariances do not move (as a fit with covariates').
 GroupInformation group_information(const GroupFit& f, const std::vector<double>& free) {
   GroupInformation info;
   const RatingModel& m = f.groups.front();
@@ -128,21 +125,9 @@ GroupInformation group_information(const GroupFit& f, const std::vector<double>&
     for (Eigen::Index q = 0; q < P; ++q) inside += std::pow(d(q) = all(static_cast<Eigen::Index>(info.at[static_cast<size_t>(q)]), c), 2);
     if (std::fabs(inside - all.col(c).squaredNorm()) <= 1e-12 * all.col(c).squaredNorm()) kept.push_back(d);
   }
-  Eigen::MatrixXd Q = Eigen::MatrixXd::Identity(P, P);
-  if (!kept.empty()) {
-    Eigen::MatrixXd N(P, static_cast<Eigen::Index>(kept.size()));
-    for (size_t c = 0; c < kept.size(); ++c) N.col(static_cast<Eigen::Index>(c)) = kept[c];
-    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(N, Eigen::ComputeFullU);
-    Q = svd.matrixU().rightCols(P - svd.rank());
-  }
-  const Eigen::MatrixXd I = -(Q.transpose() * H * Q);
-  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(I);
-  const Eigen::VectorXd& e = eig.eigenvalues();
-  if (e.size() > 0 && !(e(0) > kLeastEigenvalue * e(e.size() - 1))) {
-    info.unavailable = "the information is singular at the estimate";
-    return info;
-  }
-  info.covariance = Q * eig.eigenvectors() * e.cwiseInverse().asDiagonal() * eig.eigenvectors().transpose() * Q.transpose();
+  Eigen::MatrixXd N(P, static_cast<Eigen::Index>(kept.size()));
+  for (size_t c = 0; c < kept.size(); ++c) N.col(static_cast<Eigen::Index>(c)) = kept[c];
+  if (std::optional<Eigen::MatrixXd> V = covariance_off(H, N, info.unavailable)) info.covariance = std::move(*V);
   return info;
 }
 

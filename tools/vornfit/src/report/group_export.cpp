@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "model/model_terms.h"
 #include "report/export_json.h"
 
 namespace vornfit {
@@ -28,19 +27,12 @@ json design(const GroupDirectory& d) {
   const RatingModel& m = f.groups.front();
   double N = 0;
   for (const RatingModel& g : f.groups) N += g.N;
-  return {{"title", d.control.title},
-          {"source", d.labels.source},
-          {"raters", d.labels.raters},
-          {"levels", d.labels.levels},
-          {"classes", m.NCLASS},
-          {"categories", m.NCAT},
-          {"thresholds", threshold_model_of(m.KTHRES)},
-          {"equal_error", m.KEQERR == 1},
-          {"ogive", ogive_of(m.KOGIVE)},
-          {"group_column", f.column},
-          {"groups", f.levels},
-          {"own_blocks", freed_blocks_name(f.freedom)},
-          {"cases", N}};
+  json j = design_fields(d.control, d.labels, m);
+  j["group_column"] = f.column;
+  j["groups"] = f.levels;
+  j["own_blocks"] = freed_blocks_name(f.freedom);
+  j["cases"] = N;
+  return j;
 }
 
 json fit(const GroupDirectory& d) {
