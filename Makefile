@@ -78,11 +78,15 @@ r-check: $(R_TARBALL)
 	  $(notdir $(R_TARBALL))
 	@! grep -E "^Status: .*(ERROR|WARNING)" $(R_OUT)/vorn.Rcheck/00check.log
 
+# A statistical simulation of many trait fits: it takes most of the
+# sanitized run's time and its code paths are run by the other tests.
+SANITIZE_SKIP = CompareLatent.TraitDataAreWonByTheTraitAndClassDataByClasses
+
 sanitize:
 	@./.ci/setup test
 	cmake --preset sanitize
 	cmake --build build-sanitize -j $(JOBS)
-	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) -E '$(SANITIZE_SKIP)'
 
 # The demo builds only the program, quietly; the build's output is shown
 # only when it fails.

@@ -4,7 +4,8 @@
 // and thresholds per rater, and on a bfi-like panel of 6 categories and
 // over 1,000 patterns; the kernel on a panel with 30% of its ratings
 // missing against the same panel complete; and a 200-rater x 5,000-case
-// panel fitted alone and fitted and analysed (standard errors included).
+// panel fitted alone and fitted and analysed (standard errors included) on
+// one thread and on four.
 // Read each figure as a ratio within one run: the machine is shared.
 #include <benchmark/benchmark.h>
 
@@ -141,22 +142,27 @@ void BM_PanelEvaluation(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelEvaluation)->Arg(0)->Arg(30)->Unit(benchmark::kMicrosecond);
 
-// 200 raters x 5,000 cases, 2 classes, 20% missing: arg 0 the fit alone,
-// 1 the fit and its analysis (identification, information, standard
-// errors, local fit), on one thread; arg 1 the categories, 5 (1,004
+// 200 raters x 5,000 cases, 2 classes, 20% missing: the fit (on one
+// thread) alone when arg 0 is 0, else the fit and its analysis
+// (identification, information, standard errors, local fit) on arg 0
+// threads, as fit --jobs gives them; arg 1 the categories, 5 (1,004
 // parameters) or 10 (2,004).
 void BM_LargePanel(benchmark::State& state) {
   const Model model{2, ThresholdModel::per_rater, false, false};
   const PatternTable t = bench::rater_panel(200, 5000, static_cast<int>(state.range(1)), 2, 0.2, 11);
   const RatingModel m = with_design(cases_of(t), {2, 0, 0, 0});
+  const int threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
     const GradientEstimate f = fit_by_gradient(m, data_start(model, t), 100000);
-    if (state.range(0) == 1) benchmark::DoNotOptimize(analyse_fit(m, f.parm, f.converged, 1));
+    if (threads > 0) benchmark::DoNotOptimize(analyse_fit(m, f.parm, f.converged, threads));
     state.counters["evaluations"] = f.evaluations;
   }
   state.counters["parameters"] = m.NPARM;
 }
-BENCHMARK(BM_LargePanel)->Args({0, 5})->Args({1, 5})->Args({0, 10})->Args({1, 10})->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LargePanel)
+    ->Args({0, 5})->Args({1, 5})->Args({4, 5})
+    ->Args({0, 10})->Args({1, 10})->Args({4, 10})
+    ->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace vornfit

@@ -2,7 +2,6 @@
 
 vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogive, starts, seed, threads, method,
                             levels, weights, membership, call) {
-  if (!is.null(weights)) stop_vorn("weights are not taken with covariates: give one row per case")
   if (!is.data.frame(data)) stop_vorn("data must be a data frame with the raters' and the covariates' columns")
   if (!is.numeric(classes) || length(classes) != 1 || is.na(classes) || classes != round(classes))
     stop_vorn("classes must be a whole number")
@@ -13,8 +12,15 @@ vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogi
   right <- stats::delete.response(stats::terms(formula, data = data))
   frame <- stats::model.frame(right, data, na.action = stats::na.pass)
   x <- stats::model.matrix(right, frame)
+  # The formula's term of each column: a factor's dummies share one, and
+  # have a joint Wald test.
+  terms <- attr(right, "term.labels")[attr(x, "assign")[colnames(x) != "(Intercept)"]]
   x <- x[, colnames(x) != "(Intercept)", drop = FALSE]
   if (ncol(x) == 0) stop_vorn("the formula names no covariate")
+  # The frequency of each row, as for a fit without covariates: a column's
+  # name or a vector.
+  w <- if (is.null(weights)) NULL
+       else frequencies(if (is.character(weights)) data[[named_column(data, weights, "weights")]] else weights, nrow(data))
   keep <- stats::complete.cases(x)
   if (any(!keep)) message(sprintf("left out %d cases with a missing covariate", sum(!keep)))
   design <- list(classes = as.integer(classes), thresholds = thresholds, equal_error = isTRUE(equal_error),
@@ -22,7 +28,8 @@ vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogi
   options <- run_options(starts, seed, threads, method)
   ratings <- rating_codes(data[keep, raters, drop = FALSE], NULL, levels, NULL, NULL)
   fit <- engine(vorn_membership_fit_cpp(ratings$codes, ratings$raters, ratings$levels, x[keep, , drop = FALSE],
-                                        colnames(x), membership, design, options, progress_reporter()))
+                                        colnames(x), terms, if (is.null(w)) integer(0) else w[keep], membership,
+                                        design, options, progress_reporter()))
   fit$terms <- as.data.frame(fit$terms, stringsAsFactors = FALSE)
   fit$wald <- as.data.frame(fit$wald, stringsAsFactors = FALSE)
   slopes <- fit$terms[!is.na(fit$terms$covariate), ]
@@ -31,6 +38,10 @@ vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogi
   classes_names <- paste0("class", seq_len(classes))
   dimnames(fit$cases$prior) <- list(rows, classes_names)
   dimnames(fit$cases$posterior) <- list(rows, classes_names)
+  # What predict needs to code new cases as these were: the formula's
+  # right side and the levels of its factors.
+  fit$formula_terms <- right
+  fit$xlevels <- stats::.getXlevels(right, frame)
   structure(c(fit, list(design = design, ratings = ratings, options = options, call = call)), class = "vorn_membership")
 }
 
@@ -38,11 +49,17 @@ vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogi
 #'
 #' What [vorn()] gives for a formula of covariates: the coefficients of
 #' class membership with their standard errors and odds ratios from the
-#' observed information of the whole model, a Wald test per covariate,
-#' and each case's class probabilities and posterior by its own
+#' observed information of the whole model, a Wald test per covariate
+#' column and one joint over all the dummies of each factor (on (levels -
+#' 1) x (classes - 1) df, or levels - 1 in the ordinal form), and each case's class probabilities and posterior by its own
 #' covariates. The intercepts are at the covariates' means.
 #'
 #' @param object,x A `vorn_membership` fit.
+#' @param newdata For `predict`: new cases, a data frame with the
+#'   covariates' columns, and the raters' for posteriors by their ratings
+#'   (without them each case's posterior is its class probabilities); a
+#'   factor's level that the fit did not see is refused. `NULL`: the cases
+#'   fitted.
 #' @param type For `predict`: `"class"`, the modal class of each case;
 #'   `"posterior"`, its posterior probabilities; `"prior"`, its class
 #'   probabilities by its covariates alone.
@@ -89,12 +106,40 @@ nobs.vorn_membership <- function(object, ...) object$N
 
 #' @rdname vorn_membership
 #' @export
-predict.vorn_membership <- function(object, type = c("class", "posterior", "prior"), ...) {
+predict.vorn_membership <- function(object, newdata = NULL, type = c("class", "posterior", "prior"), ...) {
   type <- match.arg(type)
+  cases <- if (is.null(newdata)) object$cases else classify_new_cases(object, newdata)
   switch(type,
-         class = stats::setNames(object$cases$class, rownames(object$cases$posterior)),
-         posterior = object$cases$posterior,
-         prior = object$cases$prior)
+         class = stats::setNames(cases$class, rownames(cases$posterior)),
+         posterior = cases$posterior,
+         prior = cases$prior)
+}
+
+# New cases coded by the fit's formula: a factor's level that the fit did
+# not see is refused, since it has no coefficient; without the raters'
+# columns, each case's posterior is its class probabilities.
+classify_new_cases <- function(object, newdata) {
+  if (!is.data.frame(newdata)) stop_vorn("newdata must be a data frame with the covariates' columns")
+  for (v in names(object$xlevels)) {
+    if (!v %in% names(newdata)) stop_vorn(sprintf("newdata has no column \"%s\"", v))
+    unseen <- setdiff(unique(as.character(newdata[[v]][!is.na(newdata[[v]])])), object$xlevels[[v]])
+    if (length(unseen) > 0)
+      stop_vorn(sprintf("newdata: column \"%s\" has the level \"%s\", which the fit did not see (its levels: %s)", v,
+                        unseen[1], paste(object$xlevels[[v]], collapse = ", ")))
+  }
+  frame <- stats::model.frame(object$formula_terms, newdata, na.action = stats::na.pass, xlev = object$xlevels)
+  x <- stats::model.matrix(object$formula_terms, frame)
+  x <- x[, colnames(x) != "(Intercept)", drop = FALSE]
+  if (anyNA(x)) stop_vorn("newdata: a covariate is missing in some case")
+  raters <- object$ratings$raters
+  codes <- if (any(raters %in% names(newdata))) rating_codes(newdata[raters], raters, object$ratings$levels)$codes
+           else matrix(0L, nrow(x), length(raters))
+  cases <- engine(vorn_membership_classify_cpp(codes, length(object$ratings$levels), object$design, object$parm,
+                                               object$membership, object$covariates, object$centre, x))
+  classes <- paste0("class", seq_len(object$design$classes))
+  dimnames(cases$prior) <- list(rownames(newdata), classes)
+  dimnames(cases$posterior) <- list(rownames(newdata), classes)
+  cases
 }
 
 #' @rdname vorn_membership

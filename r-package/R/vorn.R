@@ -61,7 +61,8 @@
 #'   a column of `data` by name, or a vector with one per row. A row of
 #'   frequency n counts as n cases with its ratings, so a table of distinct
 #'   patterns and their counts fits as the cases it counts; a row of 0 adds
-#'   nothing to the fit but is classified by [predict.vorn()]. Fractional
+#'   nothing to the fit but is classified by [predict.vorn()]. With a
+#'   formula of covariates, each row's cases share its covariates. Fractional
 #'   case weights are not taken.
 #' @param id A column of `data` by name that identifies the rows: not
 #'   rated, and the names of what [predict.vorn()] gives for them.

@@ -12,6 +12,8 @@
 #include "estimation/prepared_control.h"
 #include "inference/membership_fit.h"
 #include "model/covariate_rows.h"
+#include "model/model.h"
+#include "model/rating_model.h"
 #include "r_data.h"
 
 namespace vornr {
@@ -103,30 +105,73 @@ Rcpp::List cases_of(const vornfit::MembershipFit& f, const std::vector<std::vect
                             Rcpp::_["score"] = score);
 }
 
+// The rows of `codes`, row n repeated weights[n] times in its place.
+Rcpp::IntegerMatrix repeated_rows(const Rcpp::IntegerMatrix& codes, const Rcpp::IntegerVector& weights) {
+  Rcpp::IntegerMatrix out(static_cast<int>(Rcpp::sum(weights)), codes.ncol());
+  int at = 0;
+  for (int n = 0; n < codes.nrow(); ++n)
+    for (int k = 0; k < weights[n]; ++k, ++at) out(at, Rcpp::_) = codes(n, Rcpp::_);
+  return out;
+}
+
+std::vector<std::vector<int>> rows_of(const Rcpp::IntegerMatrix& codes) {
+  std::vector<std::vector<int>> patterns(static_cast<size_t>(codes.nrow()));
+  for (int n = 0; n < codes.nrow(); ++n)
+    for (int i = 0; i < codes.ncol(); ++i) patterns[static_cast<size_t>(n)].push_back(codes(n, i));
+  return patterns;
+}
+
+std::vector<std::vector<double>> rows_of(const Rcpp::NumericMatrix& covariates) {
+  std::vector<std::vector<double>> x(static_cast<size_t>(covariates.nrow()));
+  for (int n = 0; n < covariates.nrow(); ++n)
+    for (int j = 0; j < covariates.ncol(); ++j) x[static_cast<size_t>(n)].push_back(covariates(n, j));
+  return x;
+}
+
 }  // namespace
 }  // namespace vornr
 
+// Cases classified by a fit with covariates: each one's class probabilities
+// by its own covariates and its posterior by its ratings (0 for a missing
+// one; with none, the posterior is the class probabilities).
+// [[Rcpp::export]]
+Rcpp::List vorn_membership_classify_cpp(Rcpp::IntegerMatrix codes, int NCAT, Rcpp::List design, Rcpp::NumericVector parm,
+                                        std::string form, Rcpp::CharacterVector names, Rcpp::NumericVector centre,
+                                        Rcpp::NumericMatrix covariates) {
+  const vornfit::Model m = vornr::model_of(design);
+  const vornfit::PatternTable none{codes.ncol(), NCAT, {}, {}};
+  vornfit::MembershipFit f;
+  f.model = vornfit::with_design(vornfit::cases_of(none), vornfit::switches_of(m));
+  f.membership.form = *vornfit::parse_membership(form);
+  f.membership.names = Rcpp::as<std::vector<std::string>>(names);
+  f.membership.centre = vornr::doubles(centre);
+  f.starts = {{1, vornr::doubles(parm), 0, true, 0, 0}};
+  return vornr::cases_of(f, vornr::rows_of(codes), vornr::rows_of(covariates));
+}
+
 // [[Rcpp::export]]
 Rcpp::List vorn_membership_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector raters, Rcpp::CharacterVector levels,
-                                   Rcpp::NumericMatrix covariates, Rcpp::CharacterVector names, std::string form,
+                                   Rcpp::NumericMatrix covariates, Rcpp::CharacterVector names,
+                                   Rcpp::CharacterVector terms, Rcpp::IntegerVector weights, std::string form,
                                    Rcpp::List design, Rcpp::List options, SEXP report) {
-  const vornfit::RatingData d = vornr::rating_data(codes, raters, levels);
+  // The start values from the cases, each row of weight w taken w times.
+  const vornfit::RatingData d = vornr::rating_data(weights.size() == 0 ? codes : vornr::repeated_rows(codes, weights),
+                                                   raters, levels);
   const vornfit::Model m = vornr::model_of(design);
   const vornr::RunOptions o = vornr::run_options(options);
   const std::optional<vornfit::MembershipForm> membership = vornfit::parse_membership(form);
   if (!membership) throw vornfit::ToolError("membership: " + form + " is not multinomial or ordinal");
-  if (o.method != vornfit::Method::lbfgs) throw vornfit::ToolError("method: a model with covariates is fitted by lbfgs alone");
-  std::vector<std::vector<int>> patterns(static_cast<size_t>(codes.nrow()));
-  std::vector<std::vector<double>> x(static_cast<size_t>(codes.nrow()));
-  for (int n = 0; n < codes.nrow(); ++n) {
-    for (int i = 0; i < codes.ncol(); ++i) patterns[static_cast<size_t>(n)].push_back(codes(n, i));
-    for (int j = 0; j < covariates.ncol(); ++j) x[static_cast<size_t>(n)].push_back(covariates(n, j));
-  }
-  const vornfit::CovariateRows rows = vornfit::covariate_rows(codes.ncol(), d.ratings.NCAT(), patterns, x,
-                                                              Rcpp::as<std::vector<std::string>>(names), *membership);
+  vornfit::refuse_engine_method(o.method, "method");
+  const std::vector<std::vector<int>> patterns = vornr::rows_of(codes);
+  const std::vector<std::vector<double>> x = vornr::rows_of(covariates);
+  vornfit::CovariateRows rows = vornfit::covariate_rows(codes.ncol(), d.ratings.NCAT(), patterns, x,
+                                                        Rcpp::as<std::vector<std::string>>(names), *membership,
+                                                        std::vector<double>(weights.begin(), weights.end()));
+  rows.membership.terms = Rcpp::as<std::vector<std::string>>(terms);
   const vornfit::ControlFile c = vornfit::prepared_control(m, d.table, d.data.KDATA, "data", "");
   vornfit::MembershipFit f;
-  vornr::run_in_background([&](const vornfit::Progress&) { f = vornfit::fit_membership(c, rows, {o.starts, o.threads, o.seed, o.method}); },
+  vornr::run_in_background(
+      [&](const vornfit::Progress& progress) { f = vornfit::fit_membership(c, rows, {o.starts, o.threads, o.seed, o.method}, progress); },
                            report);
   const vornfit::MembershipStart& best = f.best();
   Rcpp::List out;

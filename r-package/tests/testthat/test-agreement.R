@@ -80,3 +80,14 @@ test_that("compare tests the biases against identical thresholds by their LR", {
   expect_equal(tests$df, grid$parameters[grid$thresholds == "bias"] - grid$parameters[grid$thresholds == "identical"])
   expect_equal(tests$p, stats::pchisq(tests$LR, tests$df, lower.tail = FALSE), tolerance = 1e-10)
 })
+
+test_that("the panel of 14 raters, beyond the exact sizes, is the same on one thread as on several", {
+  set.seed(3)
+  truth <- rbinom(400, 1, 0.5)
+  data <- as.data.frame(lapply(1:14, function(i) 1 + abs(truth - rbinom(400, 1, 0.1 + 0.01 * i))))
+  names(data) <- paste0("R", 1:14)
+  one <- vorn(data, 2, starts = 2, seed = 1, threads = 1)
+  several <- vorn(data, 2, starts = 2, seed = 1, threads = 4)
+  expect_false(all(one$panel$exact))
+  expect_identical(several$panel, one$panel)
+})

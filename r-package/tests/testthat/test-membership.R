@@ -54,6 +54,61 @@ test_that("summary, coef and predict carry the membership, each case by its own 
   expect_equal(unname(predict(fit)), unname(max.col(posterior)))
 })
 
+test_that("a factor's Wald test is joint over its dummies: b' V^-1 b on levels - 1 df", {
+  d <- simulated_membership(400, 5)
+  d$x3 <- factor(c("p", "q", "s")[1 + (seq_len(nrow(d)) * 7) %% 3])
+  fit <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1 + x3, data = d, classes = 2, starts = 2, threads = 1)
+  w <- summary(fit)$wald
+  expect_equal(w$covariate, c("x1", "x3q", "x3s", "x3"))
+  expect_equal(w$df, c(1L, 1L, 1L, 2L))
+  dummies <- c("class 2 x3q", "class 2 x3s")
+  b <- coef(fit)[dummies]
+  joint <- drop(t(b) %*% solve(vcov(fit)[dummies, dummies], b))
+  expect_equal(w$chi_square[4], joint, tolerance = 1e-8)
+  expect_equal(w$p[4], exp(-joint / 2), tolerance = 1e-10)
+})
+
+test_that("weights count each row as that many cases, with its covariates", {
+  d <- simulated_membership(200, 9)
+  w <- rep(1:3, length.out = nrow(d))
+  weighted <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1 + x2, data = d, classes = 2, starts = 2, threads = 1, weights = w)
+  d$n <- w
+  by_name <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1 + x2, data = d, classes = 2, starts = 2, threads = 1, weights = "n")
+  repeated <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1 + x2, data = d[rep(seq_len(nrow(d)), w), ], classes = 2, starts = 2,
+                   threads = 1)
+  expect_equal(nobs(weighted), sum(w))
+  expect_equal(as.numeric(logLik(weighted)), as.numeric(logLik(repeated)), tolerance = 1e-9)
+  expect_equal(coef(weighted), coef(repeated), tolerance = 1e-6)
+  expect_equal(vcov(weighted), vcov(repeated), tolerance = 1e-5)
+  expect_equal(coef(by_name), coef(weighted))
+  expect_equal(nrow(predict(weighted, type = "posterior")), nrow(d))
+})
+
+test_that("predict takes new cases: class probabilities by their covariates, posteriors by their ratings", {
+  d <- simulated_membership(300, 13)
+  fit <- vorn(cbind(r1, r2, r3, r4) ~ x1 + x2, data = d, classes = 2, starts = 2, threads = 1)
+  # The cases fitted, given as new ones, are classified as they were.
+  expect_equal(predict(fit, newdata = d, type = "posterior"), predict(fit, type = "posterior"), tolerance = 1e-12)
+  expect_equal(predict(fit, newdata = d), predict(fit))
+  new <- data.frame(x1 = c(-1, 0, 2.5), x2 = factor(c("b", "a", "a")))
+  prior <- predict(fit, newdata = new, type = "prior")
+  s <- summary(fit)
+  eta <- s$coefficients$estimate[1] + coef(fit)[1] * (new$x1 - fit$centre[1]) +
+    coef(fit)[2] * ((new$x2 == "b") - fit$centre[2])
+  expect_equal(unname(prior[, 2]), unname(plogis(eta)), tolerance = 1e-10)
+  # Without ratings, the posterior is the class probabilities.
+  expect_equal(predict(fit, newdata = new, type = "posterior"), prior)
+  # With them, Bayes' rule over the rating probabilities of the cases fitted.
+  rated <- cbind(new, r1 = 2L, r2 = 2L, r3 = 1L, r4 = 2L)
+  posterior <- predict(fit, newdata = rated, type = "posterior")
+  same <- which(d$r1 == 2 & d$r2 == 2 & d$r3 == 1 & d$r4 == 2)[1]
+  likelihood <- predict(fit, type = "posterior")[same, ] / predict(fit, type = "prior")[same, ]
+  expect_equal(unname(posterior), unname(prior * rep(likelihood, each = 3) / drop(prior %*% likelihood)),
+               tolerance = 1e-10)
+  expect_error(predict(fit, newdata = data.frame(x1 = 0, x2 = "c")),
+               "newdata: column \"x2\" has the level \"c\", which the fit did not see \\(its levels: a, b\\)")
+})
+
 test_that("with 2 classes the ordinal membership is the multinomial one", {
   d <- simulated_membership(300, 11)
   multinomial <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1, data = d, classes = 2, starts = 2, threads = 1)

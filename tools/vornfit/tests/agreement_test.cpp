@@ -20,6 +20,7 @@
 #include "inference/panel_design.h"
 #include "inference/rater_accuracy.h"
 #include "inference/simulation.h"
+#include "inference/standard_errors.h"
 #include "model/latent_points.h"
 
 namespace vornfit {
@@ -282,16 +283,24 @@ PatternTable simulated(TestModel t, double N, uint64_t seed) {
   return simulate_table(t.m, t.parm, seed, 0);
 }
 
+// The analytic partials of the standard errors held against central
+// differences of the accuracies themselves, whose error is some 1e-10 of them.
 TEST(RaterAccuracy, HasStandardErrorsFromTheFitThatCoverTheTruth) {
   const TestModel t = test_model(4, 3, {-1.2, 1.2}, {0.5, 0.5}, 1.0);
   const ChosenFit f = fit_patterns({2, ThresholdModel::per_rater, false, false}, simulated(t, 2000, 7), {4, 2, 1}, {});
   const std::vector<double> truth = rater_accuracies(class_points(t.m, t.parm, {1, 2}));
+  const std::vector<double>& parm = f.chosen.parm;
+  const Information info = information(f.model, parm, check_fit(f.model, parm, f.chosen.converged));
+  const QuantityErrors differences = delta_method(info, f.model, parm, [&](const std::vector<double>& p) {
+    return rater_accuracies(class_points(f.model, p, f.fit.order));
+  }, false);
   ASSERT_EQ(f.fit.accuracy.size(), 4u);
   for (const RaterAccuracy& a : f.fit.accuracy) {
     ASSERT_TRUE(a.se) << a.se_note;
     EXPECT_GT(*a.se, 0);
     EXPECT_LT(*a.se, 0.05);
     EXPECT_LT(std::fabs(a.value - truth[static_cast<size_t>(a.rater - 1)]), 4 * *a.se);
+    EXPECT_NEAR(*a.se, *differences.se[static_cast<size_t>(a.rater - 1)], 1e-7 * *a.se);
   }
 }
 

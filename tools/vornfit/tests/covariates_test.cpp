@@ -17,6 +17,24 @@ TEST(Covariates, NumbersStayAndCategoriesBecomeDummiesOfTheLevelsAfterTheFirst) 
   const CovariateDesign d = coder.design();
   EXPECT_EQ(d.names, (std::vector<std::string>{"age", "site=b", "site=c"}));
   EXPECT_EQ(d.rows, (std::vector<std::vector<double>>{{41, 1, 0}, {25, 0, 1}, {-3, 0, 0}}));
+  EXPECT_EQ(d.terms, (std::vector<std::string>{"age", "site", "site"}));
+  EXPECT_EQ(covariate_terms(d.names, {"age", "site"}), d.terms);
+}
+
+// A factor's dummies are found by the columns that made them, whatever
+// their names hold; a design that does not follow the columns leaves each
+// column its own.
+TEST(MembershipWald, TheFactorsOfADesignAreTheColumnsThatMadeIt) {
+  struct Case {
+    std::vector<std::string> names, covariates, terms;
+  };
+  const std::vector<Case> cases{
+      {{"age", "sex=M", "grade=2", "grade=3"}, {"age", "sex", "grade"}, {"age", "sex", "grade", "grade"}},
+      {{"a=b=1", "a=b=2", "c"}, {"a=b", "c"}, {"a=b", "a=b", "c"}},
+      {{"age", "sex=M"}, {}, {"age", "sex=M"}},
+      {{"age", "sex=M"}, {"sex", "age"}, {"age", "sex=M"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(covariate_terms(c.names, c.covariates), c.terms) << c.names[0];
 }
 
 TEST(Covariates, AColumnThatCannotBeACovariateIsRefused) {

@@ -46,7 +46,8 @@ std::vector<double> binary_point(int raters, double first_threshold) {
 // alpha and threshold are told apart by some 1e-9 of the largest singular
 // value, a direction the data cannot see. Class weights a million times
 // larger change nothing (only their ratios enter), however small their own
-// derivatives then are: the columns are scaled to unit length.
+// derivatives then are: the columns are scaled to unit length. A local rank
+// below the dimension leaves it to the interior points.
 TEST(Identification, TheDimensionIsTheLatentClassModelsAndTheLocalRankSeesTheBoundary) {
   const struct {
     int raters;
@@ -63,6 +64,8 @@ TEST(Identification, TheDimensionIsTheLatentClassModelsAndTheLocalRankSeesTheBou
     EXPECT_EQ(model_dimension(m, parm), c.dimension) << point;
     const Identification id = identify(m, parm, m.free_parameters());
     EXPECT_EQ(id.rank, c.local) << point;
+    // The estimate's rank settles the dimension only when it is the most there can be.
+    EXPECT_EQ(model_dimension(m, parm, id.rank), c.dimension) << point;
     EXPECT_EQ(id.identified.cols(), c.local);
     EXPECT_EQ(id.null_space.cols(), m.NPARM - c.local);
   }

@@ -102,12 +102,12 @@ TEST(ProgressBar, AnUnfinishedBarIsEndedWhenItGoes) {
   EXPECT_EQ(t.drawn(), "\r[##########..............................] 1/4 fits, 6.0 h left    \n");
 }
 
-// Where no bar is drawn, a long run says once, after its first ten fits,
-// how long it takes in all; a short one says nothing.
+// Where no bar is drawn, a long run says once, after its first ten fits
+// and two seconds, how long it takes in all; a short one says nothing.
 TEST(ProgressBar, ALongRunSaysItsTimeOnceWhereNoBarIsDrawn) {
   const auto first_fits = [](int total) {
     std::vector<std::pair<int, int>> calls;
-    for (int done = 1; done <= std::min(12, total); ++done) calls.push_back({done, total});
+    for (int done = 1; done <= std::min(400, total); ++done) calls.push_back({done, total});
     return calls;
   };
   const struct {
@@ -115,9 +115,9 @@ TEST(ProgressBar, ALongRunSaysItsTimeOnceWhereNoBarIsDrawn) {
     double seconds_per_fit;
     std::string said;
   } cases[] = {
-      {1000000000, 0.00691, "vornfit: 1000000000 fits will take about 80 days, at the pace of the first 10\n"},
+      {1000000000, 0.00691, "vornfit: 1000000000 fits will take about 80 days, at the pace of the first 290\n"},
       {1000, 6, "vornfit: 1000 fits will take about 1.7 h, at the pace of the first 10\n"},
-      {1000, 0.1, "vornfit: 1000 fits will take about 2 min, at the pace of the first 10\n"},
+      {1000, 0.1, "vornfit: 1000 fits will take about 2 min, at the pace of the first 20\n"},
       {500, 0.1, ""},  // 50 s left
       {10, 100, ""},   // done before it could be said
   };

@@ -6,11 +6,15 @@
 #     starts.csv apart from its timing column;
 #   - a compare grid with the BLRT, whose replicates are drawn from the
 #     grid's winners: compare.csv and the table printed.
+#   - with covariates of class membership (carcinoma_age.csv): the fit's
+#     files and lines, bootstrap.csv, and compare's table and compare.csv
+#     with their BLRT.
 # A rank that meets an error alone ends the job, and rank 0 says which.
-#   ranks_e2e.sh <vornfit binary> <carcinoma.csv>
+#   ranks_e2e.sh <vornfit binary> <carcinoma.csv> <carcinoma_age.csv>
 set -u
 vornfit=$(realpath "$1")
 csv=$(realpath "$2")
+age_csv=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -44,6 +48,22 @@ grid=(compare "$csv" --columns A,B,C,D,E,F,G --classes 1-3 --thresholds bias --s
 (cd "$work/four" && "${ranks[@]}" "$vornfit" "${grid[@]}" --jobs 1 >table.txt 2>&1) || { echo "compare under mpirun failed"; exit 1; }
 grep -q "BLRT p" "$work/one/table.txt" || { echo "no BLRT in the table"; failed=1; }
 for f in compare.csv table.txt; do same "$work/one/$f" "$work/four/$f"; done
+
+run "$vornfit" prepare "$age_csv" -o "$work/one_age" --classes 2 --columns A,B,C,D,E,F,G --covariates age,sex
+cp -r "$work/one_age" "$work/four_age"
+"$vornfit" fit "$work/one_age" --starts 6 --jobs 2 >"$work/one_age.txt" 2>&1 || { echo "fit with covariates failed"; exit 1; }
+"${ranks[@]}" "$vornfit" fit "$work/four_age" --starts 6 --jobs 1 >"$work/four_age.txt" 2>&1 ||
+  { echo "fit with covariates under mpirun failed"; exit 1; }
+same "$work/one_age.txt" "$work/four_age.txt"
+for f in INPUT.best estimate.json; do same "$work/one_age/$f" "$work/four_age/$f"; done
+run "$vornfit" bootstrap "$work/one_age" --replicates 8 --starts 2 --seed 5 --jobs 2
+run "${ranks[@]}" "$vornfit" bootstrap "$work/four_age" --replicates 8 --starts 2 --seed 5 --jobs 1
+same "$work/one_age/bootstrap.csv" "$work/four_age/bootstrap.csv"
+with=(compare "$age_csv" --columns A,B,C,D,E,F,G --covariates age,sex --classes 1-2 --thresholds bias --starts 2 --blrt 4)
+(cd "$work/one_age" && "$vornfit" "${with[@]}" --jobs 2 >table.txt 2>&1) || { echo "compare --covariates failed"; exit 1; }
+(cd "$work/four_age" && "${ranks[@]}" "$vornfit" "${with[@]}" --jobs 1 >table.txt 2>&1) ||
+  { echo "compare --covariates under mpirun failed"; exit 1; }
+for f in compare.csv table.txt; do same "$work/one_age/$f" "$work/four_age/$f"; done
 
 alone=$(cd "$work" && "${ranks[@]}" sh -c '[ "$OMPI_COMM_WORLD_RANK" = 2 ] && cd /; exec "$0" bootstrap one -B 2' "$vornfit" 2>&1 >/dev/null)
 [ "$(head -n 1 <<<"$alone")" = "vornfit: rank 2: one/bootstrap.csv: cannot be written: No such file or directory" ] ||

@@ -7,13 +7,16 @@
 # others.
 # A new bootstrap will not start over the journal (the whole message).
 # B replicates, killed once B / 6 have ended (fewer under the sanitizers,
-# whose fits take far longer).
-#   resume_e2e.sh <vornfit binary> <carcinoma.csv> <B> [ranks]
+# whose fits take far longer). With covariates of class membership, the
+# same; and the journal, put in a directory of other covariates, is
+# refused there, as each replicate is drawn with the cases' own.
+#   resume_e2e.sh <vornfit binary> <carcinoma.csv> <B> [ranks] [covariates]
 set -u
 vornfit=$1
 csv=$2
 B=$3
 ranks=${4:-0}
+covariates=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -33,7 +36,9 @@ says() {  # says <expected stderr> <command...>: fails with exactly that message
 }
 rows() { [ -f "$journal" ] && grep -c '^[0-9]' "$journal" || echo 0; }
 
-run "$vornfit" prepare "$csv" -o "$work/ref" --classes 2 --columns A,B,C,D,E,F,G
+with=()
+[ -n "$covariates" ] && with=(--covariates "$covariates")
+run "$vornfit" prepare "$csv" -o "$work/ref" --classes 2 --columns A,B,C,D,E,F,G "${with[@]}"
 run "$vornfit" fit "$work/ref" --starts 1
 cp -r "$work/ref" "$work/cut"
 run "$vornfit" bootstrap "$work/ref" --replicates $B --starts 2 --seed 9
@@ -52,6 +57,7 @@ fi
 kill -"$signal" "$victim"
 { wait "$job"; } 2>/dev/null && { echo "the killed bootstrap ended normally"; failed=1; }
 kept=$(rows)
+[ -f "$journal" ] && cp "$journal" "$work/journal.kept"
 [ "$kept" -ge $((B / 6)) ] && [ "$kept" -lt "$B" ] || { echo "the journal keeps $kept replicates, not some of $B"; failed=1; }
 [ ! -e "$work/cut/bootstrap.csv" ] || { echo "a killed bootstrap wrote bootstrap.csv"; failed=1; }
 grep -qx "vornfit: stopped; $journal keeps every replicate that ended: the same command with --resume goes on from them" \
@@ -64,4 +70,15 @@ run "${launch[@]}" "$vornfit" "${boot[@]}" --seed 9 --resume
 grep -qx "resumed: $kept of the $B replicates were finished" "$work/out.txt" || { echo "no word of the resumed replicates:"; head -2 "$work/out.txt"; failed=1; }
 cmp -s "$work/ref/bootstrap.csv" "$work/cut/bootstrap.csv" || { echo "the resumed bootstrap.csv differs"; failed=1; }
 [ ! -e "$journal" ] || { echo "the journal is left behind"; failed=1; }
+
+if [ -n "$covariates" ]; then
+  run "$vornfit" prepare "$csv" -o "$work/other" --classes 2 --columns A,B,C,D,E,F,G --covariates "${covariates%%,*}"
+  run "$vornfit" fit "$work/other" --starts 1
+  cp "$work/journal.kept" "$work/other/bootstrap.partial.csv"
+  "$vornfit" bootstrap "$work/other" --replicates $B --starts 2 --jobs 1 --seed 9 --resume >/dev/null 2>"$work/err.txt" &&
+    { echo "the journal of other covariates was resumed"; failed=1; }
+  grep -q "^vornfit: $work/other/bootstrap.partial.csv: the unfinished bootstrap there is another one (" \
+    "$work/err.txt" || { echo "the journal of other covariates was refused with:"; cat "$work/err.txt"; failed=1; }
+  [ "$(wc -l <"$work/err.txt")" -eq 1 ] || { echo "not one line:"; cat "$work/err.txt"; failed=1; }
+fi
 exit $failed

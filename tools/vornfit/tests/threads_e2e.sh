@@ -11,11 +11,11 @@
 # which would leave the outcome to chance.
 #   threads_e2e.sh <vornfit binary> <carcinoma.csv>
 set -u
+. "$(dirname "$0")/fit_checks.sh"
 vornfit=$1
 csv=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "$1"; shift; for f in "$@"; do echo "--- $f"; cat "$f"; done; exit 1; }
 
 "$vornfit" prepare "$csv" -o "$work/limited" --columns A,B,C,D,E,F,G >/dev/null || exit 1
 cp -r "$work/limited" "$work/free"
@@ -56,14 +56,5 @@ going=${BASH_REMATCH[2]}
 untimed() { sed -E 's/ in [0-9.]+ s \([0-9.]+ fits\/s\)//' "$1"; }
 diff <(untimed "$work/free_stdout") <(untimed "$work/stdout") || fail "the summaries differ"
 grep -Eq "^100 fits on $going threads?, " <(untimed "$work/stdout") || fail "the summary names other threads:" "$work/stdout"
-for f in $(ls "$work/free"); do
-  if [ "$f" = starts.csv ]; then  # its last column is each fit's time
-    diff <(sed 's/,[^,]*$//' "$work/free/$f") <(sed 's/,[^,]*$//' "$work/limited/$f") || fail "$f differs"
-  elif [ "$f" = fit.sha256 ]; then  # and so its digest differs
-    diff <(grep -v '  starts.csv$' "$work/free/$f") <(grep -v '  starts.csv$' "$work/limited/$f") || fail "$f differs"
-  else
-    cmp "$work/free/$f" "$work/limited/$f" || fail "$f differs"
-  fi
-done
-[ "$(ls "$work/limited")" = "$(ls "$work/free")" ] || fail "the fits wrote other files"
+same_fit_files "$work/free" "$work/limited" || fail "the fits differ"
 exit 0

@@ -25,9 +25,31 @@ size_t utf8_length(std::string_view s, size_t at) {
   return n;
 }
 
-// The message on one line: a control character that a field or a column
-// name of the file brought in is shown as an escape (\n, \t, \x01), and
-// so is a byte that is not part of UTF-8 text.
+// Where a text of more than `most` bytes is cut: back to the start of a
+// UTF-8 character.
+size_t cut_at(const std::string& text, size_t most) {
+  size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+std::string length(const std::string& text) { return " (" + std::to_string(text.size()) + " bytes)"; }
+
+std::string cut(const std::string& text, size_t most) {
+  return text.size() <= most ? text : text.substr(0, cut_at(text, most)) + "..." + length(text);
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = utf8_length(bytes, at);
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
+
 std::string one_line(const std::string& message) {
   std::string s;
   for (size_t at = 0; at < message.size();) {
@@ -56,39 +78,15 @@ std::string one_line(const std::string& message) {
   return s;
 }
 
-// Where a text of more than `most` bytes is cut: back to the start of a
-// UTF-8 character.
-size_t cut_at(const std::string& text, size_t most) {
-  size_t end = most;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return end;
-}
-
-std::string length(const std::string& text) { return " (" + std::to_string(text.size()) + " bytes)"; }
-
-std::string cut(const std::string& text, size_t most) {
-  return text.size() <= most ? text : text.substr(0, cut_at(text, most)) + "..." + length(text);
-}
-
-}  // namespace
-
-bool valid_utf8(std::string_view bytes) {
-  for (size_t at = 0; at < bytes.size();) {
-    const size_t n = utf8_length(bytes, at);
-    if (n == 0) return false;
-    at += n;
-  }
-  return true;
-}
-
 std::string quoted(const std::string& text) {
-  if (text.size() <= kMostQuoted) return "\"" + text + "\"";
-  return "\"" + text.substr(0, cut_at(text, kMostQuoted)) + "...\"" + length(text);
+  std::string s = "\"";
+  if (text.size() <= kMostQuoted) return s.append(text).append("\"");
+  return s.append(text, 0, cut_at(text, kMostQuoted)).append("...\"").append(length(text));
 }
 
 std::string listed(const std::vector<std::string>& names) {
   std::string s;
-  for (size_t k = 0; k < names.size() && k < kMostListed; ++k) s += (k ? "," : "") + cut(names[k], kMostQuoted);
+  for (size_t k = 0; k < names.size() && k < kMostListed; ++k) s.append(k ? "," : "").append(cut(names[k], kMostQuoted));
   if (names.size() > kMostListed) s += ", and " + std::to_string(names.size() - kMostListed) + " more";
   return s;
 }

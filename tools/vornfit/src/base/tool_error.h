@@ -32,6 +32,11 @@ std::string listed(const std::vector<std::string>& names);
 ToolError input_error(const std::string& file, int line, const std::string& column,
                       const std::string& problem);
 
+// The message on one line: a control character (from a field, a column
+// name or a path) shown as an escape (\n, \t, \x01), and so is a byte that
+// is not part of UTF-8 text. Escaping twice changes nothing.
+std::string one_line(const std::string& message);
+
 // Whether the bytes are UTF-8 text: no byte out of a sequence, no overlong
 // form, no surrogate and nothing beyond U+10FFFF.
 bool valid_utf8(std::string_view bytes);

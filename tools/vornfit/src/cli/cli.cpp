@@ -10,6 +10,7 @@
 #include "base/csv_table.h"
 #include "base/directory_lock.h"
 #include "base/files.h"
+#include "base/tool_error.h"
 #include "cli/option_checks.h"
 #include "cli/progress_bar.h"
 #include "commands/bootstrap_command.h"
@@ -303,7 +304,8 @@ int run_cli(int argc, char** argv) {
   const RankSession::Ending ending = ranks.end(status, error);
   if (!ending.message.empty()) {
     std::cout.flush();
-    std::fprintf(stderr, "vornfit: %s\n", ending.message.c_str());
+    // Whatever a message quotes (a path, a name from a file), it stays one line.
+    std::fprintf(stderr, "vornfit: %s\n", one_line(ending.message).c_str());
   }
   return ending.status;
 }

@@ -10,8 +10,11 @@ namespace {
 
 constexpr int kWidth = 40;
 // The pace of the first fits estimates the rest; a run that would last
-// longer than a minute says so where no bar is drawn.
+// longer than a minute says so where no bar is drawn. The pace is taken
+// over at least ten fits and two seconds: the first few milliseconds of a
+// run (its threads starting, a core waking up) say little of the rest.
 constexpr int kFirstFits = 10;
+constexpr double kPaceSeconds = 2;
 constexpr double kLongRun = 60;
 
 // A span of time in the unit a reader plans with: "40 s", "12 min",
@@ -45,7 +48,7 @@ void ProgressBar::operator()(int done, int total) {
   const double elapsed = std::chrono::duration<double>(clock_() - start_).count();
   if (terminal_)
     draw(done, total, elapsed);
-  else if (!estimated_ && done >= kFirstFits && done < total)
+  else if (!estimated_ && done >= kFirstFits && elapsed >= kPaceSeconds && done < total)
     say_estimate(done, total, elapsed);
   if (done == total) {  // the next call is a new stage's
     start_ = clock_();

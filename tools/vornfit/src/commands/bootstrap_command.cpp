@@ -62,19 +62,47 @@ std::string summary_lines(const FittedDirectory& f, const BootstrapSummary& s, c
   return out;
 }
 
+// The line that says how many replicates an earlier run finished; "" for none.
+std::string resumed_line(const BootstrapJournal& journal, int replicates) {
+  if (journal.finished().empty()) return "";
+  return "resumed: " + std::to_string(journal.finished().size()) + " of the " + std::to_string(replicates) +
+         " replicates were finished\n";
+}
+
+// The lines that say which bootstrap of a model with covariates a journal
+// is of: beside the plain one's, the covariates of every case and the
+// estimate of their coefficients, from which each replicate is drawn.
+std::string membership_journal_identity(const std::string& dir, const MembershipDirectory& d, const BootstrapOptions& o) {
+  const std::string data_name = fitted_data_name(dir);
+  return "# fit: " + sha256_hex(read_file(path_in(dir, kBestControlFile))) + " INPUT.best\n# estimate: " +
+         sha256_hex(read_file(path_in(dir, kEstimateFile))) + " " + kEstimateFile + "\n# data: " +
+         sha256_hex(read_file(path_in(dir, data_name))) + " " + data_name + "\n# covariates: " +
+         sha256_hex(read_file(path_in(dir, kCovariateFile))) + " " + kCovariateFile + "\n# model: " +
+         model_words(d.fit.model) + ", " + membership_name(d.fit.membership.form) + " class membership of " +
+         joined(d.fit.membership.names, ", ") + "\n# seed: " + std::to_string(o.seed) + "\n# replicates: " +
+         std::to_string(o.replicates) + "\n# starts: " + std::to_string(o.starts) + "\n# method: " +
+         method_name(o.method) + "\n";
+}
+
 // The bootstrap of a model with covariates: drawn conditionally on them,
 // each replicate by the gradient fitter (the engine has no covariates).
-std::string bootstrap_membership_directory(const std::string& dir, const BootstrapOptions& o) {
-  if (o.method != Method::lbfgs) throw ToolError("--method: a model with covariates is fitted by lbfgs alone");
-  if (o.resume) throw ToolError("--resume: the bootstrap of a model with covariates keeps no journal to resume from");
+std::string bootstrap_membership_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
+  refuse_engine_method(o.method, "--method");
   const MembershipDirectory d = load_membership_directory(dir);
-  const MembershipBootstrap b = bootstrap_membership(d.fit, d.control, o);
   const std::vector<std::string> names = membership_quantity_names(d.fit);
-  write_files(dir, {{kBootstrapTable, bootstrap_file(fit_identity(dir), b.rows, names)}});
+  BootstrapJournal journal(dir, o.replicates, membership_journal_identity(dir, d, o), names, o.resume);
+  const MembershipBootstrap b = bootstrap_membership(d.fit, d.control, o, progress, journal.finished(),
+                                                     [&journal](const ReplicateRow& r) { journal.append(r); });
+  try {
+    write_files(dir, {{kBootstrapTable, bootstrap_file(fit_identity(dir), b.rows, names)}});
+  } catch (const ToolError& e) {
+    throw ToolError(e.what() + journal.resume_note());
+  }
+  journal.remove();
   char line[512];
   std::snprintf(line, sizeof line, "%d replicates of %ld cases drawn with their own covariates, %d starts each: %zu fits\n",
                 o.replicates, std::lround(d.fit.model.N), o.starts, b.fits);
-  std::string out = line;
+  std::string out = resumed_line(journal, o.replicates) + line;
   std::snprintf(line, sizeof line, "%-24s %12s %12s %12s %12s %12s\n", "estimate", "value", "se", "boot sd", "2.5%",
                 "97.5%");
   out += line;
@@ -96,7 +124,7 @@ std::string bootstrap_membership_directory(const std::string& dir, const Bootstr
 std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
   check_bootstrap_options(o);
   check_writable(path_in(dir, kBootstrapTable));
-  if (has_covariates(dir)) return bootstrap_membership_directory(dir, o);
+  if (has_covariates(dir)) return bootstrap_membership_directory(dir, o, progress);
   if (has_groups(dir))
     throw ToolError(dir + ": the bootstrap of a model of groups is not made; its standard errors are from the information, "
                           "its tests from compare --groups");
@@ -120,11 +148,7 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
 
   char line[256];
   std::string out;
-  if (!journal.finished().empty()) {
-    std::snprintf(line, sizeof line, "resumed: %zu of the %d replicates were finished\n", journal.finished().size(),
-                  o.replicates);
-    out += line;
-  }
+  out += resumed_line(journal, o.replicates);
   std::snprintf(line, sizeof line, "%d replicates of %ld cases, %d starts each: %zu fits on %s in %.2f s (%.1f fits/s)\n",
                 o.replicates, cases, o.starts, b.fits, counted(b.threads, "thread", "threads").c_str(), b.seconds,
                 static_cast<double>(b.fits) / b.seconds);

@@ -325,6 +325,7 @@ Comparison compare_models(const RatingData& d, const CompareOptions& options, co
 }
 
 std::string compare(const std::string& csv_path, const CompareOptions& options, const Progress& progress) {
+  if (!options.ratings.covariates.empty()) refuse_engine_method(options.fit.method, "--method");
   // The outputs are checked before the grid is fitted, which may take long.
   // The default table is a file of the working directory's own, never
   // written through a link there.
@@ -342,10 +343,11 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
     check_output(options.plot_path);
     refuse_needed_file(options.plot_path, {csv_path, options.csv_path});
   }
-  const auto write_table = [&](const std::vector<ComparedModel>& rows) {
-    if (options.csv_path_given) write_output(options.csv_path, comparison_csv(rows));
-    else write_file(options.csv_path, comparison_csv(rows));
+  const auto write_csv = [&](const std::string& table) {
+    if (options.csv_path_given) write_output(options.csv_path, table);
+    else write_file(options.csv_path, table);
   };
+  const auto write_table = [&](const std::vector<ComparedModel>& rows) { write_csv(comparison_csv(rows)); };
   // The grid's table is written before the BLRT, which may take far longer:
   // a test that fails or is stopped does not take the grid with it.
   const auto grid_done = [&](const Comparison& grid) {
@@ -358,12 +360,15 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
     weights.push_back(static_cast<double>(c.weight));
   });
   const auto [rows, notes] = compare_models(d, options, progress, grid_done);
-  std::string with_covariates;
+  std::string with_covariates, table = comparison_csv(rows);
   if (!options.ratings.covariates.empty()) {
-    const CovariateRows cases = covariate_rows(d.table.NITEM, d.table.NCAT, patterns, d.covariates.rows,
-                                               d.covariates.names, options.membership, weights);
+    CovariateRows cases = covariate_rows(d.table.NITEM, d.table.NCAT, patterns, d.covariates.rows,
+                                         d.covariates.names, options.membership, weights);
+    cases.membership.terms = d.covariates.terms;
     const auto control = [&](const Model& m) { return prepared_control(m, d.table, d.data.KDATA, csv_path, ""); };
-    with_covariates = covariate_table(compare_covariates(rows, cases, control, options.fit), cases.membership);
+    const std::vector<CovariateComparison> c = compare_covariates(rows, cases, control, options.fit, options.blrt, progress);
+    with_covariates = covariate_table(c, cases.membership);
+    table = covariate_csv(table, c, cases.membership);
   }
   std::string by_groups, ladder;
   if (groups) {
@@ -373,7 +378,7 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
     by_groups = group_table(c, cases);
     ladder = group_csv(c);
   }
-  write_table(rows);
+  write_csv(table);
   std::string wrote = options.csv_path == "-" ? "" : "wrote " + options.csv_path + "\n";
   if (groups) {
     write_output(options.groups_csv_path, ladder);

@@ -88,7 +88,8 @@ std::string membership_summary(const MembershipFit& f) {
     s += coefficient_line(ordinal ? b.names[k] : "class " + std::to_string(k / P + 2) + " " + b.names[k % P],
                           e.coefficient[k], e.se[k], true);
   for (const WaldTest& t : f.wald)
-    s += "Wald test of " + t.covariate + ": chi-square " + number_or_dash(t.statistic, 3) + " on " +
+    s += "Wald test of " + t.covariate + (t.columns > 1 ? ", its " + std::to_string(t.columns) + " dummies jointly" : "") +
+         ": chi-square " + number_or_dash(t.statistic, 3) + " on " +
          counted(t.df, "df", "df") + ", p " + number_or_dash(t.p, 4) + "\n";
   if (!f.info.unavailable.empty()) s += "no standard errors: " + f.info.unavailable + "\n";
   return s;
@@ -96,8 +97,9 @@ std::string membership_summary(const MembershipFit& f) {
 
 std::string fit_covariate_directory(const std::string& dir, const ControlFile& prepared, const std::string& input,
                                     const std::string& data_name, const std::string& data, const CovariateRows& rows,
-                                    const FitOptions& options) {
-  const MembershipFit f = fit_membership(prepared, rows, options);
+                                    const FitOptions& options, const Progress& progress) {
+  refuse_engine_method(options.method, "--method");
+  const MembershipFit f = fit_membership(prepared, rows, options, progress);
   ControlFile best = prepared;
   best.start.assign(f.best().parm.begin(), f.best().parm.begin() + f.model.NPARM);
   std::vector<std::pair<std::string, std::string>> files{

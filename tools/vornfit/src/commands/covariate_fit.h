@@ -22,6 +22,6 @@ std::string membership_summary(const MembershipFit& f);
 // Fits and writes the files; returns the lines to print.
 std::string fit_covariate_directory(const std::string& dir, const ControlFile& prepared, const std::string& input,
                                     const std::string& data_name, const std::string& data, const CovariateRows& rows,
-                                    const FitOptions& options);
+                                    const FitOptions& options, const Progress& progress = nullptr);
 
 }  // namespace vornfit

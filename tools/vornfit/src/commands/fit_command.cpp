@@ -45,7 +45,7 @@ std::string summary(const ChosenFit& f, const Labels& labels) {
          "\nbest: start " + std::to_string(best.start) + ", LL " + ll_text(chosen.check.lik.LL) + ", G2 " +
          fixed(chosen.check.lik.G2, 6) + ", " + std::to_string(ic.parameters) + " parameters, df " + count_text(ic.df) +
          ", BIC " + fixed(ic.BIC, 2) + "\n" + local_fit_lines(chosen, labels.raters) +
-         agreement_lines(chosen, fit_agreement(f.model, f.chosen.parm, chosen.order, {}, thread_budget()), labels.raters) +
+         agreement_lines(chosen, fit_agreement(f.model, f.chosen.parm, chosen, {}, thread_budget()), labels.raters) +
          boundary_note(chosen, labels.raters, labels.levels) + engine_files_note(f) + flag_warning(chosen.check);
 }
 
@@ -112,7 +112,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   if (!options.freed_blocks.empty() && !has_groups(dir))
     throw ToolError("--free: " + dir + " has no groups (vornfit prepare --group COLUMN)");
   if (const std::optional<CovariateRows> rows = directory_covariates(dir, prepared, labels, data_name, data))
-    return fit_covariate_directory(dir, prepared, input, data_name, data, *rows, options);
+    return fit_covariate_directory(dir, prepared, input, data_name, data, *rows, options, progress);
   if (const std::optional<GroupRows> rows = directory_groups(dir, prepared, labels, data_name, data))
     return fit_group_directory(dir, prepared, input, data_name, data, *rows, labels, options, options.freed_blocks);
   const ChosenFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),

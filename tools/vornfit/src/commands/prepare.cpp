@@ -79,7 +79,8 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   const std::string data = engine ? d.data.bytes : pattern_file_text(d.table, d.ratings.raters);
   const std::string control = control_text(c);
   const std::string labels = labels_text({d.ratings.raters, d.ratings.levels, csv_path, d.ratings.id, d.ratings.weights,
-                                           covariates ? membership_name(options.membership) : ""});
+                                           covariates ? membership_name(options.membership) : "",
+                                           options.ratings.covariates});
   if (std::filesystem::is_directory(dir))
     for (const std::string& name : {data_name, other_name, std::string(kControlFile), std::string(kCaseFile),
                                     std::string(kLabelsFile), std::string(kCovariateFile), std::string(kGroupFile), std::string(kPrepareMarker)})

@@ -45,6 +45,7 @@ CovariateDesign CovariateCoder::design() const {
                             " has one value in every case kept, which tells the classes nothing");
     if (numeric) {
       d.names.push_back(column);
+      d.terms.push_back(column);
       for (size_t n = 0; n < fields_.size(); ++n) d.rows[n].push_back(value[n]);
       continue;
     }
@@ -56,7 +57,10 @@ CovariateDesign CovariateCoder::design() const {
     size_t index = 0;
     for (auto& [level, at] : levels) {
       at = index++;
-      if (at > 0) d.names.push_back(column + "=" + level);
+      if (at > 0) {
+        d.names.push_back(column + "=" + level);
+        d.terms.push_back(column);
+      }
     }
     for (size_t n = 0; n < fields_.size(); ++n) {
       const size_t at = levels.at(fields_[n][k]);
@@ -64,6 +68,21 @@ CovariateDesign CovariateCoder::design() const {
     }
   }
   return d;
+}
+
+std::vector<std::string> covariate_terms(const std::vector<std::string>& names,
+                                         const std::vector<std::string>& covariates) {
+  std::vector<std::string> terms;
+  size_t j = 0;
+  for (const std::string& column : covariates) {
+    const std::string dummy = column + "=";
+    if (j < names.size() && names[j] == column) terms.push_back(names[j++]);
+    else
+      for (; j < names.size() && names[j].size() > dummy.size() && names[j].rfind(dummy, 0) == 0; ++j)
+        terms.push_back(column);
+  }
+  if (j != names.size() || terms.size() != names.size()) return names;
+  return terms;
 }
 
 }  // namespace vornfit

@@ -17,6 +17,7 @@ inline constexpr size_t kMostCovariateLevels = 50;
 
 struct CovariateDesign {
   std::vector<std::string> names;        // the design's columns
+  std::vector<std::string> terms;        // per design column: the column of the file it codes
   std::vector<std::vector<double>> rows;  // per case added with every field given, in their order
 };
 
@@ -37,5 +38,12 @@ class CovariateCoder {
   std::vector<std::string> columns_;
   std::vector<std::vector<std::string>> fields_;  // per kept case
 };
+
+// The column of the file that each design column codes, from the columns
+// (`covariates`, in their order) that made the design `names`: a numeric
+// one by its name, a categorical one by its dummies "COLUMN=LEVEL" that
+// follow; each design column its own when they do not match.
+std::vector<std::string> covariate_terms(const std::vector<std::string>& names,
+                                         const std::vector<std::string>& covariates);
 
 }  // namespace vornfit

@@ -75,6 +75,16 @@ FitCheck check_fit(const RatingModel& m, const std::vector<double>& parm, bool c
   return f;
 }
 
+FitCheck check_membership_fit(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
+                              bool converged) {
+  FitCheck f;
+  f.lik.LL = loglikelihood(m, b, parm);
+  f.converged = converged;
+  if (!converged) f.flags.push_back(kNotConverged);
+  if (!std::isfinite(f.lik.LL)) f.flags.push_back(kDegenerate);
+  return f;
+}
+
 bool preferred(const FitCheck& a, const FitCheck& b) {
   if (a.tier() != b.tier()) return a.tier() < b.tier();
   return a.lik.LL > b.lik.LL;

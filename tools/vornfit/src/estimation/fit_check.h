@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/likelihood.h"
+#include "model/membership.h"
 #include "model/rating_model.h"
 
 namespace vornfit {
@@ -43,6 +44,13 @@ struct FitCheck {
 };
 
 FitCheck check_fit(const RatingModel& m, const std::vector<double>& parm, bool converged);
+
+// A fit with covariates of class membership, by its own likelihood: ranked
+// by convergence and LL alone (its class weights are those at the mean
+// covariates, so an empty class there is no flaw), degenerate when some
+// case's probability is 0.
+FitCheck check_membership_fit(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
+                              bool converged);
 
 // Whether fit a is preferred to fit b: the lower tier, then the higher LL.
 // Ties are left to the caller.

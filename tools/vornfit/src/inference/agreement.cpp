@@ -85,17 +85,28 @@ FleissSums implied_sums(const RatingModel& m, const LatentPoints& x) {
 
 double fleiss_kappa(const RatingModel& m) { return observed_sums(m).kappa(); }
 
+PairAgreement observed_agreement(int a, int b, const std::vector<double>& table, int categories) {
+  PairAgreement p{a, b, 0, table_agreement(table, categories), {}, stuart_maxwell(table, categories)};
+  for (double v : table) p.cases += v;
+  return p;
+}
+
+std::vector<PairAgreement> observed_agreements(const RatingModel& m) {
+  std::vector<PairAgreement> pairs;
+  for_each_pair_table(m, [&](int a, int b, const std::vector<double>& table) {
+    pairs.push_back(observed_agreement(a, b, table, m.NCAT));
+  });
+  return pairs;
+}
+
 RaterAgreement rater_agreement(const RatingModel& m, const LatentPoints& x) {
+  return rater_agreement(m, x, observed_agreements(m));
+}
+
+RaterAgreement rater_agreement(const RatingModel& m, const LatentPoints& x, std::vector<PairAgreement> observed_pairs) {
   RaterAgreement r;
-  const PairTables columns(m);
-  for (int a = 1; a <= m.NITEM; ++a)
-    for (int b = a + 1; b <= m.NITEM; ++b) {
-      const std::vector<double> observed = columns.table(a, b);
-      PairAgreement p{a, b, 0, table_agreement(observed, m.NCAT), table_agreement(implied_pair_table(x, a, b), m.NCAT),
-                      stuart_maxwell(observed, m.NCAT)};
-      for (double v : observed) p.cases += v;
-      r.pairs.push_back(p);
-    }
+  r.pairs = std::move(observed_pairs);
+  for (PairAgreement& p : r.pairs) p.implied = table_agreement(implied_pair_table(x, p.a, p.b), m.NCAT);
   const FleissSums observed = observed_sums(m);
   r.fleiss = {observed.cases, observed.kappa(), implied_sums(m, x).kappa()};
   return r;

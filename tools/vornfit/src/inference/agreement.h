@@ -44,7 +44,15 @@ std::vector<double> observed_pair_table(const RatingModel& m, int a, int b);
 // Fleiss' kappa of the cases of m (patterns and frequencies).
 double fleiss_kappa(const RatingModel& m);
 
+// A pair's agreement in its observed table (`implied` left as it is).
+PairAgreement observed_agreement(int a, int b, const std::vector<double>& table, int categories);
+// Every pair's, in rater order.
+std::vector<PairAgreement> observed_agreements(const RatingModel& m);
+
 // `x`: the fitted model's points; m: its cases.
 RaterAgreement rater_agreement(const RatingModel& m, const LatentPoints& x);
+// The same from every pair's observed agreement (observed_agreements),
+// counted already.
+RaterAgreement rater_agreement(const RatingModel& m, const LatentPoints& x, std::vector<PairAgreement> observed);
 
 }  // namespace vornfit

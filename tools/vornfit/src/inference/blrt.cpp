@@ -49,6 +49,27 @@ std::vector<double> split_class_start(const RatingModel& m, const std::vector<do
   return start;
 }
 
+std::vector<double> split_membership_start(const RatingModel& m, const Membership& b, MembershipForm form,
+                                           const std::vector<double>& parm) {
+  const std::vector<double> engine(parm.begin(), parm.begin() + m.NPARM);
+  std::vector<double> start = split_class_start(m, engine);
+  const size_t P = b.covariates(), C = static_cast<size_t>(m.NCLASS);
+  const double* beta = parm.data() + m.NPARM;
+  if (form == MembershipForm::ordinal) {
+    for (size_t j = 0; j < P; ++j) start.push_back(b.form == MembershipForm::ordinal && C > 1 ? beta[j] : 0.0);
+    return start;
+  }
+  // Classes 2..C + 1 of the alternative, class k split into k and k + 1.
+  const ModelPoint x = unpack(m, engine);
+  const size_t k = static_cast<size_t>(std::max_element(x.prob.begin(), x.prob.end()) - x.prob.begin());
+  const auto coefficient = [&](size_t c, size_t j) {
+    return c == 0 || b.form != MembershipForm::multinomial ? 0.0 : beta[(c - 1) * P + j];
+  };
+  for (size_t c = 1; c <= C; ++c)
+    for (size_t j = 0; j < P; ++j) start.push_back(coefficient(c <= k ? c : c - 1, j));
+  return start;
+}
+
 std::vector<BlrtResult> blrt(const std::vector<BlrtStep>& steps, const BlrtOptions& o, const Progress& progress) {
   const int B = o.replicates;
   if (static_cast<long long>(B) * (2 * o.starts + 1) * static_cast<long long>(steps.size()) > kMostFits)
@@ -57,28 +78,43 @@ std::vector<BlrtResult> blrt(const std::vector<BlrtStep>& steps, const BlrtOptio
   std::vector<std::string> failure(steps.size());
   for (size_t t = 0; t < steps.size(); ++t) {
     const BlrtStep& s = steps[t];
+    const std::vector<double> null_engine(s.null_parm.begin(), s.null_parm.begin() + s.null_model.NPARM);
     try {
-      check_drawable(s.null_model, s.null_parm);
+      check_drawable(s.null_model, null_engine);
     } catch (const ToolError& e) {
       failure[t] = e.what();
       continue;
     }
-    const std::string null_input = control_with(s.null_control, s.null_parm);
-    const std::string split_input = control_with(s.alternative_control, split_class_start(s.null_model, s.null_parm));
+    const std::string null_input = control_with(s.null_control, null_engine);
+    const std::string split_input = control_with(s.alternative_control, split_class_start(s.null_model, null_engine));
     const std::string own_input = control_text(s.alternative_control);
+    // With covariates each hypothesis has a data set of its own, the same
+    // draw with the coefficients' start of its fits.
+    const int apart = s.null_membership ? 1 : 0;
     for (int b = 0; b < B; ++b) {
       const int r = static_cast<int>(t) * B + b;
       const uint64_t seed = o.seed + kSeedStride * static_cast<uint64_t>(r + 1);
-      for (FitJob& j : jobs_of(null_input, 2 * r, r, o.starts, seed)) jobs.push_back(std::move(j));
-      for (FitJob& j : jobs_of(split_input, 2 * r + 1, r, o.starts, seed)) jobs.push_back(std::move(j));
-      jobs.push_back({2 * r + 1, o.starts + 1, own_input, r});
+      for (FitJob& j : jobs_of(null_input, 2 * r, 2 * r, o.starts, seed)) jobs.push_back(std::move(j));
+      for (FitJob& j : jobs_of(split_input, 2 * r + 1, 2 * r + apart, o.starts, seed)) jobs.push_back(std::move(j));
+      jobs.push_back({2 * r + 1, o.starts + 1, own_input, 2 * r + apart});
     }
   }
   FitAllOptions options{o.jobs, o.method, false};
-  // Replicate r of step r / B, drawn when its first fit starts.
-  options.make_data = [&](int r) {
+  // Replicate r = d / 2 of step r / B, drawn when its first fit starts.
+  options.make_data = [&](int d) {
+    const int r = d / 2;
     const BlrtStep& s = steps[static_cast<size_t>(r / B)];
-    return fit_data(simulate_table(s.null_model, s.null_parm, o.seed, static_cast<uint64_t>(r)), s.null_control.KDATA);
+    if (!s.null_membership)
+      return fit_data(simulate_table(s.null_model, s.null_parm, o.seed, static_cast<uint64_t>(r)), s.null_control.KDATA);
+    CovariateRows rows = simulate_covariate_rows(s.null_model, *s.null_membership, s.null_parm, o.seed, static_cast<uint64_t>(r));
+    std::vector<double> coefficients(s.null_parm.begin() + s.null_model.NPARM, s.null_parm.end());
+    if (d % 2 == 1) {
+      const std::vector<double> split = split_membership_start(s.null_model, *s.null_membership, s.alternative_form, s.null_parm);
+      coefficients.assign(split.begin() + s.alternative_control.blocks().total(), split.end());
+      rows.membership.form = s.alternative_form;
+    }
+    return FitData{"", std::move(rows.cases),
+                   std::make_shared<const MembershipData>(MembershipData{std::move(rows.membership), std::move(coefficients)})};
   };
   const StartsRun run = fit_all(jobs, {}, 2 * B * static_cast<int>(steps.size()), options, progress);
   for (const StartFit& f : run.results) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,17 @@ struct BlrtOptions {
 };
 
 // One test: the fits of C - 1 classes (null) and C classes (alternative).
+// With covariates of class membership the models are over the covariate
+// rows (covariate_rows.h), null_parm goes on with the null's coefficients,
+// and the replicates are drawn conditionally on the covariates: every case
+// keeps its own.
 struct BlrtStep {
   RatingModel null_model;
   std::vector<double> null_parm;
   double null_LL = 0, alternative_LL = 0;
   ControlFile null_control, alternative_control;  // as prepared from the data
+  std::shared_ptr<const Membership> null_membership = nullptr;  // null: no covariates
+  MembershipForm alternative_form = MembershipForm::multinomial;
 };
 
 struct BlrtResult {
@@ -46,6 +53,13 @@ struct BlrtResult {
 // split into two, half as probable each, half a unit of the locations'
 // spread (or of the error scale for 1 class) either side of it.
 std::vector<double> split_class_start(const RatingModel& null_model, const std::vector<double>& null_parm);
+
+// The same with covariates: the split class takes the coefficients of the
+// class it splits (multinomial; none for a null of 1 class), the ordinal
+// slopes stay, and the alternative's coefficients go on after its rater
+// part.
+std::vector<double> split_membership_start(const RatingModel& null_model, const Membership& null_membership,
+                                           MembershipForm alternative_form, const std::vector<double>& null_parm);
 
 // Runs every step's replicates in one pool of threads; results in step order.
 std::vector<BlrtResult> blrt(const std::vector<BlrtStep>& steps, const BlrtOptions& options, const Progress& progress);

@@ -76,6 +76,12 @@ void check_engine_takes_replicates(const ControlFile& fitted, const RatingModel&
   }
 }
 
+std::vector<bool> finished_replicates(const std::vector<ReplicateRow>& finished, int replicates) {
+  std::vector<bool> done(static_cast<size_t>(replicates), false);
+  for (const ReplicateRow& r : finished) done[static_cast<size_t>(r.replicate - 1)] = true;
+  return done;
+}
+
 ReplicateRow row_of(const StartsRun& run, int b) {
   const StartFit& w = run.results[static_cast<size_t>(run.winner[static_cast<size_t>(b)])];
   const RatingModel& m = run.models[static_cast<size_t>(b)];
@@ -204,24 +210,15 @@ void check_bootstrap_options(const BootstrapOptions& o) {
     throw ToolError("--replicates x --starts: more than " + std::to_string(kMostFits) + " fits");
 }
 
-BootstrapRun run_bootstrap(const ControlFile& fitted, const RatingModel& m, const std::vector<double>& parm,
-                           const BootstrapOptions& o, const Progress& progress, const std::string& dir,
-                           const std::vector<ReplicateRow>& finished, const ReplicateEnded& ended) {
-  std::vector<bool> done(static_cast<size_t>(o.replicates), false);
-  for (const ReplicateRow& r : finished) done[static_cast<size_t>(r.replicate - 1)] = true;
-  ControlFile from_estimate = fitted;
-  from_estimate.start = parm;
-  const std::string input = control_text(from_estimate);
-  check_drawable(m, parm);
-  if (o.method == Method::stepit) check_engine_takes_replicates(fitted, m, parm, o, done);
-
+BootstrapRun run_replicates(const std::string& input, const BootstrapOptions& o, const DataMaker& draw,
+                            const ReplicateOf& row_of, const Progress& progress, const std::string& dir,
+                            const std::vector<ReplicateRow>& finished, const ReplicateEnded& ended) {
+  const std::vector<bool> done = finished_replicates(finished, o.replicates);
   const std::vector<FitJob> jobs = replicate_jobs(input, o, done);
   FitAllOptions options{o.jobs, o.method, false};
   // Each replicate is drawn when its first start begins, so that memory
   // holds the replicates being fitted, not all B.
-  options.make_data = [&](int b) {
-    return fit_data(simulate_table(m, parm, o.seed, static_cast<uint64_t>(b)), fitted.KDATA);
-  };
+  options.make_data = draw;
   if (ended)
     options.group_done = [&](int b, const StartsRun& run) {
       if (run.winner[static_cast<size_t>(b)] >= 0) ended(row_of(run, b));
@@ -238,6 +235,20 @@ BootstrapRun run_bootstrap(const ControlFile& fitted, const RatingModel& m, cons
   b.fits = jobs.size();
   b.threads = run.threads;
   return b;
+}
+
+BootstrapRun run_bootstrap(const ControlFile& fitted, const RatingModel& m, const std::vector<double>& parm,
+                           const BootstrapOptions& o, const Progress& progress, const std::string& dir,
+                           const std::vector<ReplicateRow>& finished, const ReplicateEnded& ended) {
+  ControlFile from_estimate = fitted;
+  from_estimate.start = parm;
+  check_drawable(m, parm);
+  if (o.method == Method::stepit)
+    check_engine_takes_replicates(fitted, m, parm, o, finished_replicates(finished, o.replicates));
+  const auto draw = [&](int b) {
+    return fit_data(simulate_table(m, parm, o.seed, static_cast<uint64_t>(b)), fitted.KDATA);
+  };
+  return run_replicates(control_text(from_estimate), o, draw, row_of, progress, dir, finished, ended);
 }
 
 }  // namespace vornfit

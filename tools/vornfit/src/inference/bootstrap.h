@@ -95,4 +95,13 @@ BootstrapRun run_bootstrap(const ControlFile& fitted, const RatingModel& m, cons
                            const BootstrapOptions& o, const Progress& progress, const std::string& dir = "",
                            const std::vector<ReplicateRow>& finished = {}, const ReplicateEnded& ended = nullptr);
 
+// The same for the replicates of any model: `draw` makes replicate b's data
+// (from 0) and `row_of` the row of its winner in the run; every start of
+// every replicate not finished is fitted from `input` and restarts of it,
+// by o.method, side by side on o.jobs threads.
+using ReplicateOf = std::function<ReplicateRow(const StartsRun& run, int b)>;
+BootstrapRun run_replicates(const std::string& input, const BootstrapOptions& o, const DataMaker& draw,
+                            const ReplicateOf& row_of, const Progress& progress, const std::string& dir = "",
+                            const std::vector<ReplicateRow>& finished = {}, const ReplicateEnded& ended = nullptr);
+
 }  // namespace vornfit

@@ -13,9 +13,13 @@ FitAgreement fit_agreement(const RatingModel& m, const LatentPoints& x, const st
   return {rater_agreement(m, x), panel_design(x, chosen, threads)};
 }
 
-FitAgreement fit_agreement(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& order,
+FitAgreement fit_agreement(const RatingModel& m, const std::vector<double>& parm, const FitAnalysis& f,
                            const std::vector<int>& chosen, int threads) {
-  return fit_agreement(m, class_points(m, parm, order), chosen, threads);
+  const LatentPoints x = class_points(m, parm, f.order);
+  // An analysis of another kind of model may not have counted them.
+  const size_t pairs = static_cast<size_t>(m.NITEM) * static_cast<size_t>(m.NITEM - 1) / 2;
+  std::vector<PairAgreement> observed = f.observed_pairs.size() == pairs ? f.observed_pairs : observed_agreements(m);
+  return {rater_agreement(m, x, std::move(observed)), panel_design(x, chosen, threads)};
 }
 
 std::vector<int> named_raters(const std::string& list, const std::vector<std::string>& raters, const std::string& option) {

@@ -23,9 +23,9 @@ struct FitAgreement {
 // `threads` for the panel design.
 FitAgreement fit_agreement(const RatingModel& m, const LatentPoints& x, const std::vector<int>& chosen = {},
                            int threads = 1);
-// The classes of the fit at `parm`, `order` the engine class of each
-// canonical class.
-FitAgreement fit_agreement(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& order,
+// The classes of the fit at `parm` in the canonical order of its analysis
+// `f`, whose pairs' observed agreement it takes.
+FitAgreement fit_agreement(const RatingModel& m, const std::vector<double>& parm, const FitAnalysis& f,
                            const std::vector<int>& chosen = {}, int threads = 1);
 
 // The raters of a list of names separated by commas, in its order; throws

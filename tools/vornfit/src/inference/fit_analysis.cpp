@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "inference/pair_tables.h"
 #include "inference/standard_errors.h"
 #include "model/identification.h"
 #include "model/rating_model.h"
@@ -106,21 +107,21 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
   const ModelPoint x = unpack(m, parm);
   f.order = class_order(x);
   const std::vector<int> informative = informative_parameters(m, f.check);
-  // The dimension at interior points is apart from the identification and
+  const PieceRunner run = [threads](int pieces, const std::function<void(int)>& piece) { run_pieces(threads, pieces, piece); };
+  const Identification id = identify(m, parm, informative, parted_thresholds(m, parm, informative), kLocalTolerance, run);
+  // An estimate that sees every direction it can over all free parameters
+  // settles the dimension; else it is sought at interior points, apart from
   // the information at the estimate: two threads take them when there are
-  // two, each with half of them for its own steps.
+  // two.
   int dimension = known_dimension.value_or(0);
-  Identification id;
   Information info;
-  std::atomic<int> next{known_dimension ? 1 : 0};
-  run_on_threads(threads == 1 || known_dimension ? 1 : 2, [&] {
+  const bool settled = known_dimension || (f.check.on_limit.empty() && id.rank == id.most);
+  if (!known_dimension && settled) dimension = model_dimension(m, parm, id.rank, run);
+  std::atomic<int> next{settled ? 1 : 0};
+  run_on_threads(threads == 1 || settled ? 1 : 2, [&] {
     for (int k = next++; k < 2; k = next++) {
-      if (k == 0) {
-        dimension = model_dimension(m, parm);
-      } else {
-        id = identify(m, parm, informative, parted_thresholds(m, parm, informative));
-        info = information(m, parm, f.check, id, threads);
-      }
+      if (k == 0) dimension = model_dimension(m, parm, 0, run);
+      else info = information(m, parm, f.check, id, threads);
     }
   });
   f.ic = information_criteria(m, f.check.lik.LL, dimension);
@@ -143,10 +144,15 @@ FitAnalysis analyse_fit(const RatingModel& m, const std::vector<double>& parm, b
     if (!f.estimates[k].se && !f.covariance.empty())
       for (size_t l = 0; l < f.estimates.size(); ++l) f.covariance[k][l] = f.covariance[l][k] = NAN;
   f.responses = response_probabilities(info, m, parm, f.order);
-  f.accuracy = rater_accuracy(info, m, parm, f.order, threads);
+  f.accuracy = rater_accuracy(info, m, parm, f.order);
   for (RaterAccuracy& a : f.accuracy)
     if (f.check.has(kBoundary) && a.se_note == kNotIdentified) a.se_note = kAtBoundary;
-  f.residuals = bivariate_residuals(m, parm);
+  const RatingProbabilities r(m, parm, false);
+  for_each_pair_table(m, [&](int a, int b, const std::vector<double>& observed) {
+    f.residuals.push_back(pair_residual(m, r, a, b, observed));
+    f.observed_pairs.push_back(observed_agreement(a, b, observed, m.NCAT));
+  });
+  sort_residuals(f.residuals);
   f.quality = classification_quality(m, parm, f.order);
   return f;
 }
@@ -156,8 +162,7 @@ std::vector<ResponseProbability> response_probabilities(const Information& info,
   // By rater, then canonical class, then category, with their partials
   // (each over the few parameters of its rater and class) over info.free.
   const RatingProbabilities r(m, parm, true);
-  std::vector<int> column(static_cast<size_t>(m.NPARM) + 1, -1);
-  for (size_t q = 0; q < info.free.size(); ++q) column[static_cast<size_t>(info.free[q])] = static_cast<int>(q);
+  const std::vector<int> column = information_columns(info, m);
   std::vector<double> value;
   std::vector<Eigen::Triplet<double>> partials;
   for (int i = 1; i <= m.NITEM; ++i)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "estimation/fit_check.h"
+#include "inference/agreement.h"
 #include "inference/local_fit.h"
 #include "inference/rater_accuracy.h"
 #include "model/canonical.h"
@@ -67,6 +68,9 @@ struct FitAnalysis {
   std::vector<ResponseProbability> responses;  // by rater, class, category
   std::vector<RaterAccuracy> accuracy;          // by rater
   std::vector<PairResidual> residuals;
+  // Each pair's observed agreement (its implied one left empty), counted
+  // from the same tables as its residual.
+  std::vector<PairAgreement> observed_pairs;
   ClassificationQuality quality;
 };
 

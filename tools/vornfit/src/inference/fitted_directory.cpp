@@ -72,7 +72,7 @@ void finish_loading(FittedDirectory& m, const std::string& panel, WithAgreement 
   m.labels = read_labels(dir, m.model.NITEM, m.model.NCAT);
   const std::vector<int> chosen = panel.empty() ? std::vector<int>{} : named_raters(panel, m.labels.raters, "--panel");
   m.fit = analyse_fit(m.model, m.parm, m.converged, 0, m.dimension);
-  if (agreement == WithAgreement::yes) m.agreement = fit_agreement(m.model, m.parm, m.fit.order, chosen);
+  if (agreement == WithAgreement::yes) m.agreement = fit_agreement(m.model, m.parm, m.fit, chosen);
   classify_cells(m);
   m.canonical = unpack(m.model, canonical_parameters(m));
   const std::string bootstrap_path = path_in(dir, kBootstrapTable);

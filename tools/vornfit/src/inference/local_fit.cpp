@@ -8,29 +8,35 @@
 
 namespace vornfit {
 
+PairResidual pair_residual(const RatingModel& m, const RatingProbabilities& r, int a, int b,
+                           const std::vector<double>& observed) {
+  const size_t J = static_cast<size_t>(m.NCAT);
+  // The cases that rated both.
+  double both = 0;
+  for (double v : observed) both += v;
+  PairResidual pr{a, b, 0, (m.NCAT - 1) * (m.NCAT - 1)};
+  for (int j = 1; j <= m.NCAT; ++j)
+    for (int k = 1; k <= m.NCAT; ++k) {
+      double E = 0;
+      for (int c = 1; c <= m.NCLASS; ++c) E += r.prob(c) * r.p(a, c, j) * r.p(b, c, k);
+      E *= both;
+      const double O = observed[static_cast<size_t>(j - 1) * J + static_cast<size_t>(k - 1)];
+      if (E > 0) pr.X2 += (O - E) * (O - E) / E;
+    }
+  return pr;
+}
+
+void sort_residuals(std::vector<PairResidual>& pairs) {
+  std::stable_sort(pairs.begin(), pairs.end(), [](const PairResidual& x, const PairResidual& y) { return x.ratio() > y.ratio(); });
+}
+
 std::vector<PairResidual> bivariate_residuals(const RatingModel& m, const std::vector<double>& parm) {
   const RatingProbabilities r(m, parm, false);
-  const PairTables tables(m);
-  const size_t J = static_cast<size_t>(m.NCAT);
   std::vector<PairResidual> pairs;
-  for (int a = 1; a <= m.NITEM; ++a)
-    for (int b = a + 1; b <= m.NITEM; ++b) {
-      // The cases that rated both.
-      const std::vector<double> observed = tables.table(a, b);
-      double both = 0;
-      for (double v : observed) both += v;
-      PairResidual pr{a, b, 0, (m.NCAT - 1) * (m.NCAT - 1)};
-      for (int j = 1; j <= m.NCAT; ++j)
-        for (int k = 1; k <= m.NCAT; ++k) {
-          double E = 0;
-          for (int c = 1; c <= m.NCLASS; ++c) E += r.prob(c) * r.p(a, c, j) * r.p(b, c, k);
-          E *= both;
-          const double O = observed[static_cast<size_t>(j - 1) * J + static_cast<size_t>(k - 1)];
-          if (E > 0) pr.X2 += (O - E) * (O - E) / E;
-        }
-      pairs.push_back(pr);
-    }
-  std::stable_sort(pairs.begin(), pairs.end(), [](const PairResidual& x, const PairResidual& y) { return x.ratio() > y.ratio(); });
+  for_each_pair_table(m, [&](int a, int b, const std::vector<double>& observed) {
+    pairs.push_back(pair_residual(m, r, a, b, observed));
+  });
+  sort_residuals(pairs);
   return pairs;
 }
 

@@ -25,7 +25,12 @@ struct PairResidual {
   double ratio() const { return X2 / df; }
 };
 
+// The residual of raters a and b from their observed table (pair_tables.h).
+PairResidual pair_residual(const RatingModel& m, const RatingProbabilities& r, int a, int b,
+                           const std::vector<double>& observed);
 // Largest ratio first; ties in rater order.
+void sort_residuals(std::vector<PairResidual>& pairs);
+// Every pair's, sorted.
 std::vector<PairResidual> bivariate_residuals(const RatingModel& m, const std::vector<double>& parm);
 
 struct ClassificationQuality {

@@ -1,12 +1,9 @@
 #include "inference/membership_bootstrap.h"
 
 #include <cmath>
-#include <limits>
+#include <memory>
 
-#include "estimation/gradient_fit.h"
-#include "estimation/perturbation.h"
 #include "inference/simulation.h"
-#include "model/likelihood.h"
 
 namespace vornfit {
 namespace {
@@ -34,36 +31,38 @@ std::vector<std::string> membership_quantity_names(const MembershipFit& f) {
   return names;
 }
 
-MembershipBootstrap bootstrap_membership(const MembershipFit& f, const ControlFile& fitted, const BootstrapOptions& o) {
+MembershipBootstrap bootstrap_membership(const MembershipFit& f, const ControlFile& fitted, const BootstrapOptions& o,
+                                         const Progress& progress, const std::vector<ReplicateRow>& finished,
+                                         const ReplicateEnded& ended) {
   const RatingModel& m = f.model;
+  const Membership& b = f.membership;
   const std::vector<double>& estimate = f.best().parm;
-  const std::vector<double> coefficients(estimate.begin() + m.NPARM, estimate.end());
-  MembershipBootstrap b;
-  std::vector<std::vector<double>> values;
-  for (int r = 1; r <= o.replicates; ++r) {
-    const CovariateRows rows = simulate_covariate_rows(m, f.membership, estimate, o.seed, static_cast<uint64_t>(r));
-    ReplicateRow row{r, -std::numeric_limits<double>::infinity(), std::nan(""), std::nan(""), {}, {}};
-    std::vector<double> best;
-    for (int k = 1; k <= o.starts; ++k) {
-      std::vector<double> start = k == 1 ? estimate : perturbed_start(fitted, o.seed + static_cast<uint64_t>(r), k);
-      if (k > 1) start.insert(start.end(), coefficients.begin(), coefficients.end());
-      const GradientEstimate e = fit_by_gradient(rows.cases, start, fitted.MAXEV, &rows.membership);
-      ++b.fits;
-      const double LL = loglikelihood(rows.cases, rows.membership, e.parm);
-      if (LL > row.LL) row.LL = LL, best = e.parm;
-    }
-    if (!best.empty()) row.estimates = quantities_of(rows.cases, rows.membership, classes_by_location(rows.cases, rows.membership, best));
-    else row.flags.push_back("failed");
-    b.rows.push_back(row);
-  }
+  ControlFile from_estimate = fitted;
+  from_estimate.start.assign(estimate.begin(), estimate.begin() + m.NPARM);
+  // Every start of a replicate, the restarts among them, begins at the
+  // fit's coefficients.
+  const auto coefficients =
+      std::make_shared<const std::vector<double>>(estimate.begin() + m.NPARM, estimate.end());
+  const auto draw = [&](int r) {
+    CovariateRows rows = simulate_covariate_rows(m, b, estimate, o.seed, static_cast<uint64_t>(r + 1));
+    return FitData{"", std::move(rows.cases),
+                   std::make_shared<const MembershipData>(MembershipData{std::move(rows.membership), *coefficients})};
+  };
+  const auto row_of = [&](const StartsRun& run, int r) {
+    const StartFit& w = run.results[static_cast<size_t>(run.winner[static_cast<size_t>(r)])];
+    return ReplicateRow{r + 1, w.check.lik.LL, std::nan(""), std::nan(""), w.check.flags,
+                        quantities_of(m, b, classes_by_location(m, b, w.parm))};
+  };
+  const BootstrapRun run = run_replicates(control_text(from_estimate), o, draw, row_of, progress, "", finished, ended);
+  MembershipBootstrap out{run.rows, {}, run.fits};
   const size_t Q = membership_quantity_names(f).size();
   for (size_t q = 0; q < Q; ++q) {
     std::vector<double> v;
-    for (const ReplicateRow& row : b.rows)
+    for (const ReplicateRow& row : out.rows)
       if (q < row.estimates.size()) v.push_back(row.estimates[q]);
-    b.spread.push_back(spread_of(v));
+    out.spread.push_back(spread_of(v));
   }
-  return b;
+  return out;
 }
 
 }  // namespace vornfit

@@ -20,13 +20,18 @@ namespace vornfit {
 std::vector<std::string> membership_quantity_names(const MembershipFit& f);
 
 struct MembershipBootstrap {
-  std::vector<ReplicateRow> rows;  // LL and the quantities per replicate; no G2, X2 or flags
+  std::vector<ReplicateRow> rows;  // LL, the winner's flags and the quantities per replicate; no G2 or X2
   std::vector<Spread> spread;      // per quantity
   size_t fits = 0;
 };
 
 // `fitted`: the control file of the fit (INPUT.best), whose perturbations
-// are the restarts.
-MembershipBootstrap bootstrap_membership(const MembershipFit& f, const ControlFile& fitted, const BootstrapOptions& o);
+// are the restarts. The replicates are fitted side by side on o.jobs
+// threads, as run_replicates fits them: those of `finished` are not fitted
+// again, and `ended` is told of each other as it ends.
+MembershipBootstrap bootstrap_membership(const MembershipFit& f, const ControlFile& fitted, const BootstrapOptions& o,
+                                         const Progress& progress = nullptr,
+                                         const std::vector<ReplicateRow>& finished = {},
+                                         const ReplicateEnded& ended = nullptr);
 
 }  // namespace vornfit

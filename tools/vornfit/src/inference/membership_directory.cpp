@@ -69,7 +69,9 @@ CovariateRows rows_of(const ControlFile& c, const Labels& labels, const Director
     throw input_error(kLabelsFile, 0, "",
                       quoted(labels.membership) +
                           " is no class membership (multinomial, ordinal); run vornfit prepare again");
-  return covariate_rows(c.NITEM, c.NCAT, patterns, d.covariates->rows, d.covariates->names, *form, weights);
+  CovariateRows rows = covariate_rows(c.NITEM, c.NCAT, patterns, d.covariates->rows, d.covariates->names, *form, weights);
+  rows.membership.terms = covariate_terms(d.covariates->names, labels.covariates);
+  return rows;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "inference/membership_errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,8 @@
 #include "inference/standard_errors.h"
 #include "model/identification.h"
 #include "model/likelihood.h"
+#include "parallel/parallel_fit.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -47,31 +50,41 @@ std::optional<Eigen::MatrixXd> covariance_off(const Eigen::MatrixXd& H, const Ei
   return Q * eig.eigenvectors() * e.cwiseInverse().asDiagonal() * eig.eigenvectors().transpose() * Q.transpose();
 }
 
-MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm) {
+MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
+                                             int threads) {
   MembershipInformation info;
   const std::vector<int> rating = interior_free(m, parm);
   info.free = rating;
   for (int K = m.NPARM + 1; K <= m.NPARM + b.coefficients(m.NCLASS); ++K) info.free.push_back(K);
   const Eigen::Index P = static_cast<Eigen::Index>(info.free.size());
-  LikelihoodKernel kernel(m, &b);
+  // Each column is two gradients at points of its own, the same whichever
+  // thread makes it: the columns are shared out over the threads, each
+  // with a kernel of its own.
   Eigen::MatrixXd H(P, P);
-  std::vector<double> x = parm, up, down;
-  for (Eigen::Index q = 0; q < P; ++q) {
-    const size_t K = static_cast<size_t>(info.free[static_cast<size_t>(q)] - 1);
-    const double h = difference_step(m, parm, info.free[static_cast<size_t>(q)]);
-    x[K] = parm[K] + h;
-    const double above = kernel.value_and_gradient(x, up);
-    x[K] = parm[K] - h;
-    const double below = kernel.value_and_gradient(x, down);
-    x[K] = parm[K];
-    if (!std::isfinite(above) || !std::isfinite(below)) {
-      info.unavailable = "the likelihood is not finite about the estimate";
-      return info;
+  std::atomic<Eigen::Index> next{0};
+  std::atomic<bool> finite{true};
+  run_on_threads(thread_count(threads, static_cast<size_t>(P)), [&] {
+    LikelihoodKernel kernel(m, &b);
+    std::vector<double> x = parm, up, down;
+    for (Eigen::Index q = next++; q < P && finite; q = next++) {
+      const size_t K = static_cast<size_t>(info.free[static_cast<size_t>(q)] - 1);
+      const double h = difference_step(m, parm, info.free[static_cast<size_t>(q)]);
+      x[K] = parm[K] + h;
+      const double above = kernel.value_and_gradient(x, up);
+      x[K] = parm[K] - h;
+      const double below = kernel.value_and_gradient(x, down);
+      x[K] = parm[K];
+      if (!std::isfinite(above) || !std::isfinite(below)) finite = false;
+      else
+        for (Eigen::Index r = 0; r < P; ++r) {
+          const size_t L = static_cast<size_t>(info.free[static_cast<size_t>(r)] - 1);
+          H(r, q) = (up[L] - down[L]) / (2 * h);
+        }
     }
-    for (Eigen::Index r = 0; r < P; ++r) {
-      const size_t L = static_cast<size_t>(info.free[static_cast<size_t>(r)] - 1);
-      H(r, q) = (up[L] - down[L]) / (2 * h);
-    }
+  });
+  if (!finite) {
+    info.unavailable = "the likelihood is not finite about the estimate";
+    return info;
   }
   H = (H + H.transpose()) / 2;
   // The invariances over the rating parameters, the coefficients not among them.

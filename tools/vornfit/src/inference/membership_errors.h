@@ -30,7 +30,9 @@ struct MembershipInformation {
 // number below 1 / 1e-12.
 std::optional<Eigen::MatrixXd> covariance_off(const Eigen::MatrixXd& H, const Eigen::MatrixXd& along, std::string& why);
 
-MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm);
+// `threads`: at most this many (0: one per core) share the differences.
+MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
+                                             int threads = 0);
 
 // The estimates the membership reports and their standard errors (NaN
 // where there is none): the intercepts, at the mean covariates (multinomial: ln

@@ -1,16 +1,16 @@
 #include "inference/membership_fit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <boost/math/special_functions/gamma.hpp>
-#include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "base/tool_error.h"
-#include "estimation/gradient_fit.h"
-#include "estimation/perturbation.h"
 #include "model/identification.h"
-#include "model/likelihood.h"
+#include "parallel/parallel_fit.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -30,41 +30,76 @@ void check_covariate_rank(const Membership& b) {
                     " over the cases (with the intercept), so their coefficients are not identified");
 }
 
-MembershipStart fit_start(const RatingModel& m, const Membership& b, const std::vector<double>& start, int number, int MAXEV) {
-  const auto begin = std::chrono::steady_clock::now();
-  GradientEstimate e = fit_by_gradient(m, start, MAXEV, &b);
-  MembershipStart s{number, std::move(e.parm), 0, e.converged, e.evaluations, 0};
-  s.LL = loglikelihood(m, b, s.parm);
-  s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  return s;
+// The starts of group g of a run, in their order, the winner's estimate
+// with its classes by location; `winner` set to its index.
+std::vector<MembershipStart> starts_of(const StartsRun& run, const RatingModel& m, const Membership& b, int g,
+                                       size_t& winner) {
+  std::vector<MembershipStart> starts;
+  for (size_t k = 0; k < run.results.size(); ++k) {
+    const StartFit& r = run.results[k];
+    if (r.group != g) continue;
+    if (static_cast<int>(k) == run.winner[static_cast<size_t>(g)]) winner = starts.size();
+    starts.push_back({r.start, r.parm, r.check.lik.LL, r.converged, r.evaluations, r.seconds});
+  }
+  starts[winner].parm = classes_by_location(m, b, starts[winner].parm);
+  return starts;
 }
 
-// One test per covariate: its coefficient of every class (multinomial) or
-// its one slope (ordinal).
+// The joint test that the coefficients numbered `Ks` are all 0: b'V^-1 b,
+// V their covariance.
+WaldTest wald_test(std::string name, int columns, const std::vector<int>& Ks, const MembershipInformation& info,
+                   const std::vector<double>& parm) {
+  const int df = static_cast<int>(Ks.size());
+  WaldTest t{std::move(name), std::numeric_limits<double>::quiet_NaN(), df, std::numeric_limits<double>::quiet_NaN(),
+             columns};
+  if (!info.unavailable.empty()) return t;
+  std::vector<Eigen::Index> at;
+  for (int K : Ks) {
+    const auto it = std::find(info.free.begin(), info.free.end(), K);
+    if (it == info.free.end()) return t;
+    at.push_back(it - info.free.begin());
+  }
+  Eigen::VectorXd beta(df);
+  Eigen::MatrixXd V(df, df);
+  for (Eigen::Index r = 0; r < df; ++r) {
+    beta(r) = parm[static_cast<size_t>(Ks[static_cast<size_t>(r)] - 1)];
+    for (Eigen::Index c = 0; c < df; ++c) V(r, c) = info.covariance(at[static_cast<size_t>(r)], at[static_cast<size_t>(c)]);
+  }
+  t.statistic = beta.dot(V.ldlt().solve(beta));
+  t.p = chi_square_upper(t.statistic, df);
+  return t;
+}
+
+// The parameter numbers of design column j's coefficients: one per class
+// 2..C (multinomial) or its one slope (ordinal).
+std::vector<int> column_coefficients(const RatingModel& m, const Membership& b, size_t j) {
+  const int per = b.form == MembershipForm::ordinal ? 1 : m.NCLASS - 1;
+  std::vector<int> Ks;
+  for (int c = 0; c < per; ++c) Ks.push_back(m.NPARM + 1 + c * static_cast<int>(b.covariates()) + static_cast<int>(j));
+  return Ks;
+}
+
+// A test per design column, then one per factor of two dummies or more,
+// over all of them.
 std::vector<WaldTest> wald_tests(const RatingModel& m, const Membership& b, const MembershipInformation& info,
                                  const std::vector<double>& parm) {
   std::vector<WaldTest> tests;
-  const size_t P = b.covariates();
-  const int per = b.form == MembershipForm::ordinal ? 1 : m.NCLASS - 1;
-  for (size_t j = 0; j < P; ++j) {
-    WaldTest t{b.names[j], std::numeric_limits<double>::quiet_NaN(), per, std::numeric_limits<double>::quiet_NaN()};
-    std::vector<Eigen::Index> at;
-    for (int c = 0; c < per; ++c) {
-      const int K = m.NPARM + 1 + c * static_cast<int>(P) + static_cast<int>(j);
-      const auto it = std::find(info.free.begin(), info.free.end(), K);
-      if (it != info.free.end()) at.push_back(it - info.free.begin());
-    }
-    if (info.unavailable.empty() && static_cast<int>(at.size()) == per) {
-      Eigen::VectorXd beta(per);
-      Eigen::MatrixXd V(per, per);
-      for (int r = 0; r < per; ++r) {
-        beta(r) = parm[static_cast<size_t>(info.free[static_cast<size_t>(at[static_cast<size_t>(r)])] - 1)];
-        for (int c = 0; c < per; ++c) V(r, c) = info.covariance(at[static_cast<size_t>(r)], at[static_cast<size_t>(c)]);
+  for (size_t j = 0; j < b.covariates(); ++j) tests.push_back(wald_test(b.names[j], 1, column_coefficients(m, b, j), info, parm));
+  std::vector<std::string> factors;
+  for (const std::string& term : b.terms)
+    if (std::count(b.terms.begin(), b.terms.end(), term) > 1 && std::find(factors.begin(), factors.end(), term) == factors.end())
+      factors.push_back(term);
+  for (const std::string& factor : factors) {
+    std::vector<int> Ks;
+    int columns = 0;
+    for (size_t j = 0; j < b.covariates(); ++j)
+      if (b.terms[j] == factor) {
+        const std::vector<int> more = column_coefficients(m, b, j);
+        Ks.insert(Ks.end(), more.begin(), more.end());
+        ++columns;
       }
-      t.statistic = beta.dot(V.ldlt().solve(beta));
-      t.p = chi_square_upper(t.statistic, per);
-    }
-    tests.push_back(t);
+    std::sort(Ks.begin(), Ks.end());
+    tests.push_back(wald_test(factor, columns, Ks, info, parm));
   }
   return tests;
 }
@@ -91,33 +126,61 @@ std::vector<double> classes_by_location(const RatingModel& m, const Membership& 
   return out;
 }
 
+void refuse_engine_method(Method method, const std::string& option) {
+  if (method != Method::lbfgs)
+    throw ToolError(option + " " + method_name(method) +
+                    ": the engine has no covariates of class membership, so a model with them is fitted by lbfgs alone");
+}
+
 double chi_square_upper(double x, int df) {
   if (!(x > 0)) return 1;
   return boost::math::gamma_q(df / 2.0, x / 2);
 }
 
-MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& rows, const FitOptions& options) {
-  const RatingModel m = model_of(prepared, rows.cases);
+std::vector<MembershipFit> fit_memberships(const std::vector<ControlFile>& prepared, const CovariateRows& rows,
+                                          const FitOptions& options, const Progress& progress) {
+  if (prepared.empty()) return {};
   check_covariate_rank(rows.membership);
-  std::vector<MembershipStart> starts;
-  size_t winner = 0;
-  for (int k = 1; k <= options.starts; ++k) {
-    const std::vector<double> start = k == 1 ? prepared.start : perturbed_start(prepared, options.seed, k);
-    starts.push_back(fit_start(m, rows.membership, start, k, prepared.MAXEV));
-    MembershipStart& s = starts.back();
-    s.parm = classes_by_location(m, rows.membership, s.parm);
-    if (std::isfinite(s.LL) && !(s.LL <= starts[winner].LL)) winner = starts.size() - 1;
+  std::vector<FitJob> jobs;
+  for (size_t g = 0; g < prepared.size(); ++g) {
+    const std::vector<FitJob> more = start_jobs(control_text(prepared[g]), prepared[g], static_cast<int>(g), options);
+    jobs.insert(jobs.end(), more.begin(), more.end());
   }
-  return analyse_membership(m, rows.membership, std::move(starts), winner);
+  const FitData data{"", rows.cases, std::make_shared<const MembershipData>(MembershipData{rows.membership, {}})};
+  const StartsRun run =
+      fit_all(jobs, {data}, static_cast<int>(prepared.size()), {options.jobs, Method::lbfgs, false}, progress);
+  refuse_failed_fits(run, "");
+  std::vector<MembershipFit> fits;
+  for (size_t g = 0; g < prepared.size(); ++g) {
+    const RatingModel& m = run.models[g];
+    size_t winner = 0;
+    std::vector<MembershipStart> starts = starts_of(run, m, rows.membership, static_cast<int>(g), winner);
+    fits.push_back(analyse_membership(m, rows.membership, std::move(starts), winner, options.jobs));
+  }
+  return fits;
 }
 
-MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<MembershipStart> starts, size_t winner) {
+MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& rows, const FitOptions& options,
+                             const Progress& progress) {
+  return std::move(fit_memberships({prepared}, rows, options, progress).front());
+}
+
+MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<MembershipStart> starts, size_t winner,
+                                 int threads) {
   MembershipFit f{std::move(m), std::move(b), std::move(starts), winner, {}, {}, {}, {}};
   const MembershipStart& best = f.best();
   const std::vector<double> engine(best.parm.begin(), best.parm.begin() + f.model.NPARM);
-  const int parameters = model_dimension(f.model, engine) + f.membership.coefficients(f.model.NCLASS);
-  f.ic = information_criteria(f.model, best.LL, parameters);
-  f.info = membership_information(f.model, f.membership, best.parm);
+  // The rater part's dimension at interior points is apart from the
+  // information at the estimate: two threads take them when there are two.
+  int dimension = 0;
+  std::atomic<int> next{0};
+  run_on_threads(thread_count(threads, 2), [&] {
+    for (int k = next++; k < 2; k = next++) {
+      if (k == 0) dimension = model_dimension(f.model, engine);
+      else f.info = membership_information(f.model, f.membership, best.parm, threads);
+    }
+  });
+  f.ic = information_criteria(f.model, best.LL, dimension + f.membership.coefficients(f.model.NCLASS));
   f.estimates = membership_estimates(f.model, f.membership, best.parm, f.info);
   f.wald = wald_tests(f.model, f.membership, f.info, best.parm);
   return f;

@@ -24,20 +24,22 @@ namespace vornfit {
 
 struct MembershipStart {
   int start = 1;
-  std::vector<double> parm;  // the engine's vector, then the coefficients
+  std::vector<double> parm;  // the engine's vector, then the coefficients (the winner's alone)
   double LL = 0;
   bool converged = false;
   int evaluations = 0;
   double seconds = 0;
 };
 
-// The joint test that a covariate's coefficients (one per class 2..C, or
-// the one ordinal slope) are all 0.
+// The joint test that a design column's coefficients (one per class 2..C,
+// or the one ordinal slope) are all 0, or those of all the dummies of a
+// factor: df (levels - 1) x (C - 1), or levels - 1 in the ordinal form.
 struct WaldTest {
-  std::string covariate;
-  double statistic = 0;  // NaN without standard errors
+  std::string covariate;  // the design column, or the factor
+  double statistic = 0;   // NaN without standard errors
   int df = 0;
   double p = 0;
+  int columns = 1;  // the design columns it is over: a factor's dummies
 };
 
 struct MembershipFit {
@@ -48,13 +50,20 @@ struct MembershipFit {
   InformationCriteria ic;
   MembershipInformation info;
   MembershipEstimates estimates;
-  std::vector<WaldTest> wald;
+  std::vector<WaldTest> wald;  // per design column, then per factor of 2 dummies or more
   const MembershipStart& best() const { return starts[winner]; }
 };
 
 // Throws ToolError when the covariates with a constant are linearly
 // dependent over the cases (their coefficients are then not identified).
-MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& rows, const FitOptions& options);
+// The starts are fitted side by side on options.jobs threads (and ranks),
+// and the winner is the same on any number of them.
+MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& rows, const FitOptions& options,
+                             const Progress& progress = nullptr);
+// The same for several models of the rows at once, every start of each in
+// one run: a fit per prepared control file, in their order.
+std::vector<MembershipFit> fit_memberships(const std::vector<ControlFile>& prepared, const CovariateRows& rows,
+                                          const FitOptions& options, const Progress& progress = nullptr);
 
 // The same model with its classes numbered by rising location: locations
 // and weights permuted and, multinomial, each class's coefficients taken
@@ -63,8 +72,9 @@ MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& r
 std::vector<double> classes_by_location(const RatingModel& m, const Membership& b, const std::vector<double>& parm);
 
 // What is reported of the winner of the starts: its dimension, criteria,
-// information, estimates and tests.
-MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<MembershipStart> starts, size_t winner);
+// information, estimates and tests, on `threads` threads (0: one per core).
+MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<MembershipStart> starts, size_t winner,
+                                 int threads = 0);
 
 // Cases classified by their own class probabilities: pattern n (0 for a
 // missing rating) with covariates[n] (as the data have them, not centred);
@@ -75,6 +85,10 @@ struct CaseMembership {
 };
 std::vector<CaseMembership> classify_by_covariates(const MembershipFit& f, const std::vector<std::vector<int>>& patterns,
                                                    const std::vector<std::vector<double>>& covariates);
+
+// Throws ToolError, naming `option` ("--method" or R's "method"), unless
+// `method` is lbfgs: the engine has no covariates.
+void refuse_engine_method(Method method, const std::string& option);
 
 // The chi-square distribution's upper tail at x on df degrees of freedom.
 double chi_square_upper(double x, int df);

@@ -35,4 +35,10 @@ std::vector<double> PairTables::table(int a, int b) const {
   return t;
 }
 
+void for_each_pair_table(const RatingModel& m, const std::function<void(int a, int b, const std::vector<double>& table)>& pair) {
+  const PairTables tables(m);
+  for (int a = 1; a <= m.NITEM; ++a)
+    for (int b = a + 1; b <= m.NITEM; ++b) pair(a, b, tables.table(a, b));
+}
+
 }  // namespace vornfit

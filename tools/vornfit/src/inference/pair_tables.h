@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/rating_model.h"
@@ -27,5 +28,9 @@ class PairTables {
   std::vector<uint8_t> columns_;
   mutable std::vector<double> cells_;
 };
+
+// Calls `pair` with every pair of raters a < b in rater order and their
+// table, as PairTables::table lays it out.
+void for_each_pair_table(const RatingModel& m, const std::function<void(int a, int b, const std::vector<double>& table)>& pair);
 
 }  // namespace vornfit

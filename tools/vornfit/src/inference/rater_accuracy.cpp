@@ -1,6 +1,7 @@
 #include "inference/rater_accuracy.h"
 
 #include <algorithm>
+#include <Eigen/SparseCore>
 
 #include "inference/standard_errors.h"
 
@@ -20,11 +21,38 @@ std::vector<double> rater_accuracies(const LatentPoints& x) {
   return out;
 }
 
+namespace {
+
+// Row i - 1: d accuracy_i / d PARM over info.free, from each category's
+// largest w_t p(i, t, j) (the first of equals, as rater_accuracies takes
+// it), whose partials are p d w_t + w_t d p.
+QuantityJacobian accuracy_partials(const Information& info, const RatingModel& m, const std::vector<double>& parm,
+                                   const std::vector<int>& order) {
+  const RatingProbabilities r(m, parm, true);
+  const std::vector<int> column = information_columns(info, m);
+  std::vector<Eigen::Triplet<double>> partials;
+  for (int i = 1; i <= m.NITEM; ++i)
+    for (int j = 1; j <= m.NCAT; ++j) {
+      int c = order[0];
+      for (int t : order)
+        if (r.prob(t) * r.p(i, t, j) > r.prob(c) * r.p(i, c, j)) c = t;
+      for (const Partial& d : r.partials(i, c, j))
+        if (const int q = column[static_cast<size_t>(d.K)]; q >= 0) partials.emplace_back(i - 1, q, r.prob(c) * d.d);
+      for (int k = 1; k <= m.NCLASS; ++k)
+        if (const int q = column[static_cast<size_t>(m.weights() + k)]; q >= 0)
+          partials.emplace_back(i - 1, q, r.p(i, c, j) * r.prob_partial(c, k));
+    }
+  QuantityJacobian D(m.NITEM, static_cast<Eigen::Index>(info.free.size()));
+  D.setFromTriplets(partials.begin(), partials.end());  // sums the partials of a parameter
+  return D;
+}
+
+}  // namespace
+
 std::vector<RaterAccuracy> rater_accuracy(const Information& info, const RatingModel& m, const std::vector<double>& parm,
-                                          const std::vector<int>& order, int threads) {
-  const Quantities accuracies = [&](const std::vector<double>& p) { return rater_accuracies(class_points(m, p, order)); };
-  const std::vector<double> value = accuracies(parm);
-  const QuantityErrors se = delta_method(info, m, parm, accuracies, false, threads);
+                                          const std::vector<int>& order) {
+  const std::vector<double> value = rater_accuracies(class_points(m, parm, order));
+  const QuantityErrors se = delta_method(info, accuracy_partials(info, m, parm, order), false);
   std::vector<RaterAccuracy> out;
   for (size_t i = 0; i < value.size(); ++i)
     out.push_back({static_cast<int>(i + 1), "accuracy", value[i], se.se[i], se.note[i]});

@@ -30,7 +30,8 @@ struct RaterAccuracy {
 std::vector<double> rater_accuracies(const LatentPoints& x);
 
 struct Information;
+// With the analytic partials of each rater's largest w_t p(i, t, j).
 std::vector<RaterAccuracy> rater_accuracy(const Information& info, const RatingModel& m, const std::vector<double>& parm,
-                                          const std::vector<int>& order, int threads = 0);
+                                          const std::vector<int>& order);
 
 }  // namespace vornfit

@@ -85,6 +85,41 @@ Eigen::MatrixXd observed_information(const RatingModel& m, const std::vector<dou
   return info;
 }
 
+// Below this order a triangle is inverted and multiplied whole.
+constexpr Eigen::Index kWholeTriangle = 64;
+
+// The inverse of a lower triangle (zero above its diagonal), in place, by
+// halves: [A 0; B D]^-1 = [A^-1 0; -D^-1 B A^-1, D^-1]. A third of the work
+// of solving for every column of the identity.
+void invert_lower(Eigen::Ref<Eigen::MatrixXd> L) {
+  const Eigen::Index n = L.rows(), h = n / 2;
+  if (n <= kWholeTriangle) {
+    Eigen::MatrixXd inverse = Eigen::MatrixXd::Identity(n, n);
+    L.triangularView<Eigen::Lower>().solveInPlace(inverse);
+    L = inverse;
+    return;
+  }
+  invert_lower(L.topLeftCorner(h, h));
+  invert_lower(L.bottomRightCorner(n - h, n - h));
+  const Eigen::MatrixXd BA = L.bottomLeftCorner(n - h, h) * L.topLeftCorner(h, h).triangularView<Eigen::Lower>();
+  L.bottomLeftCorner(n - h, h).noalias() = -(L.bottomRightCorner(n - h, n - h).triangularView<Eigen::Lower>() * BA);
+}
+
+// The lower triangle of L'L for a lower triangle L, by halves:
+// [P 0; Q R]'[P 0; Q R] = [P'P + Q'Q, Q'R; R'Q, R'R].
+void lower_triangle_gram(const Eigen::Ref<const Eigen::MatrixXd>& L, Eigen::Ref<Eigen::MatrixXd> X) {
+  const Eigen::Index n = L.rows(), h = n / 2;
+  if (n <= kWholeTriangle) {
+    X.triangularView<Eigen::Lower>() = L.transpose() * L;
+    return;
+  }
+  const auto Q = L.bottomLeftCorner(n - h, h);
+  lower_triangle_gram(L.topLeftCorner(h, h), X.topLeftCorner(h, h));
+  X.topLeftCorner(h, h).selfadjointView<Eigen::Lower>().rankUpdate(Q.transpose());
+  X.bottomLeftCorner(n - h, h).noalias() = L.bottomRightCorner(n - h, n - h).triangularView<Eigen::Lower>().transpose() * Q;
+  lower_triangle_gram(L.bottomRightCorner(n - h, n - h), X.bottomRightCorner(n - h, n - h));
+}
+
 QuantityErrors none(size_t n, const std::string& why) {
   return {std::vector<std::optional<double>>(n), std::vector<std::string>(n, why), {}};
 }
@@ -106,6 +141,12 @@ std::vector<int> informative_parameters(const RatingModel& m, const FitCheck& ch
   for (int K : m.free_parameters())
     if (std::find(check.on_limit.begin(), check.on_limit.end(), K) == check.on_limit.end()) free.push_back(K);
   return free;
+}
+
+std::vector<int> information_columns(const Information& info, const RatingModel& m) {
+  std::vector<int> column(static_cast<size_t>(m.NPARM) + 1, -1);
+  for (size_t q = 0; q < info.free.size(); ++q) column[static_cast<size_t>(info.free[q])] = static_cast<int>(q);
+  return column;
 }
 
 Information information(const RatingModel& m, const std::vector<double>& parm, const FitCheck& check, int threads) {
@@ -134,9 +175,11 @@ Information identified_inverse(Information info, const Eigen::MatrixXd& H, const
   const Eigen::LLT<Eigen::MatrixXd> llt(Hr);
   if (Hr.rows() == 0 || llt.info() != Eigen::Success || !(llt.rcond() > kLeastReciprocalCondition))
     return info.unavailable = "the information matrix is singular (the likelihood is flat in some direction)", info;
-  const Eigen::MatrixXd L_inverse = llt.matrixL().solve(Eigen::MatrixXd::Identity(Hr.rows(), Hr.cols()));
+  // As LAPACK's potri takes it: the factor's inverse, then its Gram.
+  Eigen::MatrixXd L_inverse = llt.matrixL();
+  invert_lower(L_inverse);
   Eigen::MatrixXd inverse = Eigen::MatrixXd::Zero(Hr.rows(), Hr.cols());
-  inverse.selfadjointView<Eigen::Lower>().rankUpdate(L_inverse.transpose());
+  lower_triangle_gram(L_inverse, inverse);
   info.covariance = C.spread(inverse.selfadjointView<Eigen::Lower>());
   info.null_space = id.null_space;
   return info;

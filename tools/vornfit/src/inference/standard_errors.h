@@ -53,6 +53,9 @@ Information information(const RatingModel& m, const std::vector<double>& parm, c
 Information identified_inverse(Information info, const Eigen::MatrixXd& H, const Identification& id);
 // The parameters the information is over: not held fixed, not on a limit.
 std::vector<int> informative_parameters(const RatingModel& m, const FitCheck& check);
+// The column of each parameter (at its number, from 1) in info.free; -1
+// for one not there.
+std::vector<int> information_columns(const Information& info, const RatingModel& m);
 
 // Quantities of the fit as a function of the parameter vector.
 using Quantities = std::function<std::vector<double>(const std::vector<double>& parm)>;

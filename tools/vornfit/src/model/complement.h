@@ -16,8 +16,9 @@ class Complement {
   explicit Complement(const Eigen::MatrixXd& B) : k_(B.cols()) {
     if (k_ > 0) qr_.compute(B);
   }
-  // A C, for A of n columns.
-  Eigen::MatrixXd right_of(Eigen::MatrixXd A) const {
+  // A C, for A of n columns, in A's own memory: A is multiplied by the
+  // reflections, and its last n - k columns are A C.
+  Eigen::Block<Eigen::MatrixXd, Eigen::Dynamic, Eigen::Dynamic, true> right_of(Eigen::MatrixXd& A) const {
     if (k_ > 0) A.applyOnTheRight(qr_.householderQ());
     return A.rightCols(A.cols() - k_);
   }

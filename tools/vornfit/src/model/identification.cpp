@@ -129,7 +129,7 @@ int count_above(const Eigen::VectorXd& v, double least) {
 // The SVD of A through the triangle of its QR, which has the same singular
 // values and right singular vectors and is far smaller for a tall A. The
 // singular vectors are only made when some direction is left unseen.
-ScaledRank scaled_rank(const Eigen::MatrixXd& A, double tolerance, bool with_directions) {
+ScaledRank scaled_rank(const Eigen::Ref<const Eigen::MatrixXd>& A, double tolerance, bool with_directions) {
   ScaledRank out;
   if (A.cols() == 0) return out;
   Eigen::MatrixXd R;
@@ -195,8 +195,23 @@ struct Restricted {
   int most = 0;  // the rank it would have if every direction outside the invariances were seen
   Eigen::MatrixXd unseen;  // own units, not orthonormal
 };
+// The lower triangle of A'A, a block of kColumnsPerPiece columns a piece,
+// each from its diagonal down.
+Eigen::MatrixXd lower_gram(const Eigen::Ref<const Eigen::MatrixXd>& A, const PieceRunner& run) {
+  const Eigen::Index n = A.cols();
+  Eigen::MatrixXd G = Eigen::MatrixXd::Zero(n, n);
+  auto piece = [&](int k) {
+    const Eigen::Index first = k * kColumnsPerPiece, width = std::min(kColumnsPerPiece, n - first);
+    G.block(first, first, n - first, width).noalias() = A.rightCols(n - first).transpose() * A.middleCols(first, width);
+  };
+  const int pieces = static_cast<int>((n + kColumnsPerPiece - 1) / kColumnsPerPiece);
+  if (run) run(pieces, piece);
+  else for (int k = 0; k < pieces; ++k) piece(k);
+  return G;
+}
+
 Restricted restricted_rank(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters,
-                           double tolerance, bool with_directions, const Eigen::MatrixXd& held) {
+                           double tolerance, bool with_directions, const Eigen::MatrixXd& held, const PieceRunner& run) {
   const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
   // J'J over every possible pattern when they are few enough, else the
   // sampled rows themselves.
@@ -229,10 +244,9 @@ Restricted restricted_rank(const RatingModel& m, const std::vector<double>& parm
     const Eigen::MatrixXd G = C.around(scale.asDiagonal() * JtJ * scale.asDiagonal());
     s = surely_full(G, tolerance) ? full_rank(G.cols()) : gram_rank(G, tolerance, with_directions);
   } else {
-    const Eigen::MatrixXd A = C.right_of(J * scale.asDiagonal());
-      Eigen::MatrixXd G = Eigen::MatrixXd::Zero(A.cols(), A.cols());
-    G.selfadjointView<Eigen::Lower>().rankUpdate(A.transpose());
-      s = surely_full(G, tolerance) ? full_rank(A.cols()) : scaled_rank(A, tolerance, with_directions);
+    J.array().rowwise() *= scale.transpose().array();
+    const Eigen::Ref<const Eigen::MatrixXd> A = C.right_of(J);
+    s = surely_full(lower_gram(A, run), tolerance) ? full_rank(A.cols()) : scaled_rank(A, tolerance, with_directions);
   }
   Restricted out;
   out.rank = s.rank;
@@ -300,15 +314,16 @@ Eigen::MatrixXd invariances(const RatingModel& m, const std::vector<double>& par
 }
 
 Identification identify(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters,
-                        const Eigen::MatrixXd& held, double tolerance) {
+                        const Eigen::MatrixXd& held, double tolerance, const PieceRunner& run) {
   const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
   Identification id;
   if (n == 0) {
     id.null_space = id.identified = Eigen::MatrixXd(0, 0);
     return id;
   }
-  const Restricted r = restricted_rank(m, parm, parameters, tolerance, true, held);
+  const Restricted r = restricted_rank(m, parm, parameters, tolerance, true, held, run);
   id.rank = r.rank;
+  id.most = r.most;
   // Orthonormal bases of the unseen directions and of their complement.
   const Eigen::MatrixXd unseen = orthonormal_span(r.unseen);
   id.null_space = unseen;
@@ -341,13 +356,17 @@ std::vector<double> interior_point(const RatingModel& m, const std::vector<doubl
   return x;
 }
 
-int model_dimension(const RatingModel& m, const std::vector<double>& parm) {
+int model_dimension(const RatingModel& m, const std::vector<double>& parm, int seen, const PieceRunner& run) {
   const std::vector<int> free = m.free_parameters();
   if (free.empty()) return 0;
+  if (seen > 0) {
+    const Eigen::Index fixed = orthonormal_span(invariances(m, interior_point(m, parm, 1), free)).cols();
+    if (seen == static_cast<int>(static_cast<Eigen::Index>(free.size()) - fixed)) return seen;
+  }
   int dimension = 0;
   // A point whose rank is the most there can be settles it.
   for (uint64_t seed = 1; seed <= static_cast<uint64_t>(kInteriorPoints); ++seed) {
-    const Restricted r = restricted_rank(m, interior_point(m, parm, seed), free, kGenericTolerance, false, {});
+    const Restricted r = restricted_rank(m, interior_point(m, parm, seed), free, kGenericTolerance, false, {}, run);
     dimension = std::max(dimension, r.rank);
     if (dimension == r.most) break;
   }

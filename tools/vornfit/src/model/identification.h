@@ -20,6 +20,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <functional>
 #include <vector>
 
 #include "model/rating_model.h"
@@ -46,8 +47,18 @@ inline constexpr int kSampledRowsPerParameter = 1;
 // 4e-6 and above), so a singular value counts above 1e-6 of the largest.
 inline constexpr double kGramRounding = 1e-12;
 
+// Runs piece(k) once for every k below `pieces`, on whatever threads the
+// caller gives it (the layers above have them); none given, one after the
+// other on the calling thread. Each piece writes its own part of the
+// result, so that the figures are the same whatever the threads.
+using PieceRunner = std::function<void(int pieces, const std::function<void(int)>& piece)>;
+
+// Columns of the sampled Jacobian's J'J per piece.
+inline constexpr Eigen::Index kColumnsPerPiece = 128;
+
 struct Identification {
   int rank = 0;  // the directions the data see, the exact invariances not among them
+  int most = 0;  // the rank if every direction but the invariances and those held were seen
   // Over the parameters asked for, in their order: an orthonormal basis of
   // the directions that move no cell probability (columns), and one of
   // their orthogonal complement, the identified directions.
@@ -58,7 +69,8 @@ struct Identification {
 // directions over them (columns) held fixed as the invariances are, such
 // as two thresholds kept equal at the edge of their order.
 Identification identify(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters,
-                        const Eigen::MatrixXd& held = {}, double tolerance = kLocalTolerance);
+                        const Eigen::MatrixXd& held = {}, double tolerance = kLocalTolerance,
+                        const PieceRunner& run = {});
 
 // The exact invariances that the parameters asked for can move along, as
 // directions (columns) over them; one that would move a parameter not
@@ -68,9 +80,12 @@ Eigen::MatrixXd invariances(const RatingModel& m, const std::vector<double>& par
 // The model's dimension over the parameters not held fixed: the largest
 // rank at kInteriorPoints seeded interior points, held-fixed parameters at
 // their values in `parm`. It never exceeds their number less the exact
-// invariances.
+// invariances. `seen`: a rank over the same parameters found at some other
+// point (the estimate's, by identify()); no point's rank exceeds the
+// dimension, so when it is the most there can be, it is the dimension and
+// no interior point is sought.
 inline constexpr int kInteriorPoints = 2;
-int model_dimension(const RatingModel& m, const std::vector<double>& parm);
+int model_dimension(const RatingModel& m, const std::vector<double>& parm, int seen = 0, const PieceRunner& run = {});
 
 // The interior point of the given seed: locations spread evenly over -1 to
 // 1, weights near 1, measurement errors near 1, biases near 0 and each

@@ -197,27 +197,37 @@ bool LikelihoodKernel::has_zero(size_t k, size_t c) const {
 }
 
 template <size_t kClasses>
-void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL, double& counted, bool& any_direct) {
-  // A fixed number of classes (0: classes_) lets the class loops unroll.
+void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL_out, double& counted_out, bool& any_direct) {
+  // A fixed number of classes (0: classes_) lets the class loops unroll and
+  // keeps the class products in registers: the counts they are added to
+  // could otherwise be the products' own memory. The sums are kept here
+  // for the same reason.
   const size_t C = kClasses > 0 ? kClasses : classes_;
   const RatingModel& m = m_;
-  double* q = q_.data();
+  double local[kClasses > 0 ? kClasses : 1];
+  double* q = kClasses > 0 ? local : q_.data();
   const double* p = p_.data();
   double* count = count_.data();
+  double* class_count = class_count_.data();
   const uint32_t* cell = cell_.data();
+  const uint32_t* first = first_.data();
+  const double* freq = m.freq.data();
+  double LL = LL_out, counted = counted_out;
   for (size_t k = 0; k < m.patterns.size(); ++k) {
     const double* prob = prior(k);
     for (size_t c = 0; c < C; ++c) q[c] = prob[c];
     // With many raters the products are carried by powers of 2 (exactly)
     // every kRescaleCells cells, their sum's exponent kept apart.
     int shift = 0;
-    for (uint32_t e = first_[k], end = first_[k + 1]; e < end;) {
+    for (uint32_t e = first[k], end = first[k + 1]; e < end;) {
       for (const uint32_t stop = std::min(end, e + kRescaleCells); e < stop; ++e) {
         const double* pe = p + cell[e];
         for (size_t c = 0; c < C; ++c) q[c] *= pe[c];
       }
+      // The largest product (none is NaN short of a NaN sum, which the
+      // products take below whatever this finds).
       double top = q[0];
-      for (size_t c = 1; c < C; ++c) top = std::fmax(top, q[c]);
+      for (size_t c = 1; c < C; ++c) top = q[c] > top ? q[c] : top;
       if (top < kRescaleBelow && top > 0) {
         int ex = 0;
         std::frexp(top, &ex);
@@ -227,7 +237,7 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
     }
     double P = 0;
     for (size_t c = 0; c < C; ++c) P += q[c];
-    const double F = m.freq[k];
+    const double F = freq[k];
     // A class product below what a double holds whole adds nothing to the
     // others unless one of its ratings has probability 0, whose slope only
     // the products give; a sum below it is taken by products too.
@@ -243,7 +253,8 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
       any_direct = true;
       const double logP = add_by_products(k, gradient);
       if (!(logP > -std::numeric_limits<double>::infinity())) {
-        LL = -std::numeric_limits<double>::infinity();
+        LL_out = -std::numeric_limits<double>::infinity();
+        counted_out = counted;
         return;
       }
       LL += F * logP;
@@ -252,13 +263,15 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL,
     LL += F * (std::log(P) + shift * std::numbers::ln2);
     counted += F;
     const double w = F / P;
-    double* cases = class_count_.data() + profile_[k] * C;
+    double* cases = class_count + profile_[k] * C;
     for (size_t c = 0; c < C; ++c) cases[c] += q[c] *= w;
-    for (uint32_t e = first_[k]; e < first_[k + 1]; ++e) {
+    for (uint32_t e = first[k]; e < first[k + 1]; ++e) {
       double* n = count + cell[e];
       for (size_t c = 0; c < C; ++c) n[c] += q[c];
     }
   }
+  LL_out = LL;
+  counted_out = counted;
 }
 
 double LikelihoodKernel::value_and_gradient(const std::vector<double>& parm, std::vector<double>& gradient) {
@@ -374,6 +387,15 @@ void distance_gradient(const RatingModel& m, int i, int c, int h, double alpha, 
 
 }  // namespace
 
+namespace {
+
+// The between-class term of a pattern is of the order of its posteriors
+// but the largest times the squared score: below this, some 1e-30 of one
+// pattern's share of the information, it is below the rounding of the sum.
+constexpr double kNegligiblePosterior = 1e-30;
+
+}  // namespace
+
 Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<double>& parm, size_t first, size_t last) {
   const size_t P = static_cast<size_t>(m.NPARM), C = static_cast<size_t>(m.NCLASS), J = static_cast<size_t>(m.NCAT);
   const size_t I = static_cast<size_t>(m.NITEM);
@@ -460,10 +482,12 @@ Eigen::MatrixXd loglikelihood_hessian(const RatingModel& m, const std::vector<do
     // 0, it is F E' M E, M = diag(post) - post post' over them (positive
     // definite, as their posteriors sum below 1), and M = L L' makes its
     // rows sqrt(F) L' E.
+    // A class whose posterior is below kNegligiblePosterior adds less than
+    // the rounding of the sum: a row of it would cost a whole rank update.
     const size_t r = static_cast<size_t>(std::max_element(post.begin(), post.end()) - post.begin());
     size_t a = 0;
     for (size_t c = 0; c < C; ++c)
-      if (c != r && post[c] > 0) others[a++] = c;
+      if (c != r && post[c] > kNegligiblePosterior) others[a++] = c;
     for (size_t u = 0; u < a; ++u)
       for (size_t v = 0; v <= u; ++v) {
         double x = (u == v ? post[others[u]] : 0.0) - post[others[u]] * post[others[v]];

@@ -38,6 +38,7 @@ std::optional<MembershipForm> parse_membership(const std::string& name);
 struct Membership {
   MembershipForm form = MembershipForm::multinomial;
   std::vector<std::string> names;             // one per covariate column
+  std::vector<std::string> terms;             // per column: the covariate it codes (a factor's dummies share one); empty: each its own
   std::vector<double> centre;                 // per column: its mean over the cases
   std::vector<std::vector<double>> profiles;  // the distinct covariate rows less the centre
   std::vector<uint32_t> profile_of;           // per row of the rating model

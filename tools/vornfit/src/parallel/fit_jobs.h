@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "estimation/fit_check.h"
+#include "model/membership.h"
 #include "model/rating_model.h"
 
 namespace vornfit {
@@ -20,13 +22,23 @@ enum class Method { lbfgs, stepit };
 const char* method_name(Method m);
 std::optional<Method> parse_method(const std::string& name);
 
+// The covariates of class membership of a data set's rows, and where the
+// coefficients start, after the control file's start values (0 for those
+// it lacks).
+struct MembershipData {
+  Membership membership;
+  std::vector<double> coefficients;
+};
+
 // The data of a group of fits: the data file as vorn reads it (empty when
 // the engine cannot hold the cases: a missing rating, or more than its
 // tables take), and the same cases as the model's patterns, without a
-// design.
+// design; with covariates, the patterns are the rows of covariate_rows.h
+// and the gradient fitter fits the membership with the rater part.
 struct FitData {
   std::string bytes;
   RatingModel cases;
+  std::shared_ptr<const MembershipData> membership = nullptr;
 };
 // One fit: the control file of one start of one model (`group`), on one of
 // the data sets.

@@ -41,7 +41,7 @@ StartOutput run_engine(const FitJob& job, const std::string& data, bool keep_fil
   return f;
 }
 
-StartOutput run_gradient(const FitJob& job, const RatingModel& cases) {
+StartOutput run_gradient(const FitJob& job, const RatingModel& cases, const MembershipData* membership) {
   StartOutput f;
   StartFit& r = f.result;
   r.method = Method::lbfgs;
@@ -54,7 +54,9 @@ StartOutput run_gradient(const FitJob& job, const RatingModel& cases) {
     r.error = e.what();
     return f;
   }
-  const GradientEstimate g = fit_by_gradient(f.model, c.start, c.MAXEV);
+  if (membership) c.start.insert(c.start.end(), membership->coefficients.begin(), membership->coefficients.end());
+  const GradientEstimate g =
+      fit_by_gradient(f.model, c.start, c.MAXEV, membership ? &membership->membership : nullptr);
   r.converged = g.converged;
   r.evaluations = g.evaluations;
   r.parm = g.parm;
@@ -66,11 +68,16 @@ StartOutput run_gradient(const FitJob& job, const RatingModel& cases) {
 StartOutput fit_one(const FitJob& job, const FitData& data, const FitAllOptions& o) {
   using clock = std::chrono::steady_clock;
   const auto t0 = clock::now();
-  StartOutput f = o.method == Method::lbfgs ? run_gradient(job, data.cases) : run_engine(job, data.bytes, o.keep_files);
+  const MembershipData* membership = data.membership.get();
+  // The engine has no covariates: their fits are the gradient fitter's alone.
+  StartOutput f = o.method == Method::lbfgs || membership ? run_gradient(job, data.cases, membership)
+                                                          : run_engine(job, data.bytes, o.keep_files);
   StartFit& r = f.result;
   r.group = job.group;
   r.start = job.start;
-  if (r.status == 0) r.check = check_fit(f.model, r.parm, r.converged);
+  if (r.status == 0)
+    r.check = membership ? check_membership_fit(f.model, membership->membership, r.parm, r.converged)
+                         : check_fit(f.model, r.parm, r.converged);
   r.seconds = std::chrono::duration<double>(clock::now() - t0).count();
   return f;
 }

@@ -1,6 +1,7 @@
 #include "parallel/worker_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -92,6 +93,13 @@ int run_on_threads(int asked, const std::function<void()>& work) {
   for (size_t t = 0; t + 1 < static_cast<size_t>(working) && t < pool.size(); ++t) pool[t].join();
   if (failure) std::rethrow_exception(failure);
   return working;
+}
+
+void run_pieces(int threads, int pieces, const std::function<void(int)>& piece) {
+  std::atomic<int> next{0};
+  run_on_threads(std::min(threads > 0 ? threads : cores(), pieces), [&] {
+    for (int k = next++; k < pieces; k = next++) piece(k);
+  });
 }
 
 }  // namespace vornfit

@@ -40,4 +40,9 @@ class ThreadBudget {
 // Returns the threads that ran.
 int run_on_threads(int threads, const std::function<void()>& work);
 
+// Runs piece(k) once for every k below `pieces` on at most `threads`
+// threads (0: one per core) and no more than there are pieces, each thread
+// taking the next k.
+void run_pieces(int threads, int pieces, const std::function<void(int)>& piece);
+
 }  // namespace vornfit

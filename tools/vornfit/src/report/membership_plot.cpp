@@ -20,7 +20,7 @@ size_t covariate_index(const Membership& b, const std::string& covariate) {
   if (covariate.empty()) return 0;
   const auto it = std::find(b.names.begin(), b.names.end(), covariate);
   if (it == b.names.end())
-    throw ToolError("--covariate: the model has no covariate " + quoted(covariate) + " (it has " + joined(b.names, ", ") + ")");
+    throw ToolError("--covariate: the model has no covariate " + quoted(covariate) + " (it has " + listed(b.names) + ")");
   return static_cast<size_t>(it - b.names.begin());
 }
 

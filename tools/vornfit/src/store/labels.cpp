@@ -1,5 +1,6 @@
 #include "store/labels.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
@@ -25,12 +26,13 @@ std::string labels_text(const Labels& l) {
   if (!l.id.empty()) j["id"] = l.id;
   if (!l.weights.empty()) j["weights"] = l.weights;
   if (!l.membership.empty()) j["membership"] = l.membership;
+  if (!l.covariates.empty()) j["covariates"] = l.covariates;
   // A file name need not be UTF-8; its bytes that are not show as U+FFFD.
   return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
-  Labels l{numbers(NITEM), numbers(NCAT), "", "", ""};
+  Labels l{numbers(NITEM), numbers(NCAT), "", "", "", "", {}};
   const std::string path = path_in(dir, kLabelsFile);
   const std::optional<std::string> bytes = read_file_if_present(path);
   if (!bytes) return l;
@@ -44,6 +46,12 @@ Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
     l.id = j.value("id", "");
     l.weights = j.value("weights", "");
     l.membership = j.value("membership", "");
+    if (j.contains("covariates")) {
+      const nlohmann::json& c = j["covariates"];
+      if (!c.is_array() || !std::all_of(c.begin(), c.end(), [](const nlohmann::json& v) { return v.is_string(); }))
+        throw ToolError(path + ": \"covariates\" is not a list of column names; run vornfit prepare again");
+      l.covariates = c.get<std::vector<std::string>>();
+    }
   } catch (const nlohmann::json::parse_error& e) {
     throw ToolError(path + ": not JSON (at byte " + std::to_string(e.byte) + "); run vornfit prepare again, or remove the file");
   } catch (const nlohmann::json::exception&) {

@@ -15,6 +15,7 @@ struct Labels {
   std::string id;       // the identifier column of cases.csv; empty: none
   std::string weights;  // its column of frequencies; empty: none
   std::string membership{};  // the form of the covariates' membership (membership.h); empty: none
+  std::vector<std::string> covariates{};  // the covariates' columns in the CSV file, as --covariates named them
 };
 
 std::string labels_text(const Labels& l);
