@@ -32,7 +32,10 @@
 #' better); the average is over every set when there are at most 500, else
 #' over the first k of 200 random orders of the panel (fixed seed).
 #'
-#' @param object A fit of [vorn()].
+#' For a fit of `vorn(latent = "trait")` the panel design is of the
+#' reliability of the EAP score (see [coef.vorn_trait()]).
+#'
+#' @param object A fit of [vorn()], of classes or of the latent trait.
 #' @param raters Rater names in the order in which they would be added.
 #' @return A data frame, one row per k: `raters` (k), `exact`, `best`,
 #'   `best_raters` (names separated by semicolons), `best_of_every_subset`,
@@ -72,13 +75,18 @@
 #' vorn_panel(fit, c("G", "B", "A"))
 #' @export
 vorn_panel <- function(object, raters) {
-  if (!inherits(object, "vorn")) stop_vorn("object must be a fit of vorn()")
+  if (!inherits(object, c("vorn", "vorn_trait"))) stop_vorn("object must be a fit of vorn()")
   known <- object$ratings$raters
   if (!is.character(raters) || length(raters) == 0 || anyNA(raters)) stop_vorn("raters must name raters of the fit")
   unknown <- setdiff(raters, known)
   if (length(unknown) > 0) stop_vorn(paste0("not a rater of the fit: ", paste(unknown, collapse = ", ")))
   if (anyDuplicated(raters)) stop_vorn(paste0("a rater named twice: ", raters[anyDuplicated(raters)]))
-  panel <- engine(vorn_panel_cpp(length(known), length(object$ratings$levels), object$design, object$parm,
-                                 object$order, match(raters, known), known))
+  panel <- if (inherits(object, "vorn_trait")) {
+    engine(vorn_trait_panel_cpp(length(known), length(object$ratings$levels), object$design, object$parm,
+                                match(raters, known), known))
+  } else {
+    engine(vorn_panel_cpp(length(known), length(object$ratings$levels), object$design, object$parm,
+                          object$order, match(raters, known), known))
+  }
   as.data.frame(panel, stringsAsFactors = FALSE)
 }

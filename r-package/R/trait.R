@@ -8,7 +8,7 @@ vorn_trait <- function(data, thresholds, equal_error, ogive, columns, starts, se
   ratings$id_column <- id
   fit <- engine(vorn_trait_cpp(case_codes(ratings), ratings$raters, ratings$levels, design, options,
                                progress_reporter()))
-  fit$estimates <- as.data.frame(fit$estimates, stringsAsFactors = FALSE)
+  for (table in c("estimates", "accuracy", "agreement", "panel")) fit[[table]] <- as.data.frame(fit[[table]], stringsAsFactors = FALSE)
   colnames(fit$patterns$patterns) <- ratings$raters
   structure(c(fit, list(design = design, ratings = ratings, options = options, call = call)), class = "vorn_trait")
 }
@@ -25,11 +25,27 @@ vorn_trait <- function(data, thresholds, equal_error, ogive, columns, starts, se
 #' posterior mean (EAP) and standard deviation of the trait given its
 #' ratings.
 #'
+#' As a class fit has them (see [vorn_panel()]), the fit has `accuracy`,
+#' `agreement`, `fleiss` and `panel`. A rater's accuracy (measure
+#' `"trait_correlation"`) is the correlation of its latent impression, the
+#' trait plus its error, with the trait: \eqn{\alpha / \sqrt{\alpha^2 + c}},
+#' \eqn{c = 1} for the normal ogive and \eqn{c = \pi^2 / (3 \cdot 1.7^2)} for
+#' the logistic (a logistic error of scale \eqn{1 / (1.7 \alpha)}), with its
+#' standard error by the delta method. The implied agreement is over the
+#' quadrature nodes of the trait. The panel design gives the reliability of
+#' the EAP score of k raters, its variance over the trait's (1 less the mean
+#' posterior variance), exact or simulated as a class fit's accuracy is;
+#' the trait has no classes, so no classification accuracy.
+#'
 #' @param object,x A fit of `vorn(..., latent = "trait")`.
 #' @param type `"eap"`: the posterior means; `"sd"`: the posterior standard
 #'   deviations; `"both"`: a data frame of the two.
 #' @param ... Not used.
 #' @references
+#' Bock, R. D. and Aitkin, M. (1981). Marginal maximum likelihood estimation
+#' of item parameters: application of an EM algorithm. *Psychometrika*, 46,
+#' 443-459.
+#'
 #' Uebersax, J. S. (1993). Statistical modeling of expert ratings on
 #' medical treatment appropriateness. *Journal of the American Statistical
 #' Association*, 88, 421-427.

@@ -2,7 +2,9 @@
 // as a list for the R side.
 #include <Rcpp.h>
 
+#include "agreement_glue.h"
 #include "background.h"
+#include "inference/trait_agreement.h"
 #include "inference/trait_fit.h"
 #include "r_data.h"
 
@@ -20,6 +22,8 @@ Rcpp::List vorn_trait_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector rater
       [&](const vornfit::Progress&) { f = vornfit::fit_trait(m, d.table, {o.starts, o.threads, o.seed, vornfit::Method::lbfgs}); },
       report);
   const std::vector<std::string> names = Rcpp::as<std::vector<std::string>>(raters);
+  f.fit.accuracy = vornfit::trait_accuracy(f.design, f.fit);
+  const vornfit::FitAgreement agreement = vornfit::trait_agreement(f.design, f.best.parm, {}, o.threads);
   Rcpp::CharacterVector quantity, block, rater, note;
   Rcpp::IntegerVector category;
   Rcpp::NumericVector estimate, se;
@@ -44,7 +48,7 @@ Rcpp::List vorn_trait_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector rater
     sd.push_back(f.scores[p].sd);
   }
   const vornfit::FitAnalysis& a = f.fit;
-  return Rcpp::List::create(
+  Rcpp::List out = Rcpp::List::create(
       Rcpp::_["LL"] = a.check.lik.LL, Rcpp::_["G2"] = a.check.lik.G2, Rcpp::_["parameters"] = a.ic.parameters,
       Rcpp::_["df"] = a.ic.df, Rcpp::_["AIC"] = a.ic.AIC, Rcpp::_["BIC"] = a.ic.BIC,
       Rcpp::_["flags"] = vornfit::flag_text(a.check.flags), Rcpp::_["converged"] = f.best.converged,
@@ -54,5 +58,23 @@ Rcpp::List vorn_trait_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector rater
                                                 Rcpp::_["estimate"] = estimate, Rcpp::_["se"] = se,
                                                 Rcpp::_["se_note"] = note),
       Rcpp::_["patterns"] = Rcpp::List::create(Rcpp::_["patterns"] = patterns, Rcpp::_["observed"] = dm.freq,
-                                               Rcpp::_["eap"] = eap, Rcpp::_["sd"] = sd));
+                                               Rcpp::_["eap"] = eap, Rcpp::_["sd"] = sd),
+      Rcpp::_["parm"] = vornfit::trait_parameters(dm, f.best.parm));
+  vornr::add_agreement(out, f.fit, agreement, names);
+  return out;
+}
+
+// The panel design of a trait fit with the chosen raters `chosen` (from 1,
+// in order) at its own parameters `parm`.
+// [[Rcpp::export]]
+Rcpp::List vorn_trait_panel_cpp(int NITEM, int NCAT, Rcpp::List design, Rcpp::NumericVector parm,
+                                Rcpp::IntegerVector chosen, Rcpp::CharacterVector raters) {
+  vornfit::Model m = vornr::model_of(design);
+  m.classes = 0;
+  m.trait = true;
+  const vornfit::QuadratureRule rule = vornfit::trait_rule();
+  const vornfit::RatingModel at_nodes = vornfit::trait_design(vornfit::cases_of({NITEM, NCAT, {}, {}}), m, rule);
+  return vornr::panel_of(vornfit::trait_panel(at_nodes, vornfit::at_nodes(rule, vornr::doubles(parm)),
+                                              std::vector<int>(chosen.begin(), chosen.end())),
+                         Rcpp::as<std::vector<std::string>>(raters));
 }

@@ -81,6 +81,52 @@ test_that("compare tests the biases against identical thresholds by their LR", {
   expect_equal(tests$p, stats::pchisq(tests$LR, tests$df, lower.tail = FALSE), tolerance = 1e-10)
 })
 
+test_that("a trait fit's accuracy, agreement and panel are those of its normal trait, integrated here", {
+  skip_if_not_installed("psych")
+  three <- raters[c("A", "C", "G")]
+  fit <- vorn(three, latent = "trait", thresholds = "bias", starts = 2, threads = 2)
+  e <- coef(fit)
+  alpha <- setNames(e$estimate[e$block == "measurement_error"], e$rater[e$block == "measurement_error"])
+  bias <- setNames(e$estimate[e$block == "biases"], e$rater[e$block == "biases"])
+  tau <- e$estimate[e$block == "thresholds"]
+  # p(rater i in category j | theta) for the normal ogive, j = 1..5.
+  p <- function(i, theta) {
+    below <- c(0, stats::pnorm(alpha[[i]] * (tau + bias[[i]] - theta)), 1)
+    diff(below)
+  }
+  implied <- function(a, b) {
+    cell <- function(j, k) stats::integrate(function(t) sapply(t, function(x) p(a, x)[j] * p(b, x)[k]) * stats::dnorm(t),
+                                             -Inf, Inf, rel.tol = 1e-10)$value
+    outer(1:5, 1:5, Vectorize(cell))
+  }
+  kappa_of <- function(table) {
+    po <- sum(diag(table))
+    pe <- sum(rowSums(table) * colSums(table))
+    (po - pe) / (1 - pe)
+  }
+  expect_identical(fit$accuracy$measure, rep("trait_correlation", 3))
+  expect_equal(fit$accuracy$value, unname(alpha / sqrt(1 + alpha^2)), tolerance = 1e-12)
+  expect_equal(fit$accuracy$se, unname(e$se[e$block == "measurement_error"] / (1 + alpha^2)^1.5), tolerance = 1e-10)
+  expect_identical(nrow(fit$agreement), 3L)
+  for (k in seq_len(nrow(fit$agreement))) {
+    row <- fit$agreement[k, ]
+    expect_equal(row$implied_kappa, kappa_of(implied(row$rater_a, row$rater_b)), tolerance = 1e-6)
+    observed <- suppressWarnings(psych::cohen.kappa(three[c(row$rater_a, row$rater_b)], levels = 1:5))
+    expect_equal(row$observed_kappa, observed$kappa, tolerance = 1e-12)
+  }
+  # One rater's reliability: the variance of E(theta | rating) over the cases.
+  moments <- sapply(1:5, function(j) {
+    sapply(0:1, function(power) stats::integrate(function(t) sapply(t, function(x) p("G", x)[j]) * t^power * stats::dnorm(t),
+                                                 -Inf, Inf, rel.tol = 1e-10)$value)
+  })
+  reliability <- sum(moments[2, ]^2 / moments[1, ])
+  chosen <- vorn_panel(fit, c("G", "A"))
+  expect_equal(chosen$chosen[1], reliability, tolerance = 1e-6)
+  expect_true(all(diff(fit$panel$best) > 0) && all(diff(fit$panel$average) > 0))
+  expect_gt(chosen$chosen[2], chosen$chosen[1])
+  expect_equal(fit$panel$best, chosen$best, tolerance = 1e-14)
+})
+
 test_that("the panel of 14 raters, beyond the exact sizes, is the same on one thread as on several", {
   set.seed(3)
   truth <- rbinom(400, 1, 0.5)

@@ -25,10 +25,10 @@ std::string ratings(bool four, bool missing) {
   return s;
 }
 
-void prepare_into(const ScratchDir& scratch, const std::string& dir, bool four, bool missing) {
+void prepare_into(const ScratchDir& scratch, const std::string& dir, bool four, bool missing, bool trait = false) {
   const std::string csv = scratch.path(dir + ".csv");
   write_file(csv, ratings(four, missing));
-  prepare(csv, scratch.path(dir), {{}, {2, ThresholdModel::per_rater, false, false}, ""});
+  prepare(csv, scratch.path(dir), {{}, {trait ? 0 : 2, ThresholdModel::per_rater, false, false, trait}, ""});
 }
 
 TEST(DirectoryDesign, AFileOfAnotherDesignIsRefusedBeforeTheFit) {
@@ -81,6 +81,44 @@ TEST(DirectoryDesign, ExportRefusesLabelsOfAnotherDesignAfterTheFit) {
   EXPECT_EQ(testing::error_of([&] { export_directory(dir, ExportForm::json, scratch.path("out.json")); }),
             path_in(dir, "labels.json") + ": 4 raters and 2 levels, but INPUT has 3 raters and 2 categories; run "
                                           "vornfit prepare -o " + dir + " again, or put back this file");
+}
+
+// A directory of the latent trait and one of classes, of the same raters:
+// each one's files copied into the other are refused, naming the file.
+TEST(DirectoryDesign, TraitAndClassFilesAreNotMixed) {
+  const std::string again = "; run vornfit prepare -o DIR again, or put back this file";
+  const struct {
+    bool to_trait;           // copied from the class directory into the trait one, else the reverse
+    const char* file;
+    bool fitted;             // copied once both are fitted, and then exported
+    std::string problem;     // DIR for the directory
+  } cases[] = {
+      {true, "INPUT", false, "DIR/labels.json: the latent trait model, but INPUT has 2 classes" + again},
+      {true, "DATA", false, "DIR/labels.json: the latent trait model, whose data are patterns.csv, but DIR has DATA" + again},
+      {false, "labels.json", false, "DIR/labels.json: the latent trait model, but INPUT has 2 classes" + again},
+      {true, "labels.json", true,
+       "DIR/estimate.json: the estimate of the latent trait model, but labels.json has classes; run vornfit fit DIR "
+       "again"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir scratch;
+    prepare_into(scratch, "trait", false, false, true);
+    prepare_into(scratch, "classes", false, false);
+    if (c.fitted) {
+      fit_directory(scratch.path("trait"), {2, 1, 1}, nullptr);
+      fit_directory(scratch.path("classes"), {2, 1, 1}, nullptr);
+    }
+    const std::string from = scratch.path(c.to_trait ? "classes" : "trait"), dir = scratch.path(c.to_trait ? "trait" : "classes");
+    std::filesystem::copy_file(path_in(from, c.file), path_in(dir, c.file), std::filesystem::copy_options::overwrite_existing);
+    std::string problem = c.problem;
+    for (size_t at; (at = problem.find("DIR")) != std::string::npos;) problem.replace(at, 3, dir);
+    EXPECT_EQ(testing::error_of([&] {
+                if (c.fitted) export_directory(dir, ExportForm::json, scratch.path("out.json"));
+                else fit_directory(dir, {2, 1, 1}, nullptr);
+              }),
+              problem)
+        << c.file;
+  }
 }
 
 // The last guard, for callers that bring their own cases: the gradient fit

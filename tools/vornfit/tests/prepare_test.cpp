@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "test_files.h"
 
 namespace vornfit {
@@ -51,6 +53,19 @@ TEST(Prepare, RefusesModelsBeyondVornfitsLimits) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(testing::error_of([&] { prepared_control(c.model, c.t, 1, "r.csv", ""); }), c.error) << c.model.classes;
+}
+
+// The trait has no classes for covariates to enter; the refused prepare
+// writes nothing.
+TEST(Prepare, RefusesCovariatesOfTheTrait) {
+  ScratchDir dir;
+  const std::string csv = dir.path("r.csv");
+  write_file(csv, "a,b,age\n1,2,30\n2,2,41\n1,1,52\n");
+  PrepareOptions o{{{"a", "b"}}, {0, ThresholdModel::per_rater, false, false, true}, ""};
+  o.ratings.covariates = {"age"};
+  EXPECT_EQ(testing::error_of([&] { prepare(csv, dir.path("out"), o); }),
+            "--covariates: the latent trait model has no classes for covariates to enter");
+  EXPECT_FALSE(std::filesystem::exists(dir.path("out")));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "commands/prepare.h"
 #include "parallel/ranks.h"
 #include "parallel/worker_threads.h"
+#include "store/labels.h"
 
 namespace vornfit {
 namespace {
@@ -111,6 +112,7 @@ struct Commands {
   PrepareOptions prepare;
   std::string thresholds = "per-rater";
   std::string membership = "multinomial", covariate;
+  std::string prepare_latent = "classes";
   FitOptions fit;
   CompareOptions compare;
   std::string classes = "1-4", compare_thresholds = "per-rater", errors = "free", ogives = "normal", latent = "classes";
@@ -123,6 +125,9 @@ void define_prepare(CLI::App& app, Commands& c) {
   cmd->add_option("ratings", c.csv, "CSV file: a header row, one row per case, one column per rater")->required();
   cmd->add_option("-o,--output", c.dir, "directory to write")->required();
   cmd->add_option("--classes", c.prepare.model.classes, "latent classes")->capture_default_str();
+  cmd->add_option("--latent", c.prepare_latent, "latent structure: classes or trait")
+      ->check(CLI::IsMember(std::vector<std::string>{"classes", kTraitLatent}))
+      ->capture_default_str();
   cmd->add_option("--thresholds", c.thresholds, "threshold model")->check(CLI::IsMember(kThresholdNames))->capture_default_str();
   cmd->add_flag("--equal-error", c.prepare.model.equal_error, "one measurement-error parameter for all raters");
   cmd->add_flag("--logistic", c.prepare.model.logistic, "logistic instead of normal ogive");
@@ -132,9 +137,11 @@ void define_prepare(CLI::App& app, Commands& c) {
   cmd->add_option("--id", c.prepare.ratings.id, "column of case identifiers, carried into the cases, not rated");
   add_membership_options(cmd, c.prepare.ratings.covariates, c.membership);
   cmd->add_option("--group", c.prepare.ratings.group, "column of the cases' groups (a hospital, a cohort), carried into the cases, not rated");
-  cmd->callback([&c] {
+  cmd->callback([&c, cmd] {
     if (!gathering_rank()) return;  // it shares no work
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
+    c.prepare.model.trait = c.prepare_latent == kTraitLatent;
+    if (c.prepare.model.trait && cmd->count("--classes") > 0) throw ToolError("--classes: the latent trait model has no classes");
     c.prepare.membership = *parse_membership(c.membership);
     const auto lock = lock_of(c.dir, "prepare");
     std::cout << prepare(c.csv, c.dir, c.prepare);

@@ -12,6 +12,7 @@
 #include "inference/membership_bootstrap.h"
 #include "inference/group_directory.h"
 #include "inference/membership_directory.h"
+#include "inference/trait_directory.h"
 #include "model/model_terms.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
@@ -128,6 +129,9 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   if (has_groups(dir))
     throw ToolError(dir + ": the bootstrap of a model of groups is not made; its standard errors are from the information, "
                           "its tests from compare --groups");
+  if (is_trait_directory(dir))
+    throw ToolError(dir + ": holds a fit of the latent trait model, which vornfit bootstrap does not draw from; its "
+                          "standard errors are the observed information's");
   const FittedDirectory f = load_fitted_directory(dir, "", WithAgreement::no);
   const std::string fit = fit_identity(dir);  // of the fit the replicates are drawn from
   const long cases = std::lround(f.model.N);  // as the replicates have them

@@ -5,10 +5,12 @@
 #include "inference/fitted_directory.h"
 #include "inference/group_directory.h"
 #include "inference/membership_directory.h"
+#include "inference/trait_directory.h"
 #include "report/export_csv.h"
 #include "report/export_json.h"
 #include "report/group_export.h"
 #include "report/membership_export.h"
+#include "report/trait_export.h"
 #include "store/directory_files.h"
 #include "store/outputs.h"
 
@@ -46,6 +48,14 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
     const nlohmann::ordered_json j = group_json(d);
     if (form == ExportForm::csv) return group_csv(j, d.labels.raters, out.empty() ? path_in(dir, kTablesDirectory) : out);
     return write_json(j, out);
+  }
+  if (is_trait_directory(dir)) {
+    const FittedTrait m = load_fitted_trait(dir, panel);
+    if (form == ExportForm::csv) return trait_csv(m, out.empty() ? path_in(dir, kTablesDirectory) : out);
+    OutputWriter writer(out.empty() ? "-" : out);
+    write_trait_json(m, [&](std::string_view piece) { writer.write(piece); });
+    writer.commit();
+    return "";
   }
   const FittedDirectory m = load_fitted_directory(dir, panel);
   warn_of_left_out_bootstrap(m);

@@ -5,8 +5,10 @@
 #include "inference/fitted_directory.h"
 #include "inference/group_directory.h"
 #include "inference/membership_directory.h"
+#include "inference/trait_directory.h"
 #include "report/membership_plot.h"
 #include "report/plot.h"
+#include "report/trait_plot.h"
 #include "store/outputs.h"
 
 namespace vornfit {
@@ -22,6 +24,10 @@ std::string plot_directory(const std::string& dir, const std::string& out, const
     return out == "-" ? "" : "wrote " + out + "\n";
   }
   if (!covariate.empty()) throw ToolError("--covariate: " + dir + " has a model without covariates");
+  if (is_trait_directory(dir)) {
+    write_output(out, trait_plot_html(load_fitted_trait(dir, panel)));
+    return out == "-" ? "" : "wrote " + out + "\n";
+  }
   const FittedDirectory m = load_fitted_directory(dir, panel);
   warn_of_left_out_bootstrap(m);
   write_output(out, plot_html(m));

@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/number_text.h"
 #include "base/tool_error.h"
+#include "inference/trait_directory.h"
 #include "store/case_table.h"
 #include "store/covariate_file.h"
 #include "store/directory_files.h"
@@ -24,7 +25,8 @@ std::string lines_list(const std::vector<int>& lines) {
 }
 
 // What the data file holds, as prepare tells it.
-std::string data_kind(const RatingData& d) {
+std::string data_kind(const RatingData& d, bool trait) {
+  if (trait) return "patterns of the latent trait model, which only vornfit fits";
   if (!engine_holds(d.table))
     return d.table.has_missing() ? "patterns with missing ratings" : "patterns beyond vorn's capacities";
   return d.data.KDATA == 1 ? "pattern list" : "full table";
@@ -67,20 +69,24 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   });
   const bool covariates = !options.ratings.covariates.empty();
   const bool groups = !options.ratings.group.empty();
+  const bool trait = options.model.trait;
+  if (trait && covariates) throw ToolError("--covariates: the latent trait model has no classes for covariates to enter");
+  if (trait && groups) throw ToolError("--group: the latent trait model has no classes whose probabilities groups could differ in");
   check_names(csv_path, d.ratings, options.ratings);
-  const ControlFile c = prepared_control(options.model, d.table, d.data.KDATA, csv_path, options.title);
   // Data that vorn's data file cannot hold (a missing rating, or more than
   // the engine's capacities) go to a file of vornfit's own, which only the
-  // gradient fitter reads; the other file, from an earlier prepare, would
-  // be taken for them.
-  const bool engine = engine_holds(d.table);
+  // gradient fitter reads, and so do the latent trait's, which vorn does not
+  // fit; the other file, from an earlier prepare, would be taken for them.
+  const bool engine = engine_holds(d.table) && !trait;
+  ControlFile c = prepared_control(options.model, d.table, engine ? d.data.KDATA : 1, csv_path, options.title);
+  if (trait) c.start = trait_control_start(options.model, d.table);
   const std::string data_name = engine ? kDataFile : kPatternFile;
   const std::string other_name = engine ? kPatternFile : kDataFile;
   const std::string data = engine ? d.data.bytes : pattern_file_text(d.table, d.ratings.raters);
   const std::string control = control_text(c);
   const std::string labels = labels_text({d.ratings.raters, d.ratings.levels, csv_path, d.ratings.id, d.ratings.weights,
                                            covariates ? membership_name(options.membership) : "",
-                                           options.ratings.covariates});
+                                           options.ratings.covariates, trait ? kTraitLatent : ""});
   if (std::filesystem::is_directory(dir))
     for (const std::string& name : {data_name, other_name, std::string(kControlFile), std::string(kCaseFile),
                                     std::string(kLabelsFile), std::string(kCovariateFile), std::string(kGroupFile), std::string(kPrepareMarker)})
@@ -123,8 +129,8 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   if (!d.no_group.empty())
     said += "left out " + counted(d.no_group_cases, "case", "cases") + " with a missing group (lines " + lines_list(d.no_group) + ")\n";
   said += unused_category_warnings(d);
-  said += "wrote " + path_in(dir, data_name) + " (" + data_kind(d) + ") and " + path_in(dir, kControlFile) + " (" +
-          model_name(options.model) + ", " + counted(c.NCLASS, "class", "classes") + ", " +
+  said += "wrote " + path_in(dir, data_name) + " (" + data_kind(d, trait) + ") and " + path_in(dir, kControlFile) + " (" +
+          model_name(options.model) + ", " + (trait ? "the latent trait's rater part, 1 class" : counted(c.NCLASS, "class", "classes")) + ", " +
           std::to_string(c.start.size()) + " parameters)\n";
   if (covariates)
     said += "wrote " + path_in(dir, kCovariateFile) + " (" + joined(d.covariates.names, ", ") + "; " +

@@ -9,8 +9,9 @@
 
 namespace vornfit {
 
-FitAgreement fit_agreement(const RatingModel& m, const LatentPoints& x, const std::vector<int>& chosen, int threads) {
-  return {rater_agreement(m, x), panel_design(x, chosen, threads)};
+FitAgreement fit_agreement(const RatingModel& m, const LatentPoints& x, const std::vector<int>& chosen, int threads,
+                           const std::vector<double>& nodes) {
+  return {rater_agreement(m, x), panel_design(x, chosen, threads, nodes)};
 }
 
 FitAgreement fit_agreement(const RatingModel& m, const std::vector<double>& parm, const FitAnalysis& f,
@@ -41,7 +42,6 @@ namespace {
 
 constexpr size_t kRatersShown = 10;
 constexpr size_t kPanelRowsShown = 10;
-constexpr double kTargetAccuracy = 0.95;
 
 std::string number(const char* format, double v) {
   if (!std::isfinite(v)) return "-";
@@ -51,7 +51,8 @@ std::string number(const char* format, double v) {
 }
 
 std::string accuracy_line(const FitAnalysis& f, const std::vector<std::string>& raters) {
-  std::string s = "rater accuracy (SE):";
+  const bool trait = !f.accuracy.empty() && f.accuracy.front().measure == kTraitCorrelation;
+  std::string s = trait ? "rater correlation with the trait (SE):" : "rater accuracy (SE):";
   for (size_t k = 0; k < f.accuracy.size() && k < kRatersShown; ++k) {
     const RaterAccuracy& a = f.accuracy[k];
     s += (k ? ", " : " ") + raters[static_cast<size_t>(a.rater - 1)] + " " + number("%.3f", a.value) +
@@ -94,18 +95,22 @@ std::string homogeneity_line(const RaterAgreement& a, const std::vector<std::str
          raters[static_cast<size_t>(least->a - 1)] + "-" + raters[static_cast<size_t>(least->b - 1)] + ")\n";
 }
 
-std::string needed(const PanelDesign& d, bool best) {
-  const int k = raters_needed(d, kTargetAccuracy, best);
+std::string needed(const PanelDesign& d, double target, bool best) {
+  const int k = raters_needed(d, target, best);
   return k > 0 ? std::to_string(k) : "more than " + std::to_string(d.rows.size());
 }
 
 std::string panel_line(const PanelDesign& d) {
-  std::string s = "panel accuracy by raters (best, average):";
+  const bool reliability = d.measure == PanelMeasure::reliability;
+  const double target = panel_target(d);
+  std::string s = reliability ? "panel reliability of the EAP score by raters (best, average):"
+                              : "panel accuracy by raters (best, average):";
   for (size_t k = 0; k < d.rows.size() && k < kPanelRowsShown; ++k)
     s += (k ? ", " : " ") + std::to_string(d.rows[k].k) + " " + number("%.3f", d.rows[k].best) + " " +
          number("%.3f", d.rows[k].average);
   if (d.rows.size() > kPanelRowsShown) s += ", ...";
-  return s + "; 95% with " + needed(d, true) + " at best, " + needed(d, false) + " on average\n";
+  return s + (reliability ? "; 0.9 with " : "; 95% with ") + needed(d, target, true) + " at best, " +
+         needed(d, target, false) + " on average\n";
 }
 
 }  // namespace

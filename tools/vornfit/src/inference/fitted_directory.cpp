@@ -10,8 +10,10 @@
 #include "base/tool_error.h"
 #include "model/category_curves.h"
 #include "parallel/parallel_fit.h"
+#include "parallel/worker_threads.h"
 #include "run/engine.h"
 #include "store/directory_design.h"
+#include "inference/trait_directory.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 #include "store/pattern_file.h"
@@ -38,10 +40,7 @@ bool FittedDirectory::location_on_limit(int c) const {
   return std::find(on.begin(), on.end(), model.locations() + fit.order[static_cast<size_t>(c - 1)]) != on.end();
 }
 
-std::string FittedDirectory::set_name(const Quantity& q) const {
-  if (q.block == "locations" || q.block == "class_probabilities") return "";
-  return q.set > 0 ? labels.raters[static_cast<size_t>(q.set - 1)] : "all";
-}
+std::string FittedDirectory::set_name(const Quantity& q) const { return quantity_rater(q, labels.raters); }
 
 namespace {
 
@@ -72,7 +71,7 @@ void finish_loading(FittedDirectory& m, const std::string& panel, WithAgreement 
   m.labels = read_labels(dir, m.model.NITEM, m.model.NCAT);
   const std::vector<int> chosen = panel.empty() ? std::vector<int>{} : named_raters(panel, m.labels.raters, "--panel");
   m.fit = analyse_fit(m.model, m.parm, m.converged, 0, m.dimension);
-  if (agreement == WithAgreement::yes) m.agreement = fit_agreement(m.model, m.parm, m.fit, chosen);
+  if (agreement == WithAgreement::yes) m.agreement = fit_agreement(m.model, m.parm, m.fit, chosen, cores());  // one thread per core, as the analysis has
   classify_cells(m);
   m.canonical = unpack(m.model, canonical_parameters(m));
   const std::string bootstrap_path = path_in(dir, kBootstrapTable);
@@ -90,6 +89,7 @@ void finish_loading(FittedDirectory& m, const std::string& panel, WithAgreement 
 // The estimate that vornfit fit wrote beside INPUT.best, at full precision.
 void read_estimate(FittedDirectory& m, const std::string& dir, const std::string& bytes) {
   const std::string estimate_path = path_in(dir, kEstimateFile);
+  check_estimate_latent(estimate_path, dir, bytes, false);
   try {
     const nlohmann::json e = nlohmann::json::parse(bytes);
     m.parm = e.at("parameters").get<std::vector<double>>();
@@ -154,6 +154,8 @@ FittedDirectory load_fitted_directory(const std::string& dir, const std::string&
   FittedDirectory m;
   m.dir = dir;
   m.control = read_control(input_path, *input);
+  if (is_trait_directory(dir))
+    throw ToolError(dir + ": holds a fit of the latent trait model, which this command does not take");
   const std::string data_name = fitted_data_name(dir);
   check_directory_design(dir, m.control, data_name, data_name == kDataFile ? read_file(path_in(dir, kDataFile)) : "");
   if (data_name == kPatternFile)

@@ -10,6 +10,40 @@
 
 namespace vornfit {
 
+PanelAccuracy::PanelAccuracy(const LatentPoints& x, const std::vector<double>& nodes) : x_(x) {
+  if (nodes.empty()) return;
+  double mean = 0, square = 0;
+  for (size_t t = 0; t < nodes.size(); ++t) mean += x.weight[t] * nodes[t];
+  for (size_t t = 0; t < nodes.size(); ++t) {
+    centred_.push_back(nodes[t] - mean);
+    square += x.weight[t] * centred_.back() * centred_.back();
+  }
+  variance_ = square;
+}
+
+double PanelAccuracy::share(const double* q) const {
+  const size_t T = static_cast<size_t>(x_.points());
+  if (centred_.empty()) return *std::max_element(q, q + T);
+  return given(q) * std::accumulate(q, q + T, 0.0);
+}
+
+// 1 - var(theta | x) / var(theta), whose mean is the EAP's variance over
+// the trait's (the law of total variance), and which varies far less from
+// case to case than the squared EAP does.
+double PanelAccuracy::given(const double* q) const {
+  const size_t T = static_cast<size_t>(x_.points());
+  if (centred_.empty()) return *std::max_element(q, q + T) / std::accumulate(q, q + T, 0.0);
+  double total = 0, first = 0, second = 0;
+  for (size_t t = 0; t < T; ++t) {
+    total += q[t];
+    first += q[t] * centred_[t];
+    second += q[t] * centred_[t] * centred_[t];
+  }
+  if (!(total > 0)) return 0;
+  const double eap = first / total;
+  return 1 - (second / total - eap * eap) / variance_;
+}
+
 bool PanelAccuracy::exact(size_t k) const {
   return std::pow(static_cast<double>(x_.categories), static_cast<double>(k)) <= kExactPatterns;
 }
@@ -24,7 +58,7 @@ double PanelAccuracy::listed(const std::vector<int>& raters) const {
   const auto visit = [&](const auto& self, size_t depth) -> void {
     const double* above = &products[depth * T];
     if (depth == k) {
-      sum += *std::max_element(above, above + T);
+      sum += share(above);
       return;
     }
     double* here = &products[(depth + 1) * T];
@@ -79,13 +113,10 @@ void PanelAccuracy::multiply(std::vector<double>& products, int rater) {
   }
 }
 
-double PanelAccuracy::mean_largest(const std::vector<double>& products, int points) {
-  const size_t T = static_cast<size_t>(points);
+double PanelAccuracy::mean_given(const std::vector<double>& products) const {
+  const size_t T = static_cast<size_t>(x_.points());
   double sum = 0;
-  for (size_t d = 0; d < static_cast<size_t>(kSimulatedCases); ++d) {
-    const double* row = &products[d * T];
-    sum += *std::max_element(row, row + T) / std::accumulate(row, row + T, 0.0);
-  }
+  for (size_t d = 0; d < static_cast<size_t>(kSimulatedCases); ++d) sum += given(&products[d * T]);
   return sum / kSimulatedCases;
 }
 
@@ -104,7 +135,7 @@ double PanelAccuracy::operator()(const std::vector<int>& raters) {
   if (exact(raters.size())) return listed(raters);
   std::vector<double> products = prior_products(x_);
   for (int i : raters) multiply(products, i);
-  return mean_largest(products, x_.points());
+  return mean_given(products);
 }
 
 std::vector<double> PanelAccuracy::prefixes(const std::vector<int>& order) {
@@ -121,7 +152,7 @@ std::vector<double> PanelAccuracy::prefixes(const std::vector<int>& order) {
       for (size_t l = 0; l + 1 < k; ++l) multiply(products, order[l]);
     }
     multiply(products, order[k - 1]);
-    out.push_back(mean_largest(products, x_.points()));
+    out.push_back(mean_given(products));
   }
   return out;
 }
@@ -130,17 +161,13 @@ double PanelAccuracy::with_rater(const std::vector<double>& products, int rater)
   const uint8_t* x = ratings_of(rater);
   const size_t T = static_cast<size_t>(x_.points()), J = static_cast<size_t>(x_.categories);
   const double* p = &x_.prob[x_.index(rater, 0, 1)];
+  std::vector<double> with(T);
   double a = 0;
   for (size_t d = 0; d < static_cast<size_t>(kSimulatedCases); ++d) {
     const size_t j = x[d] - 1u;
     const double* row = &products[d * T];
-    double top = 0, sum = 0;
-    for (size_t t = 0; t < T; ++t) {
-      const double v = row[t] * p[t * J + j];
-      top = std::max(top, v);
-      sum += v;
-    }
-    a += top / sum;
+    for (size_t t = 0; t < T; ++t) with[t] = row[t] * p[t * J + j];
+    a += given(with.data());
   }
   return a / kSimulatedCases;
 }
@@ -244,10 +271,12 @@ void add_best(PanelAccuracy& accuracy, const std::vector<RandomOrder>& sampled, 
 
 }  // namespace
 
-PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen, int threads) {
-  PanelAccuracy accuracy(x);
+PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen, int threads,
+                         const std::vector<double>& nodes) {
+  PanelAccuracy accuracy(x, nodes);
   const int n = x.raters, K = std::min(n, kMostPanelRaters);
   PanelDesign d;
+  d.measure = nodes.empty() ? PanelMeasure::accuracy : PanelMeasure::reliability;
   d.chosen = chosen;
   std::vector<double> of_chosen = accuracy.prefixes({chosen.begin(), chosen.begin() + std::min<std::ptrdiff_t>(K, std::ssize(chosen))});
   std::vector<RandomOrder> sampled;

@@ -20,6 +20,13 @@
 //   most kMostSubsets, else of the first k raters of kSampledOrders random
 //   orders of the panel (fixed seed), each a subset drawn at random.
 //   k runs to the panel's size, at most kMostPanelRaters.
+// A continuous latent variable has no classes to put a case in: its panel
+// is judged instead by the reliability of the EAP score of the k ratings,
+// var(EAP) / var(trait), over the same patterns, exact or simulated alike:
+//   R(S) = sum over the patterns x of S of P(x) (E(theta | x) - mu)^2 / var(theta)
+//        = 1 - sum over x of P(x) var(theta | x) / var(theta),
+// with mu and var(theta) the mean and variance of the points' values; the
+// simulated cases average the second form, whose terms vary far less.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +57,11 @@ struct PanelRow {
   std::optional<double> chosen;  // the first k raters of the chosen list
 };
 
+// What a panel is judged by.
+enum class PanelMeasure { accuracy, reliability };
+
 struct PanelDesign {
+  PanelMeasure measure = PanelMeasure::accuracy;
   std::vector<int> chosen;  // raters from 1, in the order given; empty when none
   std::vector<PanelRow> rows;
 };
@@ -59,7 +70,9 @@ struct PanelDesign {
 // simulated as above.
 class PanelAccuracy {
  public:
-  explicit PanelAccuracy(const LatentPoints& x) : x_(x) {}
+  // `nodes`: the latent variable's value at each point, for the
+  // reliability; empty for the accuracy of classes.
+  explicit PanelAccuracy(const LatentPoints& x, const std::vector<double>& nodes = {});
   bool exact(size_t k) const;
   // prefixes() may run on several threads at once once it has run on one.
   double operator()(const std::vector<int>& raters);
@@ -74,21 +87,37 @@ class PanelAccuracy {
   const std::vector<uint8_t>& cases();
   // The simulated cases' ratings by `rater`, case by case.
   const uint8_t* ratings_of(int rater);
-  // The largest posterior of every simulated case from its products, which
-  // are scaled to their largest before they could underflow.
-  static double mean_largest(const std::vector<double>& products, int points);
+  // A pattern's share of the measure from its products q_t = P(x, t): the
+  // largest (accuracy), or P(x) (1 - var(theta | x) / var(theta)).
+  double share(const double* q) const;
+  // The same given the pattern: the largest posterior, or
+  // 1 - var(theta | x) / var(theta).
+  double given(const double* q) const;
+  // The mean measure of every simulated case given its ratings, from its
+  // products, which are scaled to their largest before they could underflow.
+  double mean_given(const std::vector<double>& products) const;
   void multiply(std::vector<double>& products, int rater);
   // The mean largest posterior of the simulated cases with `rater`'s
   // rating added to their products.
   double with_rater(const std::vector<double>& products, int rater);
 
   const LatentPoints& x_;
+  std::vector<double> centred_;  // the nodes less their mean; empty for classes
+  double variance_ = 1;          // of the nodes
   std::vector<uint8_t> cases_;  // category of every case, rater by rater; made when first needed
 };
 
 // `chosen`: raters from 1, in order (may be empty); the random orders'
-// accuracies on `threads` threads, which leave the result as it is.
-PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen = {}, int threads = 1);
+// accuracies on `threads` threads, which leave the result as it is;
+// `nodes`: as PanelAccuracy's, for the reliability.
+PanelDesign panel_design(const LatentPoints& x, const std::vector<int>& chosen = {}, int threads = 1,
+                         const std::vector<double>& nodes = {});
+
+// The accuracy a panel is designed for, 95%, or for the reliability 0.9.
+inline constexpr double kTargetAccuracy = 0.95, kTargetReliability = 0.9;
+inline double panel_target(const PanelDesign& d) {
+  return d.measure == PanelMeasure::reliability ? kTargetReliability : kTargetAccuracy;
+}
 
 // The least k whose best (or average) accuracy reaches `target`; 0 when none
 // in the table does.

@@ -18,6 +18,9 @@
 
 namespace vornfit {
 
+// The measure of a continuous latent variable's rater.
+inline constexpr const char* kTraitCorrelation = "trait_correlation";
+
 struct RaterAccuracy {
   int rater = 0;  // from 1
   std::string measure = "accuracy";

@@ -49,6 +49,11 @@ std::vector<Quantity> reported_quantities(const RatingModel& m) {
   return q;
 }
 
+std::string quantity_rater(const Quantity& q, const std::vector<std::string>& raters) {
+  if (q.block == "locations" || q.block == "class_probabilities") return "";
+  return q.set > 0 ? raters[static_cast<size_t>(q.set - 1)] : "all";
+}
+
 std::string quantity_name(const Quantity& q, const std::vector<std::string>& raters) {
   const std::string rater = q.set > 0 ? "_" + raters[static_cast<size_t>(q.set - 1)] : "";
   if (q.block == "locations") return "location_" + std::to_string(q.cls);

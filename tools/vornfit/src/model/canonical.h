@@ -36,6 +36,9 @@ std::vector<Quantity> reported_quantities(const RatingModel& m);
 // A column name for the quantity: location_2, class_probability_2, alpha_A
 // (or alpha for a common one), bias_A, threshold_A_3 (or threshold_3).
 std::string quantity_name(const Quantity& q, const std::vector<std::string>& raters);
+// The rater a rater quantity's set stands for, "all" for a common value;
+// "" for a class quantity.
+std::string quantity_rater(const Quantity& q, const std::vector<std::string>& raters);
 
 // The engine's class numbers (from 1) by rising location.
 std::vector<int> class_order(const ModelPoint& x);

@@ -36,6 +36,10 @@ std::string model_name(const Model& m) {
   return name;
 }
 
+Model model_of_switches(const ModelSwitches& s, bool trait) {
+  return {trait ? 0 : s.NCLASS, static_cast<ThresholdModel>(s.KTHRES), s.KEQERR == 1, s.KOGIVE == 1, trait};
+}
+
 ParameterBlocks parameter_blocks(int32_t NCLASS, int32_t NITEM, int32_t NCAT, int32_t KEQERR, int32_t KTHRES) {
   return {NCLASS, KEQERR == 1 ? 1 : NITEM, KTHRES == 1 ? NITEM - 1 : 0, KTHRES > 0 ? 1 : NITEM, NCAT - 1};
 }

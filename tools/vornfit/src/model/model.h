@@ -60,6 +60,9 @@ struct ModelSwitches {
   int32_t NCLASS, KEQERR, KTHRES, KOGIVE;
 };
 ModelSwitches switches_of(const Model& m);
+// The model of the switches; with `trait`, the latent trait model of their
+// rater part.
+Model model_of_switches(const ModelSwitches& s, bool trait = false);
 
 ParameterBlocks parameter_blocks(int32_t NCLASS, int32_t NITEM, int32_t NCAT, int32_t KEQERR, int32_t KTHRES);
 ParameterBlocks parameter_blocks(const Model& m, int32_t NITEM, int32_t NCAT);

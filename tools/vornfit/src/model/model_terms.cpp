@@ -16,9 +16,11 @@ std::string ogive_of(int32_t KOGIVE) { return KOGIVE == 1 ? "logistic" : "normal
 
 std::string data_form_of(int32_t KDATA) { return KDATA == 1 ? "pattern list" : "full table"; }
 
-std::string model_words(const RatingModel& m) {
-  return counted(m.NCLASS, "class", "classes") + ", " + threshold_model_of(m.KTHRES) + " thresholds, " +
-         (m.KEQERR == 1 ? "equal measurement error, " : "") + ogive_of(m.KOGIVE) + " ogive";
+std::string rater_model_words(const RatingModel& m) {
+  return threshold_model_of(m.KTHRES) + " thresholds, " + (m.KEQERR == 1 ? "equal measurement error, " : "") +
+         ogive_of(m.KOGIVE) + " ogive";
 }
+
+std::string model_words(const RatingModel& m) { return counted(m.NCLASS, "class", "classes") + ", " + rater_model_words(m); }
 
 }  // namespace vornfit

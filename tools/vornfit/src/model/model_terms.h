@@ -14,5 +14,7 @@ std::string data_form_of(int32_t KDATA);         // pattern list, full table
 // "3 classes, per-rater thresholds, normal ogive", with "equal
 // measurement error" before the ogive when it holds.
 std::string model_words(const RatingModel& m);
+// The same without the classes: "per-rater thresholds, normal ogive".
+std::string rater_model_words(const RatingModel& m);
 
 }  // namespace vornfit

@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/number_text.h"
 #include "report/export_json.h"
+#include "report/trait_export.h"
 #include "store/directory_files.h"
 #include "store/outputs.h"
 
@@ -71,11 +72,12 @@ std::string table_of_rows(const json& rows, const std::vector<std::string>& rate
   return s;
 }
 
-// cases.csv, a row at a time as the cases are read.
-void write_cases(const FittedDirectory& m, FileWriter& out) {
+// cases.csv, a row at a time as `cases` hands them.
+void write_cases(const std::function<void(const JsonRows&)>& cases, const std::vector<std::string>& raters,
+                 FileWriter& out) {
   bool first = true;
-  classify_cases(m, [&](const CaseRow& c, const PatternClass& pc) {
-    const json flat = flattened(case_json(m, c, pc), m.labels.raters);
+  cases([&](const json& row) {
+    const json flat = flattened(row, raters);
     if (std::exchange(first, false)) out.write(header_line(flat));
     out.write(row_line(flat));
   });
@@ -125,6 +127,29 @@ std::string write_tables(const std::map<std::string, std::string>& tables, const
   return said;
 }
 
+// The tables and, when `cases`, cases.csv from the rows `rows` hands, a
+// row at a time, into `dir` as one set; returns the lines that list them.
+std::string write_tables_and_cases(std::map<std::string, std::string> tables, const std::string& dir, bool cases,
+                                   const std::function<void(const JsonRows&)>& rows, const std::vector<std::string>& raters) {
+  std::vector<std::string> names;
+  for (const auto& [name, text] : tables) names.push_back(name);
+  if (cases) names.push_back(kCaseFile);
+  std::sort(names.begin(), names.end());
+  std::string said;
+  for (const std::string& name : names) {
+    refuse_needed_file(path_in(dir, name));
+    said += "wrote " + path_in(dir, name) + "\n";
+  }
+  make_directory(dir);
+  FileSet set(dir, names);
+  for (const std::string& name : names) {
+    if (name == kCaseFile) write_cases(rows, raters, set.stream(name));
+    else set.add(name, tables[name]);
+  }
+  set.commit();
+  return said;
+}
+
 // design.csv and fit.csv of their values, and a table of rows per block.
 std::string tables_of_blocks(const nlohmann::ordered_json& j, std::initializer_list<const char*> blocks,
                              const std::vector<std::string>& raters, const std::string& dir) {
@@ -171,24 +196,30 @@ std::string export_csv(const FittedDirectory& m, const std::string& dir) {
   // The cases are checked whole before the first table is written, and then
   // written a row at a time.
   const bool cases = check_cases(m) > 0;
+  return write_tables_and_cases(
+      tables, dir, cases,
+      [&](const JsonRows& row) { classify_cases(m, [&](const CaseRow& c, const PatternClass& pc) { row(case_json(m, c, pc)); }); },
+      m.labels.raters);
+}
 
-  std::vector<std::string> names;
-  for (const auto& [name, text] : tables) names.push_back(name);
-  if (cases) names.push_back(kCaseFile);
-  std::sort(names.begin(), names.end());
-  std::string said;
-  for (const std::string& name : names) {
-    refuse_needed_file(path_in(dir, name));
-    said += "wrote " + path_in(dir, name) + "\n";
-  }
-  make_directory(dir);
-  FileSet set(dir, names);
-  for (const std::string& name : names) {
-    if (name == kCaseFile) write_cases(m, set.stream(name));
-    else set.add(name, tables[name]);
-  }
-  set.commit();
-  return said;
+std::string trait_csv(const FittedTrait& m, const std::string& dir) {
+  const json j = trait_json(m);
+  std::map<std::string, std::string> tables;
+  tables["design.csv"] = table_of_values(j["design"]);
+  tables["fit.csv"] = table_of_values(j["fit"]);
+  for (const auto& [block, rows] : j["estimates"].items())
+    if (!rows.empty()) tables[block + ".csv"] = table_of_rows(rows, m.labels.raters);
+  tables["frequencies.csv"] = table_of_rows(j["frequencies"], m.labels.raters);
+  tables["rater_accuracy.csv"] = table_of_rows(j["rater_accuracy"], m.labels.raters);
+  if (!j["agreement"]["pairs"].empty()) tables["pair_agreement.csv"] = table_of_rows(j["agreement"]["pairs"], m.labels.raters);
+  tables["fleiss_kappa.csv"] = table_of_values(j["agreement"]["fleiss_kappa"]);
+  tables["panel_design.csv"] = table_of_rows(panel_rows(j["panel_design"]), m.labels.raters);
+  size_t cases = 0;
+  score_cases(m, [&](const CaseRow&, const TraitScore&) { ++cases; });
+  return write_tables_and_cases(
+      tables, dir, cases > 0,
+      [&](const JsonRows& row) { score_cases(m, [&](const CaseRow& c, const TraitScore& t) { row(trait_case_json(m, c, t)); }); },
+      m.labels.raters);
 }
 
 }  // namespace vornfit

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "inference/fitted_directory.h"
+#include "inference/trait_directory.h"
 
 namespace vornfit {
 
@@ -26,5 +27,12 @@ std::string export_csv(const FittedDirectory& m, const std::string& dir);
 // The same for a model of groups (group_export.h).
 std::string group_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir);
 std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir);
+
+// The tables of the latent trait (trait_export.h): design.csv, fit.csv,
+// measurement_error.csv, biases.csv, thresholds.csv, frequencies.csv (each
+// observed pattern with its EAP score and SD), rater_accuracy.csv,
+// pair_agreement.csv, fleiss_kappa.csv, panel_design.csv and cases.csv
+// (every case with its EAP score and SD).
+std::string trait_csv(const FittedTrait& m, const std::string& dir);
 
 }  // namespace vornfit

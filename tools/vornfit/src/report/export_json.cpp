@@ -50,47 +50,17 @@ json engine_report(const FittedDirectory& m) {
 
 json fit(const FittedDirectory& m) {
   const FitAnalysis& f = m.fit;
-  return {{"loglikelihood", f.check.lik.LL},
-          {"G2", f.check.lik.G2},
-          {"X2", f.check.lik.X2},
-          {"parameters", f.ic.parameters},
-          {"df", f.ic.df},
-          {"AIC", f.ic.AIC},
-          {"BIC", f.ic.BIC},
-          {"aBIC", f.ic.aBIC},
-          {"CAIC", f.ic.CAIC},
-          {"flags", f.check.flags},
-          {"boundary_probabilities", f.check.boundary_probabilities},
-          {"local_rank", f.local_rank},
-          {"boundary", boundary_lines(f, m.labels.raters, m.labels.levels)},
-          {"evaluations", m.evaluations},
-          {"converged", m.converged},
-          {"class_order", f.order},
-          {"engine_report", engine_report(m)}};
+  json j = criteria_json(f);
+  j["boundary"] = boundary_lines(f, m.labels.raters, m.labels.levels);
+  j["evaluations"] = m.evaluations;
+  j["converged"] = m.converged;
+  j["class_order"] = f.order;
+  j["engine_report"] = engine_report(m);
+  return j;
 }
 
 json estimates(const FittedDirectory& m) {
-  json blocks = json::object();
-  for (const char* b : {"locations", "class_probabilities", "measurement_error", "biases", "thresholds"})
-    blocks[b] = json::array();
-  for (const ReportedEstimate& e : m.fit.estimates) {
-    const Quantity& q = e.quantity;
-    json row = json::object();
-    if (q.cls > 0) row["class"] = q.cls;
-    const std::string rater = m.set_name(q);
-    if (!rater.empty()) row["rater"] = rater;
-    if (q.category > 0) {
-      row["category"] = q.category;
-      row["level"] = m.labels.levels[static_cast<size_t>(q.category - 1)];
-    }
-    row["parameter"] = e.parameter > 0 ? json(e.parameter) : json(nullptr);
-    row["estimate"] = e.estimate;
-    row["se"] = e.se ? json(*e.se) : json(nullptr);
-    row["se_note"] = e.se_note.empty() ? json(nullptr) : json(e.se_note);
-    row["engine_estimate"] = e.engine_estimate;
-    blocks[q.block].push_back(std::move(row));
-  }
-  return blocks;
+  return estimates_json(m.fit.estimates, m.labels, {"locations", "class_probabilities", "measurement_error", "biases", "thresholds"});
 }
 
 json number_or_null(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
@@ -143,6 +113,45 @@ json bootstrap(const FittedDirectory& m) {
 }
 
 }  // namespace
+
+json criteria_json(const FitAnalysis& f) {
+  return {{"loglikelihood", f.check.lik.LL},
+          {"G2", f.check.lik.G2},
+          {"X2", f.check.lik.X2},
+          {"parameters", f.ic.parameters},
+          {"df", f.ic.df},
+          {"AIC", f.ic.AIC},
+          {"BIC", f.ic.BIC},
+          {"aBIC", f.ic.aBIC},
+          {"CAIC", f.ic.CAIC},
+          {"flags", f.check.flags},
+          {"boundary_probabilities", f.check.boundary_probabilities},
+          {"local_rank", f.local_rank}};
+}
+
+json estimates_json(const std::vector<ReportedEstimate>& estimates, const Labels& labels,
+                    const std::vector<std::string>& names) {
+  json blocks = json::object();
+  for (const std::string& b : names) blocks[b] = json::array();
+  for (const ReportedEstimate& e : estimates) {
+    const Quantity& q = e.quantity;
+    json row = json::object();
+    if (q.cls > 0) row["class"] = q.cls;
+    const std::string rater = quantity_rater(q, labels.raters);
+    if (!rater.empty()) row["rater"] = rater;
+    if (q.category > 0) {
+      row["category"] = q.category;
+      row["level"] = labels.levels[static_cast<size_t>(q.category - 1)];
+    }
+    row["parameter"] = e.parameter > 0 ? json(e.parameter) : json(nullptr);
+    row["estimate"] = e.estimate;
+    row["se"] = e.se ? json(*e.se) : json(nullptr);
+    row["se_note"] = e.se_note.empty() ? json(nullptr) : json(e.se_note);
+    row["engine_estimate"] = e.engine_estimate;
+    blocks[q.block].push_back(std::move(row));
+  }
+  return blocks;
+}
 
 json pattern_labels(const Labels& l, const std::vector<int>& pattern) {
   json labels = json::array();
@@ -198,42 +207,56 @@ nlohmann::ordered_json model_json(const FittedDirectory& m) {
           {"frequencies", cells(m, false)},
           {"classification", cells(m, true)},
           {"response_probabilities", response_probabilities(m)},
-          {"rater_accuracy", rater_accuracy_json(m)},
-          {"agreement", agreement_json(m)},
-          {"panel_design", panel_design_json(m)}};
+          {"rater_accuracy", rater_accuracy_json(m.fit.accuracy, m.labels.raters)},
+          {"agreement", agreement_json(m.agreement.agreement, m.labels.raters)},
+          {"panel_design", panel_design_json(m.agreement.panel, m.labels.raters)}};
   if (m.bootstrap) j["bootstrap"] = bootstrap(m);
   return j;
 }
 
-nlohmann::ordered_json case_json(const FittedDirectory& m, const CaseRow& c, const PatternClass& pc) {
+json case_columns(const Labels& labels, const CaseRow& c) {
   json row = {{"line", c.line}};
-  if (!m.labels.id.empty()) row["id"] = c.id;
-  if (!m.labels.weights.empty()) row["weight"] = c.weight;
-  row["pattern"] = pattern_labels(m.labels, c.pattern);
+  if (!labels.id.empty()) row["id"] = c.id;
+  if (!labels.weights.empty()) row["weight"] = c.weight;
+  row["pattern"] = pattern_labels(labels, c.pattern);
+  return row;
+}
+
+nlohmann::ordered_json case_json(const FittedDirectory& m, const CaseRow& c, const PatternClass& pc) {
+  json row = case_columns(m.labels, c);
   add_classification(row, pc);
   return row;
 }
 
+void check_case_text(const std::string& dir, const Labels& labels, const CaseRow& c) {
+  if (!valid_utf8(c.id))
+    throw input_error(path_in(dir, kCaseFile), 0, labels.id,
+                      quoted(c.id) + " (line " + std::to_string(c.line) +
+                          " of the ratings) is not UTF-8 text, which JSON cannot hold; export --csv writes it");
+}
+
 void write_export_json(const FittedDirectory& m, const std::function<void(std::string_view)>& out) {
-  const std::string cases_path = path_in(m.dir, kCaseFile);
-  check_cases(m, [&](const CaseRow& c) {
-    if (!valid_utf8(c.id))
-      throw input_error(cases_path, 0, m.labels.id,
-                        quoted(c.id) + " (line " + std::to_string(c.line) +
-                            " of the ratings) is not UTF-8 text, which JSON cannot hold; export --csv writes it");
-  });
+  check_cases(m, [&](const CaseRow& c) { check_case_text(m.dir, m.labels, c); });
+  write_with_cases(
+      model_json(m),
+      [&](const JsonRows& row) { classify_cases(m, [&](const CaseRow& c, const PatternClass& pc) { row(case_json(m, c, pc)); }); },
+      out);
+}
+
+void write_with_cases(const json& document, const std::function<void(const JsonRows&)>& cases,
+                      const std::function<void(std::string_view)>& out) {
   // The document as the library writes it, its cases last and a row at a
   // time: each row indented as the library indents an element of the
   // member's array.
-  std::string text = model_json(m).dump(2);
+  std::string text = document.dump(2);
   text.resize(text.size() - 2);  // its closing "\n}"
   out(text + ",\n  \"cases\": ");
   bool first = true;
   std::string piece;
-  classify_cases(m, [&](const CaseRow& c, const PatternClass& pc) {
+  cases([&](const json& row) {
     piece = first ? "[\n    " : ",\n    ";
     first = false;
-    for (char ch : case_json(m, c, pc).dump(2)) ch == '\n' ? piece += "\n    " : piece += ch;
+    for (char ch : row.dump(2)) ch == '\n' ? piece += "\n    " : piece += ch;
     out(piece);
   });
   out(first ? "[]\n}\n" : "\n  ]\n}\n");

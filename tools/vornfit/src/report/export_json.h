@@ -32,8 +32,27 @@ namespace vornfit {
 
 // The document without its cases.
 nlohmann::ordered_json model_json(const FittedDirectory& m);
+// The fit's likelihood, criteria, flags and local rank.
+nlohmann::ordered_json criteria_json(const FitAnalysis& f);
+// The estimates by block, the blocks `blocks` in their order: each row its
+// class or rater, category and level, parameter number, estimate, standard
+// error (null when none) with its note, and the engine's estimate.
+nlohmann::ordered_json estimates_json(const std::vector<ReportedEstimate>& estimates, const Labels& labels,
+                                      const std::vector<std::string>& blocks);
+// Hands `document` to `out` with a last member "cases", whose rows `cases`
+// hands to its argument one at a time, each written as it comes; the
+// document indented as the library indents it.
+using JsonRows = std::function<void(const nlohmann::ordered_json&)>;
+void write_with_cases(const nlohmann::ordered_json& document, const std::function<void(const JsonRows&)>& cases,
+                      const std::function<void(std::string_view)>& out);
 // The row of one case.
 nlohmann::ordered_json case_json(const FittedDirectory& m, const CaseRow& c, const PatternClass& pc);
+// A case's line, identifier and weight (when labels.json names their
+// columns) and pattern.
+nlohmann::ordered_json case_columns(const Labels& labels, const CaseRow& c);
+// Throws ToolError for a case whose identifier is not UTF-8 text, which
+// JSON cannot hold.
+void check_case_text(const std::string& dir, const Labels& labels, const CaseRow& c);
 // A pattern by its labels, null for a missing rating.
 // The fields every export's design begins with: title, source, raters,
 // levels, classes, categories, thresholds, equal_error, ogive.

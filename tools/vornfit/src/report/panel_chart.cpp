@@ -10,7 +10,7 @@
 namespace vornfit {
 namespace {
 
-constexpr double kTarget = 0.95;
+std::string target_text(const PanelDesign& d) { return d.measure == PanelMeasure::reliability ? "0.9" : "95%"; }
 
 // One line of the figure, a marker at each k with its value in a title.
 std::string series(const std::vector<std::pair<int, double>>& points, const Scale& x, const Scale& y, int k_colour,
@@ -28,8 +28,10 @@ std::string series(const std::vector<std::pair<int, double>>& points, const Scal
 
 }  // namespace
 
-std::string panel_chart(const FittedDirectory& m) {
-  const PanelDesign& d = m.agreement.panel;
+std::string panel_chart(const FitAgreement& a) {
+  const PanelDesign& d = a.panel;
+  const bool reliability = d.measure == PanelMeasure::reliability;
+  const double target = panel_target(d);
   std::vector<std::pair<int, double>> best, average, chosen;
   double lo = 1;
   for (const PanelRow& r : d.rows) {
@@ -40,9 +42,11 @@ std::string panel_chart(const FittedDirectory& m) {
   }
   const Scale x{1, std::max(2.0, static_cast<double>(d.rows.size())), 70, 560};
   const Scale y{std::floor(lo * 10) / 10, 1, 300, 40};
-  std::string s = svg_open("panel", 600, 360, "expected accuracy of classification against the number of raters");
-  s += line(x.r0, y(kTarget), x.r1, y(kTarget), "class=\"threshold\"");
-  s += text(x.r1, y(kTarget) - 4, "95%", "class=\"tick\" text-anchor=\"end\"");
+  const std::string measure = reliability ? "reliability of the EAP score" : "expected accuracy";
+  std::string s = svg_open("panel", 600, 360,
+                           (reliability ? measure : "expected accuracy of classification") + " against the number of raters");
+  s += line(x.r0, y(target), x.r1, y(target), "class=\"threshold\"");
+  s += text(x.r1, y(target) - 4, target_text(d), "class=\"tick\" text-anchor=\"end\"");
   const std::vector<std::pair<std::string, const std::vector<std::pair<int, double>>*>> lines{
       {"best", &best}, {"average", &average}, {"chosen", &chosen}};
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -52,18 +56,21 @@ std::string panel_chart(const FittedDirectory& m) {
     s += line(lx, 16, lx + 20, 16, "stroke=\"" + std::string(colour(static_cast<int>(k))) + "\" class=\"curve\"");
     s += text(lx + 24, 20, lines[k].first + " raters", "class=\"tick\"");
   }
-  return s + bottom_axis(x, y.r0, "raters per case") + left_axis(y, x.r0, "expected accuracy") + svg_close();
+  return s + bottom_axis(x, y.r0, "raters per case") + left_axis(y, x.r0, measure) + svg_close();
 }
 
-std::string agreement_words(const FittedDirectory& m) {
-  const PanelKappa& f = m.agreement.agreement.fleiss;
+std::string agreement_words(const FitAgreement& a) {
+  const PanelKappa& f = a.agreement.fleiss;
+  const PanelDesign& d = a.panel;
   const auto value = [](double v) { return std::isfinite(v) ? fixed(v, 3) : std::string("&#8211;"); };
   const auto needed = [&](bool best) {
-    const int k = raters_needed(m.agreement.panel, kTarget, best);
-    return k > 0 ? std::to_string(k) : "more than " + std::to_string(m.agreement.panel.rows.size());
+    const int k = raters_needed(d, panel_target(d), best);
+    return k > 0 ? std::to_string(k) : "more than " + std::to_string(d.rows.size());
   };
+  const std::string target =
+      d.measure == PanelMeasure::reliability ? "A reliability of 0.9 of the EAP score" : "95% accuracy";
   return "<p>Fleiss' kappa " + value(f.observed) + " observed, " + value(f.implied) + " by the model (" +
-         fixed(f.cases, 0) + " cases rated twice or more). 95% accuracy takes " + needed(true) + " raters at best, " +
+         fixed(f.cases, 0) + " cases rated twice or more). " + target + " takes " + needed(true) + " raters at best, " +
          needed(false) + " on average.</p>\n";
 }
 

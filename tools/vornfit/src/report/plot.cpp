@@ -195,14 +195,8 @@ std::string missing_words(const RatingModel& d) {
 
 std::string fit_lines(const FittedDirectory& m) {
   const RatingModel& d = m.model;
-  const FitAnalysis& f = m.fit;
-  std::string flags;
-  if (!f.check.proper()) flags = "<p class=\"flags\">&#9888; Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
   return "<p>" + escaped(model_words(d)) + "; " + number(d.N) + " cases in " + std::to_string(m.NCELL()) +
-         " cells" + missing_words(d) + ".</p>\n<p>LL " +
-         fixed(f.check.lik.LL, 2) + ", G2 " + fixed(f.check.lik.G2, 2) + ", " + std::to_string(f.ic.parameters) +
-         " parameters, df " + count_text(f.ic.df) + ", AIC " + fixed(f.ic.AIC, 2) + ", BIC " + fixed(f.ic.BIC, 2) +
-         ".</p>\n" + (m.converged ? "" : "<p class=\"flags\">&#9888; Not converged: the search stopped at its evaluation limit.</p>\n") + flags;
+         " cells" + missing_words(d) + ".</p>\n" + criteria_words(m.fit, m.converged);
 }
 
 const std::string kStyle = page_style("1em 2em", {R"(.location { stroke: #7570b3; stroke-dasharray: 3 3; }
@@ -222,6 +216,16 @@ table.quality td, table.quality th { padding: 0 1em; text-align: right; }
 )"});
 
 }  // namespace
+
+std::string criteria_words(const FitAnalysis& f, bool converged) {
+  std::string flags;
+  if (!f.check.proper()) flags = "<p class=\"flags\">&#9888; Flagged: " + escaped(flag_text(f.check.flags)) + ".</p>\n";
+  return "<p>LL " + fixed(f.check.lik.LL, 2) + ", G2 " + fixed(f.check.lik.G2, 2) + ", " +
+         std::to_string(f.ic.parameters) + " parameters, df " + count_text(f.ic.df) + ", AIC " + fixed(f.ic.AIC, 2) +
+         ", BIC " + fixed(f.ic.BIC, 2) + ".</p>\n" +
+         (converged ? "" : "<p class=\"flags\">&#9888; Not converged: the search stopped at its evaluation limit.</p>\n") +
+         flags;
+}
 
 std::string plot_html(const FittedDirectory& m) {
   const std::string& title = m.control.title;
@@ -248,7 +252,7 @@ std::string plot_html(const FittedDirectory& m) {
                                                    "pairs that agree more or less than the model says.</figcaption>\n"
                                                    "</figure>\n"
                                              : std::string()) +
-         "<h2>Agreement and panel design</h2>\n" + agreement_words(m) + "<figure>\n" + panel_chart(m) +
+         "<h2>Agreement and panel design</h2>\n" + agreement_words(m.agreement) + "<figure>\n" + panel_chart(m.agreement) +
          "<figcaption>Expected accuracy of classifying a case (the probability that its most probable class given "
          "the ratings is its own) against the number of raters who rate it: the best raters of the panel, the "
          "average over sets of that many, and the chosen list (--panel) in its order.</figcaption>\n</figure>\n"

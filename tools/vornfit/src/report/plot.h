@@ -16,4 +16,8 @@ namespace vornfit {
 
 std::string plot_html(const FittedDirectory& m);
 
+// The page's lines of the fit's LL, G2, dimension, df, AIC and BIC, and
+// its warnings: not converged, flagged.
+std::string criteria_words(const FitAnalysis& f, bool converged);
+
 }  // namespace vornfit

@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/tool_error.h"
 #include "store/directory_files.h"
+#include "store/labels.h"
 
 namespace vornfit {
 namespace {
@@ -80,6 +81,22 @@ void check_rater_columns(const std::string& dir, const std::string& name, size_t
                     ", but INPUT has " + raters_text(c.NITEM) + "; " + again(dir));
 }
 
+// The latent trait's INPUT is its rater part, the model of one class, and
+// its data are patterns.csv, which vorn cannot fit.
+void check_latent(const std::string& dir, const ControlFile& c, const std::string& data_name) {
+  const std::string path = path_in(dir, kLabelsFile);
+  const std::string latent = read_labels(dir, c.NITEM, c.NCAT).latent;
+  if (latent.empty()) return;
+  if (latent != kTraitLatent)
+    throw ToolError(path + ": latent " + quoted(latent) + " is neither classes nor trait; " + again(dir));
+  if (c.NCLASS != 1)
+    throw ToolError(path + ": the latent trait model, but INPUT has " + std::to_string(c.NCLASS) +
+                    " classes; " + again(dir));
+  if (data_name != kPatternFile)
+    throw ToolError(path + ": the latent trait model, whose data are " + kPatternFile + ", but " + dir +
+                    " has " + data_name + "; " + again(dir));
+}
+
 void check_labels(const std::string& dir, const ControlFile& c) {
   const std::string path = path_in(dir, kLabelsFile);
   const std::optional<std::string> bytes = read_file_if_present(path);
@@ -117,6 +134,7 @@ size_t optional_case_columns(const std::string& dir) {
 
 void check_directory_design(const std::string& dir, const ControlFile& c, const std::string& data_name,
                             const std::string& data) {
+  check_latent(dir, c, data_name);
   if (data_name == kDataFile)
     check_engine_data(path_in(dir, kDataFile), dir, c, data);
   else

@@ -16,7 +16,8 @@ namespace vornfit {
 // DATA whose count of numbers is not that of its form (the full table or
 // the pattern list) for c's raters and categories, a patterns.csv or
 // cases.csv with another number of rater columns, or a labels.json with
-// another number of raters or levels. `data` holds the bytes of the data
+// another number of raters or levels, or one of the latent trait beside an
+// INPUT of classes or DATA (trait_directory.h). `data` holds the bytes of the data
 // file `data_name`. Files that are absent are not checked.
 void check_directory_design(const std::string& dir, const ControlFile& c, const std::string& data_name,
                             const std::string& data);

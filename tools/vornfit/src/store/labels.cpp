@@ -27,6 +27,7 @@ std::string labels_text(const Labels& l) {
   if (!l.weights.empty()) j["weights"] = l.weights;
   if (!l.membership.empty()) j["membership"] = l.membership;
   if (!l.covariates.empty()) j["covariates"] = l.covariates;
+  if (!l.latent.empty()) j["latent"] = l.latent;
   // A file name need not be UTF-8; its bytes that are not show as U+FFFD.
   return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -52,6 +53,7 @@ Labels read_labels(const std::string& dir, int NITEM, int NCAT) {
         throw ToolError(path + ": \"covariates\" is not a list of column names; run vornfit prepare again");
       l.covariates = c.get<std::vector<std::string>>();
     }
+    l.latent = j.value("latent", "");
   } catch (const nlohmann::json::parse_error& e) {
     throw ToolError(path + ": not JSON (at byte " + std::to_string(e.byte) + "); run vornfit prepare again, or remove the file");
   } catch (const nlohmann::json::exception&) {

@@ -16,7 +16,10 @@ struct Labels {
   std::string weights;  // its column of frequencies; empty: none
   std::string membership{};  // the form of the covariates' membership (membership.h); empty: none
   std::vector<std::string> covariates{};  // the covariates' columns in the CSV file, as --covariates named them
+  std::string latent{};      // kTraitLatent for the latent trait model; empty: located classes
 };
+
+inline constexpr const char* kTraitLatent = "trait";
 
 std::string labels_text(const Labels& l);
 
