@@ -33,7 +33,7 @@
 #'   parametric bootstrap; the table is the attribute `"invariance"`.
 #' @param latent The latent structures: any of `"classes"` and `"trait"`.
 #'   With `"trait"` the latent trait model (a standard normal continuum,
-#'   integrated by the trapezoid rule on 451 nodes) of each threshold model,
+#'   integrated by the trapezoid rule on 601 nodes) of each threshold model,
 #'   measurement error and ogive of the grid is fitted beside the classes
 #'   and ranked with them; for two raters with equal error it is the
 #'   polychoric correlation model (Olsson, 1979).

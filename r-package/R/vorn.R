@@ -69,7 +69,7 @@
 #' @param latent `"classes"`: the located latent class model; `"trait"`:
 #'   the latent trait model, a standard normal continuum in place of the
 #'   classes (`classes` is then not given), with the same threshold models,
-#'   measurement error and ogives, integrated by the trapezoid rule on 451
+#'   measurement error and ogives, integrated by the trapezoid rule on 601
 #'   nodes; an object of class `vorn_trait` (see [coef.vorn_trait()]).
 #' @param starts The number of starts.
 #' @param seed The seed of the random restarts.

@@ -4,12 +4,16 @@
 // by direct maximisation with Sheppard's integral of the bivariate normal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <nlopt.hpp>
 #include <numbers>
+#include <random>
 
 #include "data/rating_data.h"
+#include "estimation/gradient_fit.h"
 #include "estimation/start_values.h"
 #include "inference/standard_errors.h"
 #include "inference/trait_fit.h"
@@ -45,12 +49,13 @@ double pieces(const std::function<double(double)>& f, double a, double b, double
   }
   return s;
 }
-// To 1e-10 of `scale`, or of the integral itself, however small it is, of
-// a positive f.
+// To 1e-12 of `scale`, or of the integral itself, however small it is, of
+// a positive f: far below the 1e-8 of the LL asked of the rule, over
+// thousands of cases.
 double integral(const std::function<double(double)>& f, double a, double b, double scale = 0) {
   if (scale == 0)  // the composite Simpson's rule of step 1/1000
     for (double x = a; x < b - 1e-12; x += 0.002) scale += 0.002 / 6 * (f(x) + 4 * f(x + 0.001) + f(x + 0.002));
-  return pieces(f, a, b, 1e-10 * scale / 192);
+  return pieces(f, a, b, 1e-12 * scale / 192);
 }
 
 // LL of the trait vector at `parm` (the class vector at the nodes), each
@@ -81,7 +86,7 @@ double adaptive_ll(const RatingModel& m, const std::vector<double>& parm) {
 
 TEST(TraitRule, WeightsAreTheNormalDensityOnAnEvenGrid) {
   const QuadratureRule r = trait_rule();
-  ASSERT_EQ(r.nodes.size(), 451u);
+  ASSERT_EQ(r.nodes.size(), 601u);
   double total = 0, mean = 0, var = 0, fourth = 0;
   for (size_t k = 0; k < r.nodes.size(); ++k) {
     total += r.weights[k];
@@ -95,28 +100,111 @@ TEST(TraitRule, WeightsAreTheNormalDensityOnAnEvenGrid) {
   EXPECT_NEAR(fourth, 3, 1e-12);
 }
 
-// The rule's LL against one of a quarter of its step over a wider reach
-// (7201 nodes). The
-// engine's normal ogive steps by 5e-8 at its centre (rating_model.h), which
-// no fixed rule integrates to more than some 1e-9 of a pattern's
-// probability; its smooth logistic ogive is integrated to 1e-8 of the LL
-// up to slopes of 6.
+// The LL the rule must reach: 1e-8 with the smooth logistic ogive; with the
+// engine's normal ogive, whose step of 5.2e-8 at its centre no fixed rule
+// integrates exactly, 3e-9 per case (three times the most it was seen to
+// cost, at any step from 0.04 down).
+double rule_tolerance(bool logistic, const PatternTable& t) { return logistic ? 1e-8 : 3e-9 * static_cast<double>(t.cases()); }
+
+// A fit of the trait model at the nodes `m` from start 1 of `design`, the
+// fit alone.
+GradientEstimate fit_from_start(const RatingModel& m, const Model& design, const PatternTable& t) {
+  return fit_by_gradient(m, at_nodes(trait_rule(), trait_start(design, t, 1, 1)), kTraitEvaluations);
+}
+
+// A panel rated from a trait: `raters` raters of alpha rising evenly from 1
+// to 10, each cutting its latent impression (the trait plus normal error of
+// SD 1 / alpha) at 4 thresholds spread over -1.2 .. 1.2 and moved by up to
+// 0.1 per rater.
+PatternTable steep_panel(int cases, int raters, uint64_t seed) {
+  constexpr int kCategories = 5;
+  std::mt19937_64 gen(seed);
+  std::normal_distribution<double> normal(0, 1);
+  std::map<std::vector<int>, long> count;
+  for (int n = 0; n < cases; ++n) {
+    const double trait = normal(gen);
+    std::vector<int> x;
+    for (int i = 0; i < raters; ++i) {
+      const double y = trait + normal(gen) / (1 + 9.0 * i / (raters - 1));
+      int j = 1;
+      while (j < kCategories && y > -1.8 + 0.6 * j + 0.1 * (i % 3 - 1)) ++j;
+      x.push_back(j);
+    }
+    ++count[x];
+  }
+  PatternTable t{raters, kCategories, {}, {}};
+  for (const auto& [x, n] : count) {
+    t.patterns.push_back(x);
+    t.freq.push_back(n);
+  }
+  return t;
+}
+
+// The rule's LL against one of a twelfth of its step (7201 nodes) where a
+// fit of realistic data goes, up to the search limit alpha 10: at the fits
+// of carcinoma's 7 raters and of panels rated from a trait of alphas 1 to
+// 10, of 20 raters and of 5000 cases, each fit's alphas scaled so that the
+// steepest is 10 (the panels' fits are there already). A rule of step 0.04
+// errs by 1.2e-8 on the panel of 20 raters.
+TEST(TraitRule, LikelihoodIsAccurateUpToTheSteepestOgive) {
+  const QuadratureRule fine = trait_rule(0.0025, kTraitReach);
+  for (const PatternTable& t :
+       {carcinoma({"A", "B", "C", "D", "E", "F", "G"}), steep_panel(500, 20, 5), steep_panel(5000, 7, 6)})
+    for (const bool logistic : {false, true}) {
+      const Model design{1, ThresholdModel::per_rater, false, logistic};
+      const RatingModel cases = cases_of(t), m = trait_design(cases, design);
+      std::vector<double> trait = trait_parameters(m, fit_from_start(m, design, t).parm);
+      const double top = *std::max_element(trait.begin(), trait.begin() + t.NITEM);
+      for (int i = 0; i < t.NITEM; ++i) trait[static_cast<size_t>(i)] *= 10 / top;
+      const double LL = likelihood(m, at_nodes(trait_rule(), trait)).LL;
+      EXPECT_NEAR(LL, likelihood(trait_design(cases, design, fine), at_nodes(fine, trait)).LL, rule_tolerance(logistic, t))
+          << t.NITEM << " raters, " << t.cases() << " cases, logistic " << logistic;
+    }
+}
+
+// The rule's LL against one of a third of its step over a wider reach
+// (7201 nodes) at carcinoma's start values, with gentle to steep alphas.
 TEST(TraitRule, LikelihoodIsAccurateForGentleAndSteepOgives) {
   const PatternTable t = carcinoma({"A", "B", "C", "D", "E", "F", "G"});
   const RatingModel cases = cases_of(t);
   struct Case {
     double steep;
     bool logistic;
-    double tolerance;
   };
-  for (const Case& k : {Case{1, false, 1e-7}, Case{3, false, 1e-7}, Case{1, true, 1e-8}, Case{3, true, 1e-8},
-                        Case{6, true, 1e-8}}) {
+  for (const Case& k : {Case{1, false}, Case{3, false}, Case{1, true}, Case{3, true}, Case{6, true}}) {
     const Model design{1, ThresholdModel::per_rater, false, k.logistic};
     const RatingModel coarse = trait_design(cases, design), fine = trait_design(cases, design, trait_rule(0.01, 36));
     std::vector<double> trait = trait_start(design, t, 1, 1);
     for (int i = 0; i < t.NITEM; ++i) trait[static_cast<size_t>(i)] = k.steep * (0.6 + 0.4 * i / (t.NITEM - 1.0));
     const double LL = likelihood(coarse, at_nodes(trait_rule(), trait)).LL;
-    EXPECT_NEAR(LL, likelihood(fine, at_nodes(trait_rule(0.01, 36), trait)).LL, k.tolerance) << k.steep << k.logistic;
+    EXPECT_NEAR(LL, likelihood(fine, at_nodes(trait_rule(0.01, 36), trait)).LL, rule_tolerance(k.logistic, t))
+        << k.steep << k.logistic;
+  }
+}
+
+// The analytic gradient against central differences of the LL near fits
+// whose steepest alphas (8 to 10) round ratings to probability 0 at the
+// outer nodes, which then add nothing to the LL nor to its slope.
+TEST(TraitRule, GradientIsTheLikelihoodsSlope) {
+  const PatternTable t = carcinoma({"A", "B", "C", "D", "E", "F", "G"});
+  for (const bool logistic : {false, true}) {
+    const Model design{1, ThresholdModel::per_rater, false, logistic};
+    const RatingModel m = trait_design(cases_of(t), design);
+    // Away from the maximum, where the slope is not 0: alphas 5% steeper,
+    // thresholds 0.02 up.
+    std::vector<double> trait = trait_parameters(m, fit_from_start(m, design, t).parm);
+    for (size_t k = 0; k < trait.size(); ++k) trait[k] = k < static_cast<size_t>(t.NITEM) ? trait[k] * 1.05 : trait[k] + 0.02;
+    const std::vector<double> parm = at_nodes(trait_rule(), trait);
+    std::vector<double> gradient;
+    LikelihoodKernel(m).value_and_gradient(parm, gradient);
+    for (int K : m.free_parameters()) {
+      constexpr double h = 1e-6;
+      std::vector<double> up = parm, down = parm;
+      up[static_cast<size_t>(K - 1)] += h;
+      down[static_cast<size_t>(K - 1)] -= h;
+      const double slope = (likelihood(m, up).LL - likelihood(m, down).LL) / (2 * h);
+      EXPECT_NEAR(gradient[static_cast<size_t>(K - 1)], slope, 1e-5 * std::fmax(1, std::fabs(slope))) << K << " logistic " << logistic;
+    }
   }
 }
 
@@ -124,11 +212,15 @@ TEST(TraitRule, LikelihoodIsAccurateForGentleAndSteepOgives) {
 // the rule's error, as it could with steep ogives on a coarse rule.
 TEST(TraitFit, MaximumIsTheIntegralsOwn) {
   const PatternTable t = carcinoma({"A", "B", "C", "D", "E", "F", "G"});
-  for (const ThresholdModel thresholds : {ThresholdModel::bias}) {
-    const TraitFit f = fit_trait({1, thresholds, false, false}, t, {3, 2, 1, Method::lbfgs});
-    ASSERT_TRUE(f.best.converged);
-    EXPECT_NEAR(f.best.check.lik.LL, adaptive_ll(f.design, f.best.parm), 1e-6);
-  }
+  for (const bool logistic : {false, true})
+    for (const ThresholdModel thresholds : {ThresholdModel::per_rater, ThresholdModel::bias}) {
+      const Model design{1, thresholds, false, logistic};
+      const RatingModel m = trait_design(cases_of(t), design);
+      const GradientEstimate g = fit_from_start(m, design, t);
+      ASSERT_TRUE(g.converged);
+      EXPECT_NEAR(likelihood(m, g.parm).LL, adaptive_ll(m, g.parm), rule_tolerance(logistic, t))
+          << static_cast<int>(thresholds) << logistic;
+    }
 }
 
 // Phi2(h, k; rho) by Sheppard's formula: Phi(h) Phi(k) plus the integral of

@@ -43,6 +43,7 @@ class Complement {
   // C U, for U of n - k rows.
   Eigen::MatrixXd times(const Eigen::MatrixXd& U) const {
     Eigen::MatrixXd A = Eigen::MatrixXd::Zero(U.rows() + k_, U.cols());
+    if (U.cols() == 0) return A;  // a block of a matrix with no data would offset a null pointer
     A.bottomRows(U.rows()) = U;
     if (k_ > 0) A.applyOnTheLeft(qr_.householderQ());
     return A;

@@ -69,6 +69,8 @@ LikelihoodKernel::LikelihoodKernel(const RatingModel& m, const Membership* membe
   after_.assign(longest + 2, 0.0L);
   alpha_.assign(raters, 0.0);
   bias_.assign(raters, 0.0);
+  const std::vector<int> free = m.free_parameters();
+  weights_held_ = !membership && std::none_of(free.begin(), free.end(), [&](int K) { return m.block_of(K) == Block::weight; });
 }
 
 size_t LikelihoodKernel::parameters() const {
@@ -182,6 +184,7 @@ double LikelihoodKernel::add_by_products(size_t k, std::vector<double>& gradient
       class_count_[profile_[k] * classes_ + c] += static_cast<double>(share * before_[n]);
       continue;
     }
+    if (weights_held_) continue;
     // d prob(c) / d weight(l) = ((c == l) - prob(c)) / S.
     const long double product = scale * before_[n] / weight_sum_;
     for (size_t l = 0; l < classes_; ++l)
@@ -240,11 +243,12 @@ void LikelihoodKernel::count_patterns(std::vector<double>& gradient, double& LL_
     const double F = freq[k];
     // A class product below what a double holds whole adds nothing to the
     // others unless one of its ratings has probability 0, whose slope only
-    // the products give; a sum below it is taken by products too.
+    // the products give (but not a rule's node: see the header); a sum
+    // below it is taken by products too.
     bool exact = !(P >= std::numeric_limits<double>::min());
     for (size_t c = 0; c < C && !exact; ++c)
       if (q[c] < std::numeric_limits<double>::min()) {
-        if (has_zero(k, c)) exact = true;
+        if (!weights_held_ && has_zero(k, c)) exact = true;
         else q[c] = 0;
       }
     if (exact) {
@@ -293,7 +297,7 @@ double LikelihoodKernel::value_and_gradient(const std::vector<double>& parm, std
     return LL;
   }
   if (membership_) add_membership_slopes(parm, gradient);
-  else
+  else if (!weights_held_)
     for (size_t l = 0; l < classes_; ++l)
       gradient[static_cast<size_t>(m.weights()) + l] +=
           ((prob_[l] > 0 ? class_count_[l] / prob_[l] : 0.0) - counted) / weight_sum_;

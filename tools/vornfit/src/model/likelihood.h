@@ -60,6 +60,15 @@ struct Likelihood {
 // after the engine's NPARM with the membership coefficients; the posterior
 // cases of each profile and class carry the slope to the weights and the
 // coefficients.
+//
+// When every class weight is held fixed (the nodes of the trait's rule,
+// trait_model.h) the weights get no slope, their entries staying 0, and a
+// class with a rating of probability 0 adds nothing, as one below a
+// double's range does: that rating's probability is below the rounding of
+// 1 - G (2^-53) and its slope no more than alpha z times that, beside the
+// nodes about it that carry the pattern. Each such pattern would otherwise be taken by products, at
+// a cost of the classes squared: hundreds of nodes, in every pattern once
+// an ogive is steep.
 class LikelihoodKernel {
  public:
   // `m` and `membership` must outlive the kernel.
@@ -102,6 +111,7 @@ class LikelihoodKernel {
   std::vector<long double> wide_q_, before_, after_;
   std::vector<double> alpha_, bias_;
   double weight_sum_ = 0;
+  bool weights_held_ = false;
 };
 
 Likelihood likelihood(const RatingModel& m, const std::vector<double>& parm);

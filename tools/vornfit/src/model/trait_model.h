@@ -12,11 +12,17 @@
 // kTraitReach, weighted by the normal density (the trapezoid rule, which
 // converges faster than any power of the step for a smooth integrand).
 // A steep ogive makes the integrand vary over 1 / alpha, which a rule of
-// fixed nodes must resolve: 451 nodes keep the LL of the logistic ogive
-// within 1e-8 of a rule of 7201 up to alpha 6, where Gauss-Hermite rules of
-// 401 nodes still err by 1e-3 of a pattern's probability (their nodes
-// spread to +-28). The engine's normal ogive steps by 5e-8 at its centre,
-// which bounds any fixed rule near 1e-9 of a pattern's probability.
+// fixed nodes must resolve up to the search limit alpha 10; Gauss-Hermite
+// rules of 401 nodes still err by 1e-3 of a pattern's probability there
+// (their nodes spread to +-28). At fits of carcinoma's 7 raters, of 20
+// raters and of 5000 cases, their steepest alpha 10, the LL of the
+// logistic ogive is within 1e-11 of a rule of step 0.0025 with 601 nodes
+// (step 0.03), and errs by 3e-8 with 451 (step 0.04), by 1e-5 with 361.
+// The engine's normal ogive steps by 5.2e-8 at its centre, which any rule
+// of fixed nodes integrates to some 1e-9 of the LL per case, and a finer
+// step does not mend: far below what the approximation itself moves the
+// LL off the exact normal ogive's (its 1.2e-7 of a probability). Where a
+// rating rounds to probability 0 its node adds nothing (likelihood.h).
 #pragma once
 
 #include <vector>
@@ -27,7 +33,7 @@
 
 namespace vornfit {
 
-inline constexpr double kTraitStep = 0.04, kTraitReach = 9;
+inline constexpr double kTraitStep = 0.03, kTraitReach = 9;
 
 struct QuadratureRule {
   std::vector<double> nodes, weights;  // weights summing to 1
