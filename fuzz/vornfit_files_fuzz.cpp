@@ -1,7 +1,8 @@
 // Random bytes as the files vornfit reads: a ratings CSV (with integer
 // categories or with labels, keeping or dropping incomplete cases), a
-// pattern file, a bootstrap table and a table of covariates (every column
-// coded as prepare --covariates codes them), chosen by the first byte. A file it
+// pattern file, a bootstrap table, a table of covariates (every column
+// coded as prepare --covariates codes them) and a column of groups (as
+// prepare --group takes them), chosen by the first byte. A file it
 // cannot take must end in a ToolError with one line naming the file; the
 // ratings it takes are tabulated and the model's likelihood computed at
 // the start prepare would write, which must be a number.
@@ -13,6 +14,7 @@
 #include "base/csv_table.h"
 #include "base/tool_error.h"
 #include "data/covariates.h"
+#include "data/groups.h"
 #include "data/pattern_table.h"
 #include "data/ratings.h"
 #include "estimation/start_values.h"
@@ -53,6 +55,20 @@ void code_covariates(const std::string& bytes) {
   }
 }
 
+// The table's first column as the cases' groups: each case kept in one of
+// 2 to kMostGroups groups.
+void code_groups(const std::string& bytes) {
+  const vornfit::CsvTable t = vornfit::parse_csv("g.csv", bytes);
+  if (t.header.fields.empty()) return;
+  vornfit::GroupCoder coder("g.csv", t.header.fields.front());
+  size_t kept = 0;
+  for (const vornfit::CsvRow& row : t.rows) kept += coder.add(row.fields.front()) ? 1 : 0;
+  const vornfit::GroupColumn g = coder.groups();
+  if (g.of_case.size() != kept || g.levels.size() < 2 || g.levels.size() > vornfit::kMostGroups) std::abort();
+  for (size_t k : g.of_case)
+    if (k >= g.levels.size()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,13 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fit_start(vornfit::read_pattern_file("patterns.csv", bytes, 2 + static_cast<int>(choice >> 2) % 8));
         break;
       case 3:
-        if (choice & 4) code_covariates(bytes);
+        if ((choice & 12) == 12) code_groups(bytes);
+        else if (choice & 4) code_covariates(bytes);
         else vornfit::read_bootstrap_csv("bootstrap.csv", bytes, {"location_1", "alpha"});
         break;
     }
   } catch (const vornfit::ToolError& e) {
     check_tool_error(e.what(), choice % 4 == 2   ? "patterns.csv"
-                               : choice % 4 == 3 ? ((choice & 4) ? "c.csv" : "bootstrap.csv")
+                               : choice % 4 == 3 ? ((choice & 12) == 12 ? "g.csv" : (choice & 4) ? "c.csv" : "bootstrap.csv")
                                                  : "r.csv");
   }
   return 0;

@@ -23,6 +23,14 @@
 #'   `"identical"`.
 #' @param equal_error `FALSE`, `TRUE` or both.
 #' @param ogive Any of `"normal"` and `"logistic"`.
+#' @param groups A column of `data` by name: the cases' groups. Each model
+#'   of the grid of 2 classes or more is then also fitted as the invariance
+#'   ladder of the multiple-group model (see [vorn_groups]): all parameters
+#'   shared, the class probabilities each group's own, then thresholds,
+#'   errors and locations freed in turn, each step tested against the one
+#'   before by the likelihood ratio (chi-square on the difference of the
+#'   dimensions) and, with `blrt`, a step whose fit is at the edge by a
+#'   parametric bootstrap; the table is the attribute `"invariance"`.
 #' @param latent The latent structures: any of `"classes"` and `"trait"`.
 #'   With `"trait"` the latent trait model (a standard normal continuum,
 #'   integrated by the trapezoid rule on 601 nodes) of each threshold model,
@@ -102,7 +110,7 @@
 #' @export
 vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_error = FALSE, ogive = "normal",
                          columns = NULL, starts = 10, seed = 1, threads = NULL, method = c("lbfgs", "stepit"),
-                         blrt = 0, blrt_starts = 3, levels = NULL, weights = NULL, latent = "classes") {
+                         blrt = 0, blrt_starts = 3, levels = NULL, weights = NULL, latent = "classes", groups = NULL) {
   method <- match.arg(method)
   latent <- match.arg(latent, c("classes", "trait"), several.ok = TRUE)
   thresholds <- match.arg(thresholds, c("per-rater", "bias", "identical"), several.ok = TRUE)
@@ -114,10 +122,30 @@ vorn_compare <- function(data, classes = 1:4, thresholds = "per-rater", equal_er
   grid <- c(paste(classes, collapse = ","), paste(thresholds, collapse = ","),
             paste(ifelse(equal_error, "equal", "free"), collapse = ","), paste(ogive, collapse = ","),
             paste(latent, collapse = ","))
+  if (!is.null(groups)) return(compare_groups(data, groups, columns, levels, weights, grid, options, tests))
   ratings <- rating_codes(data, columns, levels, weights)
   r <- engine(vorn_compare_cpp(case_codes(ratings), ratings$raters, ratings$levels, grid, options, tests,
                                progress_reporter()))
+  comparison_of(r)
+}
+
+comparison_of <- function(r) {
   if (nzchar(r$notes)) message(sub("\n$", "", r$notes))
   structure(as.data.frame(r$rows, stringsAsFactors = FALSE),
             bias_tests = as.data.frame(r$bias_tests, stringsAsFactors = FALSE))
+}
+
+# The grid and, as its attribute "invariance", the invariance ladder of each
+# of its models of 2 classes or more fitted to the cases split by `groups`.
+compare_groups <- function(data, groups, columns, levels, weights, grid, options, tests) {
+  if (!is.data.frame(data)) stop_vorn("data must be a data frame with the raters' and the group's columns")
+  if (!is.character(groups) || length(groups) != 1 || !groups %in% names(data))
+    stop_vorn("groups must name a column of data")
+  g <- group_codes(data, groups)
+  ratings <- rating_codes(data[g$keep, setdiff(names(data), groups), drop = FALSE], columns, levels,
+                          if (is.character(weights) || is.null(weights)) weights else weights[g$keep])
+  rows <- if (is.null(ratings$weights)) seq_len(nrow(ratings$codes)) else rep.int(seq_len(nrow(ratings$codes)), ratings$weights)
+  r <- engine(vorn_group_compare_cpp(ratings$codes[rows, , drop = FALSE], ratings$raters, ratings$levels, g$code[rows],
+                                     g$levels, groups, grid, options, tests, progress_reporter()))
+  structure(comparison_of(r), invariance = as.data.frame(r$ladder, stringsAsFactors = FALSE))
 }

@@ -32,6 +32,14 @@
 #'   step with the rater part; the result is a `vorn_membership` object
 #'   (see [summary.vorn_membership()]). A case with a missing covariate is
 #'   left out, with a message that counts them.
+#' @param group A column of `data` by name: the cases' groups (a
+#'   hospital, a cohort). Each group then has its own class probabilities
+#'   and, by default, every rater parameter is shared (measurement
+#'   invariance): the multiple-group latent class model (Clogg and Goodman,
+#'   1985), a `vorn_groups` object (see [summary.vorn_groups()]). A case
+#'   with a missing group is left out, with a message that counts them.
+#' @param free With `group`: the rater blocks each group has its own of,
+#'   any of `"thresholds"` (with the biases), `"errors"`, `"locations"`.
 #' @param membership With a formula: `"multinomial"`, a multinomial logit of
 #'   the class probabilities with class 1 as reference, or `"ordinal"`, a
 #'   cumulative logit with one slope per covariate, a positive slope moving
@@ -104,7 +112,8 @@
 vorn <- function(data, classes, ..., thresholds = c("per-rater", "bias", "identical"), equal_error = FALSE,
                  ogive = c("normal", "logistic"), columns = NULL, starts = 10, seed = 1, threads = NULL,
                  method = c("lbfgs", "stepit"), levels = NULL, weights = NULL, id = NULL,
-                 membership = c("multinomial", "ordinal"), latent = c("classes", "trait")) {
+                 membership = c("multinomial", "ordinal"), latent = c("classes", "trait"), group = NULL,
+                 free = character()) {
   thresholds <- match.arg(thresholds)
   ogive <- match.arg(ogive)
   method <- match.arg(method)
@@ -118,6 +127,12 @@ vorn <- function(data, classes, ..., thresholds = c("per-rater", "bias", "identi
   formula <- Filter(function(a) inherits(a, "formula"), list(...))
   if (length(formula) != length(list(...))) stop_vorn("vorn() takes one formula besides its named arguments")
   if (length(formula) > 1) stop_vorn("vorn() takes one formula")
+  if (!is.null(group)) {
+    if (length(formula) == 1) stop_vorn("group and a formula of covariates do not combine: give the group as a covariate")
+    if (length(free) > 0) free <- match.arg(free, c("thresholds", "errors", "locations"), several.ok = TRUE)
+    return(vorn_groups(data, group, free, classes, thresholds, equal_error, ogive, columns, starts, seed, threads,
+                       method, levels, weights, id, match.call()))
+  }
   if (length(formula) == 1)
     return(vorn_membership(formula[[1]], data, classes, thresholds, equal_error, ogive, starts, seed, threads,
                            method, levels, weights, membership, match.call()))

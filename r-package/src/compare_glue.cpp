@@ -3,6 +3,7 @@
 #include <Rcpp.h>
 
 #include "agreement_glue.h"
+#include "compare_glue.h"
 #include "background.h"
 #include "commands/compare.h"
 #include "r_data.h"
@@ -11,7 +12,6 @@
 #include <vector>
 
 namespace vornr {
-namespace {
 
 vornfit::BlrtOptions blrt_options(const Rcpp::List& blrt, const RunOptions& o) {
   return {Rcpp::as<int>(blrt["replicates"]), Rcpp::as<int>(blrt["starts"]), o.threads, o.seed, o.method};
@@ -66,7 +66,6 @@ Rcpp::List rows_of(const std::vector<vornfit::ComparedModel>& rows) {
   return list;
 }
 
-}  // namespace
 }  // namespace vornr
 
 // grid: the classes, threshold models, errors, ogives and latent structures

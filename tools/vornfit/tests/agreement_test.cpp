@@ -313,7 +313,7 @@ BiasTest bias_test_of(double shift, uint64_t seed) {
   CompareOptions options;
   options.grid = parse_grid("2", "bias,identical", "free", "normal");
   options.fit = {3, 2, 1};
-  const Comparison c = compare_models({{}, cases, data_file(cases), {}, {}, 0}, options, {});
+  const Comparison c = compare_models({{}, cases, data_file(cases), {}, {}, 0, {}, {}, 0}, options, {});
   const std::vector<BiasTest> tests = bias_tests(c.rows);
   EXPECT_EQ(tests.size(), 1u);
   return tests.at(0);

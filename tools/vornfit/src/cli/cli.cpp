@@ -136,6 +136,7 @@ void define_prepare(CLI::App& app, Commands& c) {
   add_rating_options(cmd, c.prepare.ratings);
   cmd->add_option("--id", c.prepare.ratings.id, "column of case identifiers, carried into the cases, not rated");
   add_membership_options(cmd, c.prepare.ratings.covariates, c.membership);
+  cmd->add_option("--group", c.prepare.ratings.group, "column of the cases' groups (a hospital, a cohort), carried into the cases, not rated");
   cmd->callback([&c, cmd] {
     if (!gathering_rank()) return;  // it shares no work
     c.prepare.model.thresholds = *parse_threshold_model(c.thresholds);
@@ -162,6 +163,9 @@ void define_fit(CLI::App& app, Commands& c) {
   CLI::App* cmd = app.add_subcommand("fit", "fit the model of DIR from many starts and keep the best");
   cmd->add_option("dir", c.dir, "directory made by prepare")->required();
   add_fit_options(cmd, c.fit);
+  cmd->add_option("--free", c.fit.freed_blocks,
+                  "of a directory with groups: the rater blocks each group has its own of, from thresholds,errors,locations "
+                  "(default: none; the class probabilities always are)");
   cmd->callback([&c] {
     fit_in_directory(c.fit.jobs, c.dir, "fit", [&c](const Progress& p) { return fit_directory(c.dir, c.fit, p); });
   });
@@ -188,6 +192,10 @@ void define_compare(CLI::App& app, Commands& c) {
   add_rating_options(cmd, c.compare.ratings);
   add_fit_options(cmd, c.compare.fit);
   add_membership_options(cmd, c.compare.ratings.covariates, c.membership);
+  cmd->add_option("--groups", c.compare.ratings.group,
+                  "column of the cases' groups: fit each model's invariance ladder, with --blrt a bootstrap p where a fit is "
+                  "at the edge");
+  cmd->add_option("--groups-output", c.compare.groups_csv_path, "CSV file of the invariance ladder")->capture_default_str();
   cmd->callback([&c, cmd] {
     c.compare.membership = *parse_membership(c.membership);
     c.compare.csv_path_given = cmd->get_option("--output")->count() > 0;

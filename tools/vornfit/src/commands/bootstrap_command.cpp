@@ -10,6 +10,7 @@
 #include "inference/bootstrap_journal.h"
 #include "inference/fitted_directory.h"
 #include "inference/membership_bootstrap.h"
+#include "inference/group_directory.h"
 #include "inference/membership_directory.h"
 #include "inference/trait_directory.h"
 #include "model/model_terms.h"
@@ -125,6 +126,9 @@ std::string bootstrap_directory(const std::string& dir, const BootstrapOptions& 
   check_bootstrap_options(o);
   check_writable(path_in(dir, kBootstrapTable));
   if (has_covariates(dir)) return bootstrap_membership_directory(dir, o, progress);
+  if (has_groups(dir))
+    throw ToolError(dir + ": the bootstrap of a model of groups is not made; its standard errors are from the information, "
+                          "its tests from compare --groups");
   if (is_trait_directory(dir))
     throw ToolError(dir + ": holds a fit of the latent trait model, which vornfit bootstrap does not draw from; its "
                           "standard errors are the observed information's");

@@ -1,6 +1,7 @@
 #include "commands/compare.h"
 
 #include "commands/covariate_compare.h"
+#include "commands/group_compare.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -331,6 +332,13 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   if (options.csv_path_given) check_output(options.csv_path);
   else check_writable(options.csv_path);
   refuse_needed_file(options.csv_path, {csv_path});
+  const bool groups = !options.ratings.group.empty();
+  if (groups) {
+    if (!options.ratings.covariates.empty())
+      throw ToolError("--groups and --covariates do not combine: give the group as a covariate, or compare each group's covariates apart");
+    check_output(options.groups_csv_path);
+    refuse_needed_file(options.groups_csv_path, {csv_path, options.csv_path});
+  }
   if (!options.plot_path.empty()) {
     check_output(options.plot_path);
     refuse_needed_file(options.plot_path, {csv_path, options.csv_path});
@@ -362,8 +370,20 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
     with_covariates = covariate_table(c, cases.membership);
     table = covariate_csv(table, c, cases.membership);
   }
+  std::string by_groups, ladder;
+  if (groups) {
+    const GroupRows cases = group_rows(d.table.NITEM, d.table.NCAT, patterns, d.groups.of_case, d.groups.column, d.groups.levels, weights);
+    const auto control = [&](const Model& m) { return prepared_control(m, d.table, d.data.KDATA, csv_path, ""); };
+    const std::vector<GroupComparison> c = compare_groups(rows, cases, control, options.fit, options.blrt);
+    by_groups = group_table(c, cases);
+    ladder = group_csv(c);
+  }
   write_csv(table);
   std::string wrote = options.csv_path == "-" ? "" : "wrote " + options.csv_path + "\n";
+  if (groups) {
+    write_output(options.groups_csv_path, ladder);
+    if (options.groups_csv_path != "-") wrote += "wrote " + options.groups_csv_path + "\n";
+  }
   if (!options.plot_path.empty()) {
     write_output(options.plot_path, comparison_page(rows, std::filesystem::path(csv_path).filename().string()));
     if (options.plot_path != "-") wrote += "wrote " + options.plot_path + "\n";
@@ -371,7 +391,7 @@ std::string compare(const std::string& csv_path, const CompareOptions& options, 
   const std::vector<ComparedModel> order = ranked(rows);
   const std::string warning = order.front().fit.check.proper() ? "" : flag_warning(order.front().fit.check);
   return unused_category_warnings(d) + comparison_table(rows) + bias_test_lines(bias_tests(order)) + notes + warning +
-         edge_warning(order) + with_covariates + wrote;
+         edge_warning(order) + with_covariates + by_groups + wrote;
 }
 
 }  // namespace vornfit

@@ -39,6 +39,8 @@ struct CompareOptions {
   // With ratings.covariates: how they enter the class probabilities of the
   // models fitted with them (covariate_compare.h).
   MembershipForm membership = MembershipForm::multinomial;
+  // With ratings.group: the CSV file of the invariance ladder (group_compare.h).
+  std::string groups_csv_path = "compare-groups.csv";
 };
 
 // The model of the grid that `m` is the same as for data of NCAT categories:

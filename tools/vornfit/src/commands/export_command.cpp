@@ -3,16 +3,28 @@
 #include "base/files.h"
 #include "base/tool_error.h"
 #include "inference/fitted_directory.h"
+#include "inference/group_directory.h"
 #include "inference/membership_directory.h"
 #include "inference/trait_directory.h"
 #include "report/export_csv.h"
 #include "report/export_json.h"
+#include "report/group_export.h"
 #include "report/membership_export.h"
 #include "report/trait_export.h"
 #include "store/directory_files.h"
 #include "store/outputs.h"
 
 namespace vornfit {
+namespace {
+
+std::string write_json(const nlohmann::ordered_json& j, const std::string& out) {
+  OutputWriter writer(out.empty() ? "-" : out);
+  writer.write(j.dump(2) + "\n");
+  writer.commit();
+  return "";
+}
+
+}  // namespace
 
 std::string export_directory(const std::string& dir, ExportForm form, const std::string& out, const std::string& panel) {
   if (form == ExportForm::json && !out.empty()) {
@@ -28,10 +40,14 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
     const MembershipDirectory d = load_membership_directory(dir);
     const nlohmann::ordered_json j = membership_json(d);
     if (form == ExportForm::csv) return membership_csv(j, d.labels.raters, out.empty() ? path_in(dir, kTablesDirectory) : out);
-    OutputWriter writer(out.empty() ? "-" : out);
-    writer.write(j.dump(2) + "\n");
-    writer.commit();
-    return "";
+    return write_json(j, out);
+  }
+  if (has_groups(dir)) {
+    if (!panel.empty()) throw ToolError("--panel: " + dir + " has a model of groups, whose export has no panel design");
+    const GroupDirectory d = load_group_directory(dir);
+    const nlohmann::ordered_json j = group_json(d);
+    if (form == ExportForm::csv) return group_csv(j, d.labels.raters, out.empty() ? path_in(dir, kTablesDirectory) : out);
+    return write_json(j, out);
   }
   if (is_trait_directory(dir)) {
     const FittedTrait m = load_fitted_trait(dir, panel);

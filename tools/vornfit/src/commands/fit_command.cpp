@@ -8,7 +8,9 @@
 #include "base/number_text.h"
 #include "base/tool_error.h"
 #include "commands/covariate_fit.h"
+#include "commands/group_fit_command.h"
 #include "commands/trait_fit_command.h"
+#include "inference/group_directory.h"
 #include "inference/fit_agreement.h"
 #include "parallel/worker_threads.h"
 #include "store/directory_design.h"
@@ -108,9 +110,13 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const ControlFile prepared = read_control(input_path, input);
   check_directory_design(dir, prepared, data_name, data);
   const Labels labels = read_labels(dir, prepared.NITEM, prepared.NCAT);
+  if (!options.freed_blocks.empty() && !has_groups(dir))
+    throw ToolError("--free: " + dir + " has no groups (vornfit prepare --group COLUMN)");
   if (labels.latent == kTraitLatent) return fit_trait_directory(dir, prepared, input, data, labels, options);
   if (const std::optional<CovariateRows> rows = directory_covariates(dir, prepared, labels, data_name, data))
     return fit_covariate_directory(dir, prepared, input, data_name, data, *rows, options, progress);
+  if (const std::optional<GroupRows> rows = directory_groups(dir, prepared, labels, data_name, data))
+    return fit_group_directory(dir, prepared, input, data_name, data, *rows, labels, options, options.freed_blocks);
   const ChosenFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),
                                  options, progress, dir);
 

@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/tool_error.h"
 #include "inference/fitted_directory.h"
+#include "inference/group_directory.h"
 #include "inference/membership_directory.h"
 #include "inference/trait_directory.h"
 #include "report/membership_plot.h"
@@ -16,6 +17,7 @@ std::string plot_directory(const std::string& dir, const std::string& out, const
                            const std::string& covariate) {
   check_output(out);
   refuse_needed_file(out);
+  if (has_groups(dir)) throw ToolError(dir + ": plot draws no page of a model of groups; vornfit export gives its tables");
   if (has_covariates(dir)) {
     if (!panel.empty()) throw ToolError("--panel: " + dir + " has a model with covariates, whose page has no panel design");
     write_output(out, membership_plot_html(load_membership_directory(dir), covariate));

@@ -10,6 +10,7 @@
 #include "store/covariate_file.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
+#include "store/group_file.h"
 #include "store/labels.h"
 #include "store/pattern_file.h"
 
@@ -41,21 +42,36 @@ void check_names(const std::string& csv_path, const Ratings& r, const RatingOpti
       if (!valid_utf8(level)) throw input_error("--levels", 0, "", level + ": a label is not UTF-8 text, which labels.json must hold");
 }
 
+// "hospital: 3 groups (A 40 cases, B 31, C 20)".
+std::string group_line(const GroupColumn& g, const std::vector<long>& weights) {
+  std::vector<long> count(g.levels.size(), 0);
+  for (size_t n = 0; n < g.of_case.size(); ++n) count[g.of_case[n]] += weights[n];
+  std::string s = g.column + ": " + std::to_string(g.levels.size()) + " groups (";
+  for (size_t k = 0; k < g.levels.size(); ++k) s += (k ? ", " : "") + g.levels[k] + " " + (k ? std::to_string(count[k]) : counted(count[k], "case", "cases"));
+  return s + ")";
+}
+
 }  // namespace
 
 // Every file is made in full, beside the ones it replaces, before the first
 // is renamed into place; the marker stands while they are renamed, so that a
 // prepare stopped halfway leaves a directory that fit refuses.
 std::string prepare(const std::string& csv_path, const std::string& dir, const PrepareOptions& options) {
+  if (!options.ratings.group.empty() && !options.ratings.covariates.empty())
+    throw ToolError("--group and --covariates do not combine: give the group as a covariate, or fit each group's covariates apart");
   CaseRows cases({options.ratings.id, options.ratings.weights});
   std::vector<int> lines;  // of the cases kept
+  std::vector<long> weights;
   const RatingData d = read_rating_data(csv_path, options.ratings, [&](const ReadCase& c) {
     cases.add(c.line, c.pattern, c.weight, c.id);
     lines.push_back(c.line);
+    weights.push_back(c.weight);
   });
   const bool covariates = !options.ratings.covariates.empty();
+  const bool groups = !options.ratings.group.empty();
   const bool trait = options.model.trait;
   if (trait && covariates) throw ToolError("--covariates: the latent trait model has no classes for covariates to enter");
+  if (trait && groups) throw ToolError("--group: the latent trait model has no classes whose probabilities groups could differ in");
   check_names(csv_path, d.ratings, options.ratings);
   // Data that vorn's data file cannot hold (a missing rating, or more than
   // the engine's capacities) go to a file of vornfit's own, which only the
@@ -73,13 +89,14 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
                                            options.ratings.covariates, trait ? kTraitLatent : ""});
   if (std::filesystem::is_directory(dir))
     for (const std::string& name : {data_name, other_name, std::string(kControlFile), std::string(kCaseFile),
-                                    std::string(kLabelsFile), std::string(kCovariateFile), std::string(kPrepareMarker)})
+                                    std::string(kLabelsFile), std::string(kCovariateFile), std::string(kGroupFile), std::string(kPrepareMarker)})
       check_writable(path_in(dir, name));
 
   const std::vector<std::string> results = fit_results_to_remove(dir, options.force);
   make_directory(dir);
   std::vector<std::string> names{data_name, kControlFile, kCaseFile, kLabelsFile};
   if (covariates) names.push_back(kCovariateFile);
+  if (groups) names.push_back(kGroupFile);
   FileSet set(dir, names);
   set.add(data_name, data);
   set.add(kControlFile, control);
@@ -87,13 +104,15 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   set.add(kLabelsFile, labels);
   if (covariates) set.add(kCovariateFile, covariate_file_text(d.covariates, lines));
   else set.remove(kCovariateFile);
+  if (groups) set.add(kGroupFile, group_file_text(d.groups, lines));
+  else set.remove(kGroupFile);
   set.remove(other_name);
   for (const std::string& name : results) set.remove(name);  // only once the new files are whole
   set.commit(kPrepareMarker);
 
   const Ratings& r = d.ratings;
   const std::string rows = r.weights.empty() ? "" : " in " + counted(r.rows, "row", "rows");
-  std::string said = csv_path + ": " + std::to_string(r.cases - d.no_covariate_cases) + " cases" + rows + ", " + std::to_string(r.NITEM()) +
+  std::string said = csv_path + ": " + std::to_string(r.cases - d.no_covariate_cases - d.no_group_cases) + " cases" + rows + ", " + std::to_string(r.NITEM()) +
                      " raters, " + std::to_string(r.NCAT()) + " categories, " +
                      std::to_string(d.table.patterns.size()) + " distinct patterns\n";
   if (r.missing > 0)
@@ -107,6 +126,8 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   if (!d.no_covariate.empty())
     said += "left out " + counted(d.no_covariate_cases, "case", "cases") + " with a missing covariate (lines " +
             lines_list(d.no_covariate) + ")\n";
+  if (!d.no_group.empty())
+    said += "left out " + counted(d.no_group_cases, "case", "cases") + " with a missing group (lines " + lines_list(d.no_group) + ")\n";
   said += unused_category_warnings(d);
   said += "wrote " + path_in(dir, data_name) + " (" + data_kind(d, trait) + ") and " + path_in(dir, kControlFile) + " (" +
           model_name(options.model) + ", " + (trait ? "the latent trait's rater part, 1 class" : counted(c.NCLASS, "class", "classes")) + ", " +
@@ -114,6 +135,7 @@ std::string prepare(const std::string& csv_path, const std::string& dir, const P
   if (covariates)
     said += "wrote " + path_in(dir, kCovariateFile) + " (" + joined(d.covariates.names, ", ") + "; " +
             membership_name(options.membership) + " class membership)\n";
+  if (groups) said += "wrote " + path_in(dir, kGroupFile) + " (" + group_line(d.groups, weights) + ")\n";
   return said;
 }
 

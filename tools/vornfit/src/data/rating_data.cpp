@@ -11,7 +11,13 @@ RatingData read_rating_data(const std::string& csv_path, const RatingOptions& op
   PatternCounter counter;
   RatingData d;
   CovariateCoder coder(csv_path, options.covariates);
+  GroupCoder groups(csv_path, options.group);
   d.ratings = read_ratings(csv_path, options, [&](const ReadCase& c) {
+    if (!options.group.empty() && !groups.add(c.group)) {
+      d.no_group.push_back(c.line);
+      d.no_group_cases += c.weight;
+      return;
+    }
     if (!coder.add(c.covariates)) {
       d.no_covariate.push_back(c.line);
       d.no_covariate_cases += c.weight;
@@ -26,6 +32,11 @@ RatingData read_rating_data(const std::string& csv_path, const RatingOptions& op
       throw ToolError(csv_path + ": no case has every covariate (" + std::to_string(d.no_covariate.size()) +
                       " rows with a missing one)");
     d.covariates = coder.design();
+  }
+  if (!options.group.empty()) {
+    if (d.table.patterns.empty())
+      throw ToolError(csv_path + ": no case has a group (" + std::to_string(d.no_group.size()) + " rows with a missing one)");
+    d.groups = groups.groups();
   }
   d.data = data_file(d.table);
   return d;

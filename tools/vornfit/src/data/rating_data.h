@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/covariates.h"
+#include "data/groups.h"
 #include "data/pattern_table.h"
 #include "data/ratings.h"
 
@@ -12,7 +13,8 @@ namespace vornfit {
 
 // Every case kept also goes to `each_case`, when one is given. With
 // covariates, a case with a missing one is left out of the table (and not
-// handed over), its line in `no_covariate`.
+// handed over), its line in `no_covariate`; with a group column, so is a
+// case with a missing group, its line in `no_group`.
 struct RatingData {
   Ratings ratings;
   PatternTable table;
@@ -20,6 +22,9 @@ struct RatingData {
   CovariateDesign covariates;     // of the cases in the table, in their order
   std::vector<int> no_covariate;  // lines of the rows left out for a missing covariate
   long no_covariate_cases = 0;    // the cases they stand for
+  GroupColumn groups;             // of the cases in the table, with a group column
+  std::vector<int> no_group;      // lines of the rows left out for a missing group
+  long no_group_cases = 0;
 };
 RatingData read_rating_data(const std::string& csv_path, const RatingOptions& options,
                             const CaseHandler& each_case = {});

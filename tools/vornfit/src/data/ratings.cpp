@@ -32,20 +32,26 @@ std::optional<size_t> column_named(const std::string& file, const CsvRow& header
   return static_cast<size_t>(it - names.begin());
 }
 
-// The columns that are no rater's: the identifier, the frequencies and the
-// covariates.
+// The columns that are no rater's: the identifier, the frequencies, the
+// covariates and the group.
 struct OtherColumns {
-  std::optional<size_t> id, weights;
+  std::optional<size_t> id, weights, group;
   std::vector<size_t> covariates;
   bool is_covariate(size_t k) const { return std::find(covariates.begin(), covariates.end(), k) != covariates.end(); }
-  bool holds(size_t k) const { return id == k || weights == k || is_covariate(k); }
-  std::string option_of(size_t k) const { return id == k ? "--id" : weights == k ? "--weights" : "--covariates"; }
+  bool holds(size_t k) const { return id == k || weights == k || group == k || is_covariate(k); }
+  std::string option_of(size_t k) const {
+    return id == k ? "--id" : weights == k ? "--weights" : group == k ? "--group" : "--covariates";
+  }
 };
 
 OtherColumns other_columns(const std::string& file, const CsvRow& header, const RatingOptions& o) {
-  OtherColumns c{column_named(file, header, "--id", o.id), column_named(file, header, "--weights", o.weights), {}};
+  OtherColumns c{column_named(file, header, "--id", o.id), column_named(file, header, "--weights", o.weights), {}, {}};
   if (c.id && c.id == c.weights)
     throw input_error(file, header.line, "", "column " + quoted(o.id) + " is given to both --id and --weights");
+  if (const std::optional<size_t> k = column_named(file, header, "--group", o.group)) {
+    if (c.holds(*k)) throw input_error(file, header.line, "", "column " + quoted(o.group) + " is given to --group and to " + c.option_of(*k));
+    c.group = k;
+  }
   for (const std::string& name : o.covariates) {
     if (name.empty()) throw ToolError("--covariates: a column name is empty");
     const size_t k = *column_named(file, header, "--covariates", name);
@@ -274,7 +280,7 @@ class CaseReader {
       ++r_.rows;
       r_.cases += weight;
       r_.missing += missing * weight;
-      each_case_({row.line, pattern_, weight, id, covariates_});
+      each_case_({row.line, pattern_, weight, id, covariates_, others_.group ? row.fields[*others_.group] : kNoGroup});
     }
   }
 

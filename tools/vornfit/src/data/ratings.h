@@ -28,6 +28,7 @@ struct RatingOptions {
   std::string id{};       // column of case identifiers carried into the cases; empty: none
   std::string weights{};  // column of frequencies 0, 1, 2, ... of the rows; empty: one case a row
   std::vector<std::string> covariates{};  // columns carried into the cases as their covariates, never rated
+  std::string group{};  // column carried into the cases as their group, never rated; empty: none
 };
 
 // What the reading found, besides the cases themselves.
@@ -49,13 +50,15 @@ struct Ratings {
 // A row kept, as it is handed over: its CSV line, the category of every
 // rater (0 when missing), the cases it stands for and its identifier
 // (empty without --id), and its covariate fields as written (those of
-// RatingOptions::covariates, in their order).
+// RatingOptions::covariates, in their order) and group field.
+inline const std::string kNoGroup;
 struct ReadCase {
   int line = 0;
   const std::vector<int>& pattern;
   long weight = 1;
   const std::string& id;
   std::span<const std::string> covariates{};
+  const std::string& group = kNoGroup;
 };
 // Whether a field is a missing value: empty, NA or ".".
 bool is_missing(const std::string& field);

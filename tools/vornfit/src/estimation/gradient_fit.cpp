@@ -9,19 +9,8 @@
 namespace vornfit {
 namespace {
 
-// Converged when a step changes -LL / N by less than this, relatively, or
-// every coordinate by less than kParameterTolerance, relatively.
-constexpr double kValueTolerance = 1e-12, kParameterTolerance = 1e-10;
-// The value of a point where an observed pattern has no probability: far
-// above any likelihood, finite so that the line search backs off from it.
-constexpr double kRuledOutValue = 1e300;
 // Searches from the canonical gauge after one that ended on a limit.
 constexpr int kRounds = 4;
-// The corrections L-BFGS keeps. NLopt's own choice is 10 MB of them (or
-// one per allowed evaluation), allocated by every search: 21 MB for 41
-// parameters, held by every thread at once. A fit takes tens of
-// iterations: only a search past this many forgets its oldest corrections.
-constexpr unsigned kStoredCorrections = 256;
 
 struct Problem {
   const RatingModel& m;
@@ -56,28 +45,10 @@ Search search(LikelihoodKernel& kernel, const SearchSpace& space, const std::vec
   const RatingModel& m = kernel.model();
   Problem p{m, kernel, space, from, {}};
   std::vector<double> y = space.coordinates(from);
-  nlopt::opt opt(nlopt::LD_LBFGS, static_cast<unsigned>(space.size()));
-  opt.set_lower_bounds(space.lower());
-  opt.set_upper_bounds(space.upper());
-  opt.set_min_objective(objective, &p);
-  opt.set_ftol_rel(kValueTolerance);
-  opt.set_xtol_rel(kParameterTolerance);
-  opt.set_maxeval(max_evaluations);
-  opt.set_vector_storage(kStoredCorrections);
-  double value = 0;
-  nlopt::result r = nlopt::FAILURE;
-  try {
-    r = opt.optimize(y, value);
-  } catch (const nlopt::roundoff_limited&) {
-    r = nlopt::ROUNDOFF_LIMITED;  // as far as double arithmetic goes: a converged fit
-  } catch (const std::runtime_error&) {
-    r = nlopt::FAILURE;
-  }
+  const bool converged = minimise_by_lbfgs(objective, &p, space.lower(), space.upper(), y, max_evaluations);
   std::vector<double> parm = from;
   space.to_parameters(y, parm);
   const double LL = kernel.likelihood(parm).LL;
-  const bool converged = r == nlopt::SUCCESS || r == nlopt::FTOL_REACHED || r == nlopt::XTOL_REACHED ||
-                         r == nlopt::ROUNDOFF_LIMITED;
   return {std::move(parm), LL, converged, p.evaluations};
 }
 
@@ -104,6 +75,28 @@ std::vector<double> clamped(const RatingModel& m, std::vector<double> parm) {
 }
 
 }  // namespace
+
+bool minimise_by_lbfgs(nlopt::vfunc objective, void* data, const std::vector<double>& lower, const std::vector<double>& upper,
+                       std::vector<double>& y, int max_evaluations) {
+  nlopt::opt opt(nlopt::LD_LBFGS, static_cast<unsigned>(y.size()));
+  opt.set_lower_bounds(lower);
+  opt.set_upper_bounds(upper);
+  opt.set_min_objective(objective, data);
+  opt.set_ftol_rel(kValueTolerance);
+  opt.set_xtol_rel(kParameterTolerance);
+  opt.set_maxeval(max_evaluations);
+  opt.set_vector_storage(kStoredCorrections);
+  double value = 0;
+  nlopt::result r = nlopt::FAILURE;
+  try {
+    r = opt.optimize(y, value);
+  } catch (const nlopt::roundoff_limited&) {
+    r = nlopt::ROUNDOFF_LIMITED;  // as far as double arithmetic goes: a converged fit
+  } catch (const std::runtime_error&) {
+    r = nlopt::FAILURE;
+  }
+  return r == nlopt::SUCCESS || r == nlopt::FTOL_REACHED || r == nlopt::XTOL_REACHED || r == nlopt::ROUNDOFF_LIMITED;
+}
 
 GradientEstimate fit_by_gradient(const RatingModel& m, const std::vector<double>& start, int max_evaluations,
                                  const Membership* membership) {

@@ -32,6 +32,8 @@ class SearchSpace {
   explicit SearchSpace(const RatingModel& m, int extra = 0);
 
   size_t size() const { return coordinate_.size(); }
+  // The parameter number coordinate q gives.
+  int parameter_of(size_t q) const { return coordinate_[q].K; }
   const std::vector<double>& lower() const { return lower_; }
   const std::vector<double>& upper() const { return upper_; }
 

@@ -76,6 +76,17 @@ CovariateRows rows_of(const ControlFile& c, const Labels& labels, const Director
 
 }  // namespace
 
+void check_cases_of_data(const std::string& dir, const ControlFile& prepared, const Labels& labels,
+                         const std::vector<CaseRow>& cases, const std::string& data_name, const std::string& data) {
+  PatternCounter counter;
+  for (const CaseRow& c : cases) counter.add(c.pattern, c.weight);
+  const PatternTable t = std::move(counter).table(prepared.NITEM, prepared.NCAT);
+  const std::string made = data_name == kDataFile ? data_file(t, prepared.KDATA).bytes : pattern_file_text(t, labels.raters);
+  if (made != data)
+    throw ToolError(path_in(dir, kCaseFile) + ": its cases are not those of " + data_name +
+                    " beside it; run vornfit prepare again");
+}
+
 bool has_covariates(const std::string& dir) {
   return std::filesystem::symlink_status(path_in(dir, kCovariateFile)).type() != std::filesystem::file_type::not_found;
 }
@@ -86,14 +97,7 @@ std::optional<CovariateRows> directory_covariates(const std::string& dir, const 
   // Looked for first: a directory without covariates reads no cases here.
   if (!has_covariates(dir)) return std::nullopt;
   const DirectoryCases d = cases_and_covariates(dir, prepared, labels);
-  // The cases must be those of the data file, as prepare wrote both.
-  PatternCounter counter;
-  for (const CaseRow& c : d.cases) counter.add(c.pattern, c.weight);
-  const PatternTable t = std::move(counter).table(prepared.NITEM, prepared.NCAT);
-  const std::string made = data_name == kDataFile ? data_file(t, prepared.KDATA).bytes : pattern_file_text(t, labels.raters);
-  if (made != data)
-    throw ToolError(path_in(dir, kCaseFile) + ": its cases are not those of " + data_name +
-                    " beside it; run vornfit prepare again");
+  check_cases_of_data(dir, prepared, labels, d.cases, data_name, data);
   return rows_of(prepared, labels, d);
 }
 

@@ -18,6 +18,11 @@
 
 namespace vornfit {
 
+// Throws ToolError when the cases of cases.csv are not those of the data
+// file `data` (`data_name`), as prepare wrote both.
+void check_cases_of_data(const std::string& dir, const ControlFile& prepared, const Labels& labels,
+                         const std::vector<CaseRow>& cases, const std::string& data_name, const std::string& data);
+
 // Whether DIR was prepared with covariates (has covariates.csv).
 bool has_covariates(const std::string& dir);
 

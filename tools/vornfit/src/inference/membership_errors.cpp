@@ -33,6 +33,23 @@ std::vector<int> interior_free(const RatingModel& m, const std::vector<double>& 
 
 }  // namespace
 
+std::optional<Eigen::MatrixXd> covariance_off(const Eigen::MatrixXd& H, const Eigen::MatrixXd& along, std::string& why) {
+  const Eigen::Index P = H.rows();
+  Eigen::MatrixXd Q = Eigen::MatrixXd::Identity(P, P);
+  if (along.cols() > 0) {
+    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(along, Eigen::ComputeFullU);
+    Q = svd.matrixU().rightCols(P - svd.rank());
+  }
+  const Eigen::MatrixXd I = -(Q.transpose() * H * Q);
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(I);
+  const Eigen::VectorXd& e = eig.eigenvalues();
+  if (e.size() > 0 && !(e(0) > kLeastEigenvalue * e(e.size() - 1))) {
+    why = "the information is singular at the estimate";
+    return std::nullopt;
+  }
+  return Q * eig.eigenvectors() * e.cwiseInverse().asDiagonal() * eig.eigenvectors().transpose() * Q.transpose();
+}
+
 MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
                                              int threads) {
   MembershipInformation info;
@@ -75,21 +92,7 @@ MembershipInformation membership_information(const RatingModel& m, const Members
   const Eigen::MatrixXd along = invariances(m, engine, rating);
   Eigen::MatrixXd N = Eigen::MatrixXd::Zero(P, along.cols());
   N.topRows(along.rows()) = along;
-  Eigen::MatrixXd Q;
-  if (N.cols() == 0) Q = Eigen::MatrixXd::Identity(P, P);
-  else {
-    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(N, Eigen::ComputeFullU);
-    const Eigen::Index rank = svd.rank();
-    Q = svd.matrixU().rightCols(P - rank);
-  }
-  const Eigen::MatrixXd I = -(Q.transpose() * H * Q);
-  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(I);
-  const Eigen::VectorXd& e = eig.eigenvalues();
-  if (e.size() > 0 && !(e(0) > kLeastEigenvalue * e(e.size() - 1))) {
-    info.unavailable = "the information is singular at the estimate";
-    return info;
-  }
-  info.covariance = Q * eig.eigenvectors() * e.cwiseInverse().asDiagonal() * eig.eigenvectors().transpose() * Q.transpose();
+  if (std::optional<Eigen::MatrixXd> V = covariance_off(H, N, info.unavailable)) info.covariance = std::move(*V);
   return info;
 }
 

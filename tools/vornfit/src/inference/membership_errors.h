@@ -9,6 +9,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct MembershipInformation {
   std::vector<int> free;       // parameter numbers (from 1) it is over: coefficients after NPARM
   Eigen::MatrixXd covariance;  // over `free`, in their order
 };
+
+// The inverse of the observed information -H on the directions the columns
+// of `along` (over the same parameters) do not span, 0 along them; none,
+// with `why` set, when it is not positive definite there with a condition
+// number below 1 / 1e-12.
+std::optional<Eigen::MatrixXd> covariance_off(const Eigen::MatrixXd& H, const Eigen::MatrixXd& along, std::string& why);
 
 // `threads`: at most this many (0: one per core) share the differences.
 MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm,

@@ -23,6 +23,7 @@ struct FitOptions {
   int jobs = 0;  // threads; 0: one per core
   uint64_t seed = 1;
   Method method = Method::lbfgs;
+  std::string freed_blocks{};  // of a directory with groups: the rater blocks each group has its own of (--free)
 };
 
 // The jobs of `starts` starts of one model: start 1 runs `prepared_input`

@@ -150,15 +150,25 @@ std::string write_tables_and_cases(std::map<std::string, std::string> tables, co
   return said;
 }
 
-}  // namespace
-
-std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir) {
+// design.csv and fit.csv of their values, and a table of rows per block.
+std::string tables_of_blocks(const nlohmann::ordered_json& j, std::initializer_list<const char*> blocks,
+                             const std::vector<std::string>& raters, const std::string& dir) {
   std::map<std::string, std::string> tables;
   tables["design.csv"] = table_of_values(j["design"]);
   tables["fit.csv"] = table_of_values(j["fit"]);
-  for (const char* block : {"classes", "membership", "wald_tests", "cases"})
+  for (const char* block : blocks)
     if (!j[block].empty()) tables[std::string(block) + ".csv"] = table_of_rows(j[block], raters);
   return write_tables(tables, dir);
+}
+
+}  // namespace
+
+std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir) {
+  return tables_of_blocks(j, {"classes", "membership", "wald_tests", "cases"}, raters, dir);
+}
+
+std::string group_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir) {
+  return tables_of_blocks(j, {"groups", "class_probabilities", "parameters", "cases"}, raters, dir);
 }
 
 std::string export_csv(const FittedDirectory& m, const std::string& dir) {

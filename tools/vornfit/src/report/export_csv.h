@@ -24,6 +24,8 @@ std::string export_csv(const FittedDirectory& m, const std::string& dir);
 // The tables of a model with covariates (membership_export.h): design.csv
 // and fit.csv (name, value), classes.csv, membership.csv, wald_tests.csv
 // and cases.csv.
+// The same for a model of groups (group_export.h).
+std::string group_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir);
 std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir);
 
 // The tables of the latent trait (trait_export.h): design.csv, fit.csv,

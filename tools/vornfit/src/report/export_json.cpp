@@ -10,24 +10,29 @@
 #include "store/directory_files.h"
 
 namespace vornfit {
+
+nlohmann::ordered_json design_fields(const ControlFile& c, const Labels& l, const RatingModel& m) {
+  return {{"title", c.title},
+          {"source", l.source},
+          {"raters", l.raters},
+          {"levels", l.levels},
+          {"classes", m.NCLASS},
+          {"categories", m.NCAT},
+          {"thresholds", threshold_model_of(m.KTHRES)},
+          {"equal_error", m.KEQERR == 1},
+          {"ogive", ogive_of(m.KOGIVE)}};
+}
+
 namespace {
 
 using json = nlohmann::ordered_json;
 
 json design(const FittedDirectory& m) {
-  const RatingModel& d = m.model;
-  return {{"title", m.control.title},
-          {"source", m.labels.source},
-          {"raters", m.labels.raters},
-          {"levels", m.labels.levels},
-          {"classes", d.NCLASS},
-          {"categories", d.NCAT},
-          {"thresholds", threshold_model_of(d.KTHRES)},
-          {"equal_error", d.KEQERR == 1},
-          {"ogive", ogive_of(d.KOGIVE)},
-          {"cases", d.N},
-          {"cells", m.NCELL()},
-          {"data", data_form_of(m.KDATA())}};
+  json j = design_fields(m.control, m.labels, m.model);
+  j["cases"] = m.model.N;
+  j["cells"] = m.NCELL();
+  j["data"] = data_form_of(m.KDATA());
+  return j;
 }
 
 // The engine's own report of its run, or null for a fit it did not make.

@@ -54,6 +54,10 @@ nlohmann::ordered_json case_columns(const Labels& labels, const CaseRow& c);
 // JSON cannot hold.
 void check_case_text(const std::string& dir, const Labels& labels, const CaseRow& c);
 // A pattern by its labels, null for a missing rating.
+// The fields every export's design begins with: title, source, raters,
+// levels, classes, categories, thresholds, equal_error, ogive.
+nlohmann::ordered_json design_fields(const ControlFile& c, const Labels& l, const RatingModel& m);
+
 nlohmann::ordered_json pattern_labels(const Labels& l, const std::vector<int>& pattern);
 // A row's class, its probability, score and posterior.
 void add_classification(nlohmann::ordered_json& row, const PatternClass& pc);

@@ -11,6 +11,7 @@ inline constexpr const char* kPatternFile = "patterns.csv";  // the data when vo
 inline constexpr const char* kCaseFile = "cases.csv";
 inline constexpr const char* kLabelsFile = "labels.json";
 inline constexpr const char* kCovariateFile = "covariates.csv";  // with prepare --covariates
+inline constexpr const char* kGroupFile = "groups.csv";           // with prepare --group
 // Stands while prepare renames its files into place: a directory that has
 // it was left half prepared, and is refused until prepare runs again.
 inline constexpr const char* kPrepareMarker = "prepare.partial";
@@ -31,7 +32,7 @@ inline constexpr const char* kTablesDirectory = "tables";
 
 // Every file above, which no output that a user names may replace.
 inline constexpr const char* kDirectoryFiles[] = {
-    kControlFile,  kDataFile,     kPatternFile, kCaseFile,      kLabelsFile,     kCovariateFile,  kPrepareMarker,  kBestControlFile,
+    kControlFile,  kDataFile,     kPatternFile, kCaseFile,      kLabelsFile,     kCovariateFile,  kGroupFile,      kPrepareMarker,  kBestControlFile,
     kReportFile,   kStartFile,    kConsoleFile, kStartsTable,   kEstimateFile,   kFitRecord,      kBootstrapTable,
     kBootstrapJournal};
 

@@ -88,11 +88,11 @@ void check_fit_record(const std::string& dir) {
     if (line <= 2) continue;
     const size_t gap = entry.find("  ");
     const std::string name = gap == std::string::npos ? "" : entry.substr(gap + 2);
-    // The covariates are an input of the fit, as INPUT and the data are.
-    if (name == kCovariateFile) {
+    // The covariates and the groups are inputs of the fit, as INPUT and the data are.
+    if (name == kCovariateFile || name == kGroupFile) {
       const std::optional<std::string> bytes = read_file_if_present(path_in(dir, name));
       if (!bytes || record_line(name, *bytes) != entry + "\n")
-        throw ToolError(dir + ": the results of the fit are not of the " + kCovariateFile +
+        throw ToolError(dir + ": the results of the fit are not of the " + name +
                         " beside them, which changed after vornfit fit; run vornfit fit " + dir + " again");
       continue;
     }

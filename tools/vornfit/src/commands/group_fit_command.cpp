@@ -1,0 +1,111 @@
+#include "commands/group_fit_command.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "base/files.h"
+#include "base/number_text.h"
+#include "base/tool_error.h"
+#include "store/directory_files.h"
+#include "store/fit_record.h"
+
+namespace vornfit {
+namespace {
+
+std::string number_or_dash(double v, int decimals) { return std::isfinite(v) ? fixed(v, decimals) : "-"; }
+
+std::string estimate_json(const GroupFit& f) {
+  const GroupStart& s = f.best();
+  nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+  for (size_t g = 0; g < f.levels.size(); ++g) groups.push_back({{"group", f.levels[g]}, {"parameters", f.parm[g]}});
+  const nlohmann::ordered_json j = {{"method", "lbfgs"},
+                                    {"start", s.start},
+                                    {"converged", s.estimate.converged},
+                                    {"evaluations", s.estimate.evaluations},
+                                    {"dimension", f.ic.parameters},
+                                    {"column", f.column},
+                                    {"own", freed_blocks_name(f.freedom)},
+                                    {"groups", groups}};
+  return j.dump(2) + "\n";
+}
+
+std::string starts_table(const GroupFit& f) {
+  std::string s = "start,LL,method,evaluations,converged,seconds\n";
+  for (const GroupStart& r : f.starts)
+    s += std::to_string(r.start) + "," + shortest(r.estimate.LL) + ",lbfgs," + std::to_string(r.estimate.evaluations) + "," +
+         (r.estimate.converged ? "yes" : "no") + "," + fixed(r.seconds, 3) + "\n";
+  return s;
+}
+
+// "  F  0.3012 (se 0.0521), 0.6988 (se 0.0521)"
+std::string probability_line(const GroupFit& f, size_t g) {
+  std::string s = "  " + f.levels[g] + " ";
+  for (size_t c = 0; c < f.prob[g].size(); ++c)
+    s += (c ? ", " : " ") + fixed(f.prob[g][c], 4) + " (se " + number_or_dash(f.prob_se[g][c], 4) + ")";
+  return s + "\n";
+}
+
+std::string values_line(const std::vector<double>& parm, int first, int count) {
+  std::string s;
+  for (int k = 0; k < count; ++k) s += (k ? ", " : "") + fixed(parm[static_cast<size_t>(first + k)], 4);
+  return s;
+}
+
+}  // namespace
+
+std::string group_summary(const GroupFit& f, const Labels& labels) {
+  const RatingModel& m = f.groups.front();
+  int converged = 0;
+  for (const GroupStart& s : f.starts) converged += s.estimate.converged ? 1 : 0;
+  std::string own = freed_blocks_name(f.freedom);
+  for (size_t at = own.find(','); at != std::string::npos; at = own.find(',', at + 2)) own.replace(at, 1, ", ");
+  std::string s = std::to_string(f.starts.size()) + " fits, " + std::to_string(converged) + " converged\n" + "best: start " +
+                  std::to_string(f.best().start) + ", LL " + fixed(f.best().estimate.LL, 2) + ", " +
+                  std::to_string(f.ic.parameters) + " parameters, df " + count_text(f.ic.df) + ", BIC " + fixed(f.ic.BIC, 2) + "\n";
+  const bool all_own = f.freedom.locations && f.freedom.thresholds && f.freedom.errors;
+  s += counted(static_cast<long>(f.levels.size()), "group", "groups") + " by " + f.column + "; each group's own: class probabilities" +
+       (own.empty() ? "" : ", " + own) + (all_own ? "" : "; shared by all: the other rater parameters") + "\n";
+  s += "class probabilities (classes by rising location):\n";
+  for (size_t g = 0; g < f.levels.size(); ++g) s += probability_line(f, g);
+  if (f.freedom.locations || f.freedom.thresholds || f.freedom.errors) {
+    s += "each group's own rater parameters (" +
+         (all_own ? std::string("each group on its own canonical scale") : "on the canonical scale of " + f.levels.front() + ", which every group shares") +
+         "; no standard errors):\n";
+    for (size_t g = 0; g < f.levels.size(); ++g) {
+      const std::vector<double>& p = f.parm[g];
+      if (f.freedom.locations) s += "  " + f.levels[g] + " locations " + values_line(p, m.locations(), m.NCLASS) + "\n";
+      if (f.freedom.errors) s += "  " + f.levels[g] + " errors " + values_line(p, m.errors(), m.NALPHA) + "\n";
+      if (f.freedom.thresholds && m.NBIAS > 0) s += "  " + f.levels[g] + " biases " + values_line(p, m.biases(), m.NBIAS) + "\n";
+      if (f.freedom.thresholds)
+        for (int t = 1; t <= m.NTSET; ++t)
+          s += "  " + f.levels[g] + " thresholds" + (m.NTSET > 1 ? " " + labels.raters[static_cast<size_t>(t - 1)] : "") + " " +
+               values_line(p, m.thresholds() + (t - 1) * (m.NCAT - 1), m.NCAT - 1) + "\n";
+    }
+  }
+  if (!f.no_errors.empty()) s += "no standard errors: " + f.no_errors + "\n";
+  if (f.degenerate) s += "warning: the model all but rules out an observed pattern of some group: a degenerate fit\n";
+  else if (f.at_edge)
+    s += "warning: an estimate at the edge of the parameter space (the data see fewer directions than the model has, a "
+         "parameter on its search limit, or two thresholds equal): the chi-square reference of a test against "
+         "this model does not hold\n";
+  return s;
+}
+
+std::string fit_group_directory(const std::string& dir, const ControlFile& prepared, const std::string& input,
+                                const std::string& data_name, const std::string& data, const GroupRows& rows,
+                                const Labels& labels, const FitOptions& options, const std::string& freed) {
+  const std::optional<GroupFreedom> freedom = parse_freed_blocks(freed);
+  if (!freedom) throw ToolError("--free: " + quoted(freed) + " is not a list of thresholds, errors, locations");
+  const GroupFit f = fit_group_model(prepared, rows, *freedom, options);
+  ControlFile best = prepared;
+  best.start = f.parm.front();
+  std::vector<std::pair<std::string, std::string>> files{
+      {kBestControlFile, control_text(best)}, {kEstimateFile, estimate_json(f)}, {kStartsTable, starts_table(f)}};
+  std::vector<std::pair<std::string, std::string>> recorded = files;
+  recorded.insert(recorded.begin(), {kGroupFile, read_file(path_in(dir, kGroupFile))});
+  files.insert(files.begin(), {kFitRecord, fit_record_text(input, data_name, data, recorded)});
+  write_files(dir, files);
+  return group_summary(f, labels);
+}
+
+}  // namespace vornfit
