@@ -147,13 +147,10 @@ std::string fit_identity(const std::string& dir) {
 }
 
 FittedDirectory load_fitted_directory(const std::string& dir, const std::string& panel, WithAgreement agreement) {
-  const std::string input_path = path_in(dir, kBestControlFile);
-  const std::optional<std::string> input = read_file_if_present(input_path);
-  if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
-  check_fit_record(dir);
+  const FittedInput input = read_fitted_input(dir);
   FittedDirectory m;
   m.dir = dir;
-  m.control = read_control(input_path, *input);
+  m.control = input.control;
   if (is_trait_directory(dir))
     throw ToolError(dir + ": holds a fit of the latent trait model, which this command does not take");
   const std::string data_name = fitted_data_name(dir);
@@ -161,7 +158,7 @@ FittedDirectory load_fitted_directory(const std::string& dir, const std::string&
   if (data_name == kPatternFile)
     load_gradient_fit(m, dir);
   else
-    load_engine_fit(m, dir, *input);
+    load_engine_fit(m, dir, input.bytes);
   finish_loading(m, panel, agreement);
   return m;
 }

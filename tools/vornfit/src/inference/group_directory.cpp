@@ -104,13 +104,9 @@ std::vector<GroupCase> classify_by_group(const GroupFit& f, const std::vector<Ca
 }
 
 GroupDirectory load_group_directory(const std::string& dir) {
-  const std::string input_path = path_in(dir, kBestControlFile);
-  const std::optional<std::string> input = read_file_if_present(input_path);
-  if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
-  check_fit_record(dir);
   GroupDirectory gd;
   gd.dir = dir;
-  gd.control = read_control(input_path, *input);
+  gd.control = read_fitted_input(dir).control;
   const std::string data_name = fitted_data_name(dir);
   const std::string data = read_file(path_in(dir, data_name));
   check_directory_design(dir, gd.control, data_name, data);

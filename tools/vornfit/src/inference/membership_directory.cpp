@@ -102,13 +102,9 @@ std::optional<CovariateRows> directory_covariates(const std::string& dir, const 
 }
 
 MembershipDirectory load_membership_directory(const std::string& dir) {
-  const std::string input_path = path_in(dir, kBestControlFile);
-  const std::optional<std::string> input = read_file_if_present(input_path);
-  if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
-  check_fit_record(dir);
   MembershipDirectory md;
   md.dir = dir;
-  md.control = read_control(input_path, *input);
+  md.control = read_fitted_input(dir).control;
   const std::string data_name = fitted_data_name(dir);
   const std::string data = read_file(path_in(dir, data_name));
   check_directory_design(dir, md.control, data_name, data);

@@ -84,13 +84,9 @@ void read_trait_estimate(FittedTrait& m, const ControlFile& c) {
 }  // namespace
 
 FittedTrait load_fitted_trait(const std::string& dir, const std::string& panel) {
-  const std::string input_path = path_in(dir, kBestControlFile);
-  const std::optional<std::string> input = read_file_if_present(input_path);
-  if (!input) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
-  check_fit_record(dir);
   FittedTrait m;
   m.dir = dir;
-  m.control = read_control(input_path, *input);
+  m.control = read_fitted_input(dir).control;
   check_directory_design(dir, m.control, fitted_data_name(dir), "");
   m.labels = read_labels(dir, m.control.NITEM, m.control.NCAT);
   const std::vector<int> chosen = panel.empty() ? std::vector<int>{} : named_raters(panel, m.labels.raters, "--panel");

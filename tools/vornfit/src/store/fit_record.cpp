@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "base/files.h"
 #include "base/number_text.h"
@@ -106,6 +107,15 @@ void check_fit_record(const std::string& dir) {
     throw ToolError(dir + ": the files of the fit are not one set (" + joined(mixed, ", ") + " not as " + kFitRecord +
                     " records them): a fit was stopped while it replaced them, or they were changed; run vornfit "
                     "fit " + dir + " again");
+}
+
+FittedInput read_fitted_input(const std::string& dir) {
+  const std::string path = path_in(dir, kBestControlFile);
+  std::optional<std::string> bytes = read_file_if_present(path);
+  if (!bytes) throw ToolError(dir + ": no fitted model (INPUT.best is missing); run vornfit fit " + dir + " first");
+  check_fit_record(dir);
+  ControlFile control = read_control(path, *bytes);
+  return {std::move(*bytes), std::move(control)};
 }
 
 }  // namespace vornfit

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/control_file.h"
+
 namespace vornfit {
 
 // The SHA-256 of the bytes, in lowercase hex.
@@ -38,6 +40,14 @@ std::string fit_record_text(const std::string& input, const std::string& data_na
 // it has no record, when its INPUT, data file or covariates.csv is not the
 // one recorded, or when a result file is not the one recorded.
 void check_fit_record(const std::string& dir);
+
+// The fitted model of DIR: INPUT.best, its bytes and as read, once its fit
+// record holds (check_fit_record); throws ToolError when DIR has no fit.
+struct FittedInput {
+  std::string bytes;
+  ControlFile control;
+};
+FittedInput read_fitted_input(const std::string& dir);
 
 // Throws ToolError when DIR was left half prepared: prepare was stopped
 // while it renamed its files into place.
