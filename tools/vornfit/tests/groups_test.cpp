@@ -10,6 +10,7 @@
 
 #include "estimation/gradient_fit.h"
 #include "estimation/group_fit.h"
+#include "inference/group_analysis.h"
 #include "inference/membership_fit.h"
 #include "inference/simulation.h"
 #include "model/covariate_rows.h"
@@ -183,6 +184,60 @@ TEST(Groups, TheDimensionCountsEachGroupsOwnGauge) {
 
 // The likelihood-ratio test of shared thresholds: it rejects a real shift
 // of one group's thresholds, and keeps roughly to its level without one.
+// A category one group's rater never uses meets that group's two thresholds
+// of the rater: held together, the class probabilities keep their standard
+// errors. Against the inverse of the LL's Hessian by central differences
+// over a parametrisation of its own: the met thresholds one parameter, and
+// the invariances fixed by holding each group's weight of class 2, the
+// location of class 1 and the error of rater 1.
+TEST(Groups, MetThresholdsAreHeldTogetherAndTheClassProbabilitiesKeepTheirErrors) {
+  const GroupFreedom thresholds{true, false, true, false};
+  std::vector<PatternTable> tables{draw(truth(0.5, 0), 400, 11), draw(truth(0.35, 0.3), 350, 12)};
+  for (std::vector<int>& pattern : tables[1].patterns)
+    if (pattern[0] == 2) pattern[0] = 1;
+  GroupFit f;
+  f.groups = groups_of(tables);
+  f.freedom = thresholds;
+  f.levels = {"g1", "g2"};
+  f.starts.push_back({1, fit_groups(f.groups, thresholds, {truth(0.5, 0)}, 0), 0});
+  const std::vector<double> x = f.starts[0].estimate.free;
+  GroupedKernel kernel(f.groups, thresholds);
+  const GroupMap& map = kernel.map();
+  const size_t low = map.index(1, 8), high = map.index(1, 9);
+  ASSERT_EQ(x[low], x[high]);
+  f = analyse_groups(std::move(f));
+  EXPECT_EQ(f.no_errors, "");
+
+  // Every free entry but the held ones, the met pair moved as one.
+  std::vector<std::vector<size_t>> moved;
+  for (size_t k = 0; k < map.size(); ++k)
+    if (k != 0 && k != 3 && k != 4 && k != map.index(1, 3) && k != high) moved.push_back(k == low ? std::vector<size_t>{low, high} : std::vector<size_t>{k});
+  auto LL = [&](size_t a, double ha, size_t b, double hb) {
+    std::vector<double> y = x;
+    for (size_t k : moved[a]) y[k] += ha;
+    for (size_t k : moved[b]) y[k] += hb;
+    return kernel.loglikelihood(y);
+  };
+  const Eigen::Index n = static_cast<Eigen::Index>(moved.size());
+  Eigen::MatrixXd H(n, n);
+  const double h = 1e-4;
+  for (Eigen::Index a = 0; a < n; ++a)
+    for (Eigen::Index b = 0; b < n; ++b) {
+      const size_t i = static_cast<size_t>(a), j = static_cast<size_t>(b);
+      H(a, b) = -(LL(i, h, j, h) - LL(i, h, j, -h) - LL(i, -h, j, h) + LL(i, -h, j, -h)) / (4 * h * h);
+    }
+  const Eigen::MatrixXd V = H.inverse();
+  for (size_t g = 0; g < 2; ++g) {
+    // p_1 = w_1 / (w_1 + w_2), w_2 held: d p_1 / d w_1 = w_2 / S^2.
+    const double w1 = x[map.index(g, 2)], w2 = x[map.index(g, 3)], S = w1 + w2;
+    const auto at = std::find_if(moved.begin(), moved.end(), [&](const std::vector<size_t>& k) { return k[0] == map.index(g, 2); });
+    const Eigen::Index q = at - moved.begin();
+    const double se = w2 / (S * S) * std::sqrt(V(q, q));
+    EXPECT_NEAR(f.prob_se[g][0], se, 1e-3 * se) << "group " << g + 1;
+    EXPECT_NEAR(f.prob_se[g][1], se, 1e-3 * se) << "group " << g + 1;
+  }
+}
+
 TEST(Groups, TheLikelihoodRatioTestFindsAThresholdShift) {
   const GroupFreedom thresholds{true, false, true, false};
   auto p_value = [&](const std::vector<PatternTable>& tables) {
