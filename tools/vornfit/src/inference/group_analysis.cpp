@@ -8,6 +8,7 @@
 
 #include "base/tool_error.h"
 #include "estimation/fit_check.h"
+#include "estimation/group_fit.h"
 #include "estimation/perturbation.h"
 #include "inference/standard_errors.h"
 #include "model/group_identification.h"
@@ -156,6 +157,34 @@ int local_rank(const std::vector<RatingModel>& groups, const GroupFreedom& freed
   return rank;
 }
 
+// Every group's vector on the canonical scale (group_fit.h), group after
+// group, at the free vector x, and its Jacobian by central differences
+// over the entries `at`.
+std::vector<double> canonical_lists(const RatingModel& m, const GroupFreedom& freedom, const GroupMap& map, const std::vector<double>& x) {
+  std::vector<std::vector<double>> lists(map.groups(), std::vector<double>(map.per_group_size()));
+  for (size_t g = 0; g < map.groups(); ++g) map.to_group(x, g, lists[g]);
+  gauge_groups(m, freedom, lists);
+  std::vector<double> out;
+  for (const std::vector<double>& l : lists) out.insert(out.end(), l.begin(), l.end());
+  return out;
+}
+QuantityJacobian canonical_jacobian(const RatingModel& m, const GroupFreedom& freedom, const GroupMap& map,
+                                    const std::vector<double>& free, const std::vector<size_t>& at) {
+  Eigen::MatrixXd D(static_cast<Eigen::Index>(map.groups() * map.per_group_size()), static_cast<Eigen::Index>(at.size()));
+  std::vector<double> x = free;
+  for (size_t q = 0; q < at.size(); ++q) {
+    const size_t k = at[q];
+    const double h = kRelativeStep * std::fmax(1.0, std::fabs(free[k]));
+    x[k] = free[k] + h;
+    const std::vector<double> up = canonical_lists(m, freedom, map, x);
+    x[k] = free[k] - h;
+    const std::vector<double> down = canonical_lists(m, freedom, map, x);
+    x[k] = free[k];
+    for (size_t r = 0; r < up.size(); ++r) D(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(q)) = (up[r] - down[r]) / (2 * h);
+  }
+  return D.sparseView();
+}
+
 GroupStart fit_start(const std::vector<RatingModel>& groups, const GroupFreedom& f, const std::vector<std::vector<double>>& start,
                      int number, int MAXEV) {
   const auto begin = std::chrono::steady_clock::now();
@@ -230,6 +259,15 @@ GroupFit analyse_groups(GroupFit f) {
     f.prob.push_back(p);
     f.prob_se.push_back(se);
   }
+  // The groups' own rater parameters on the canonical scale.
+  const QuantityErrors own = delta_method(info.errors, canonical_jacobian(m, f.freedom, map, free, info.at), false);
+  f.parm_se.assign(map.groups(), std::vector<double>(map.per_group_size(), nan));
+  f.parm_note.assign(map.groups(), std::vector<std::string>(map.per_group_size()));
+  for (size_t g = 0, r = 0; g < map.groups(); ++g)
+    for (size_t q = 0; q < map.per_group_size(); ++q, ++r) {
+      f.parm_se[g][q] = own.se[r].value_or(nan);
+      f.parm_note[g][q] = f.boundary && own.note[r] == kNotIdentified ? kAtBoundary : own.note[r];
+    }
   return f;
 }
 
