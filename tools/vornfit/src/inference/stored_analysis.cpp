@@ -7,32 +7,61 @@
 #include <cereal/types/string.hpp>
 #include <cereal/types/vector.hpp>
 
+#include "base/every_member.h"
 #include "base/tool_error.h"
+#include "estimation/fit_check_archive.h"
 
 namespace vornfit {
 
-template <class A> void serialize(A& a, Likelihood& x) { a(x.LL, x.G2, x.X2, x.least_log_ratio); }
-template <class A> void serialize(A& a, FitCheck& x) { a(x.lik, x.converged, x.flags, x.on_limit, x.boundary_probabilities); }
-template <class A> void serialize(A& a, BoundaryEstimate& x) { a(x.rater, x.category, x.classes, x.every_class); }
-template <class A> void serialize(A& a, InformationCriteria& x) { a(x.parameters, x.df, x.AIC, x.BIC, x.aBIC, x.CAIC); }
-template <class A> void serialize(A& a, Quantity& x) { a(x.block, x.cls, x.set, x.category); }
-template <class A> void serialize(A& a, ReportedEstimate& x) {
-  a(x.quantity, x.parameter, x.estimate, x.engine_estimate, x.se, x.se_note);
+// Every member, in one list per type for both directions.
+template <class A>
+void serialize(A& a, BoundaryEstimate& x) {
+  every_member(a, x, x.rater, x.category, x.classes, x.every_class);
 }
-template <class A> void serialize(A& a, ResponseProbability& x) {
-  a(x.rater, x.cls, x.category, x.probability, x.se, x.se_note);
+template <class A>
+void serialize(A& a, InformationCriteria& x) {
+  every_member(a, x, x.parameters, x.df, x.AIC, x.BIC, x.aBIC, x.CAIC);
 }
-template <class A> void serialize(A& a, RaterAccuracy& x) { a(x.rater, x.measure, x.value, x.se, x.se_note); }
-template <class A> void serialize(A& a, PairResidual& x) { a(x.a, x.b, x.X2, x.df); }
-template <class A> void serialize(A& a, TableAgreement& x) { a(x.agreement, x.kappa, x.weighted_kappa); }
-template <class A> void serialize(A& a, HomogeneityTest& x) { a(x.statistic, x.df, x.p); }
-template <class A> void serialize(A& a, PairAgreement& x) { a(x.a, x.b, x.cases, x.observed, x.implied, x.homogeneity); }
-template <class A> void serialize(A& a, ClassificationQuality& x) {
-  a(x.entropy_R2, x.average_posterior, x.assigned, x.misclassified);
+template <class A>
+void serialize(A& a, Quantity& x) {
+  every_member(a, x, x.block, x.cls, x.set, x.category);
 }
-template <class A> void serialize(A& a, FitAnalysis& x) {
-  a(x.check, x.local_rank, x.boundary, x.ic, x.order, x.estimates, x.covariance, x.responses, x.accuracy, x.residuals,
-    x.observed_pairs, x.quality);
+template <class A>
+void serialize(A& a, ReportedEstimate& x) {
+  every_member(a, x, x.quantity, x.parameter, x.estimate, x.engine_estimate, x.se, x.se_note);
+}
+template <class A>
+void serialize(A& a, ResponseProbability& x) {
+  every_member(a, x, x.rater, x.cls, x.category, x.probability, x.se, x.se_note);
+}
+template <class A>
+void serialize(A& a, RaterAccuracy& x) {
+  every_member(a, x, x.rater, x.measure, x.value, x.se, x.se_note);
+}
+template <class A>
+void serialize(A& a, PairResidual& x) {
+  every_member(a, x, x.a, x.b, x.X2, x.df);
+}
+template <class A>
+void serialize(A& a, TableAgreement& x) {
+  every_member(a, x, x.agreement, x.kappa, x.weighted_kappa);
+}
+template <class A>
+void serialize(A& a, HomogeneityTest& x) {
+  every_member(a, x, x.statistic, x.df, x.p);
+}
+template <class A>
+void serialize(A& a, PairAgreement& x) {
+  every_member(a, x, x.a, x.b, x.cases, x.observed, x.implied, x.homogeneity);
+}
+template <class A>
+void serialize(A& a, ClassificationQuality& x) {
+  every_member(a, x, x.entropy_R2, x.average_posterior, x.assigned, x.misclassified);
+}
+template <class A>
+void serialize(A& a, FitAnalysis& x) {
+  every_member(a, x, x.check, x.local_rank, x.boundary, x.ic, x.order, x.estimates, x.covariance, x.responses,
+               x.accuracy, x.residuals, x.observed_pairs, x.quality);
 }
 
 namespace {
