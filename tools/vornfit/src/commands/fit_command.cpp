@@ -12,6 +12,7 @@
 #include "commands/trait_fit_command.h"
 #include "inference/group_directory.h"
 #include "inference/fit_agreement.h"
+#include "inference/stored_analysis.h"
 #include "parallel/worker_threads.h"
 #include "store/directory_design.h"
 #include "store/directory_files.h"
@@ -105,7 +106,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   const std::string data_name = fitted_data_name(dir);
   const std::string data = read_file(path_in(dir, data_name));
   check_prepared(dir);
-  for (const char* name : {kFitRecord, kBestControlFile, kReportFile, kStartFile, kConsoleFile, kEstimateFile, kStartsTable})
+  for (const char* name : {kFitRecord, kBestControlFile, kReportFile, kStartFile, kConsoleFile, kEstimateFile, kAnalysisFile, kStartsTable})
     check_writable(path_in(dir, name));
   const ControlFile prepared = read_control(input_path, input);
   check_directory_design(dir, prepared, data_name, data);
@@ -124,6 +125,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
   // only to the digits of its fields, and the engine's run from it, whose
   // files vorn's are, may end elsewhere.
   std::vector<std::pair<std::string, std::string>> files{{kEstimateFile, estimate_text(f.chosen, f.fit.ic.parameters)},
+                                                         {kAnalysisFile, stored_analysis_bytes(f.fit)},
                                                          {kStartsTable, starts_csv(f.run.results)}};
   if (f.files) {
     files.insert(files.begin(), {{kBestControlFile, f.files->input},

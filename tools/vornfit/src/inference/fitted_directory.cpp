@@ -13,6 +13,7 @@
 #include "parallel/worker_threads.h"
 #include "run/engine.h"
 #include "store/directory_design.h"
+#include "inference/stored_analysis.h"
 #include "inference/trait_directory.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
@@ -65,12 +66,20 @@ std::vector<double> canonical_parameters(const FittedDirectory& m) {
   return parm;
 }
 
+// The analysis that fit kept beside its estimate (checked with its record),
+// or for a directory fitted before it was kept, the analysis computed again.
+FitAnalysis fit_analysis(const FittedDirectory& m) {
+  if (!records_result(m.dir, kAnalysisFile)) return analyse_fit(m.model, m.parm, m.converged, 0, m.dimension);
+  const std::string path = path_in(m.dir, kAnalysisFile);
+  return read_stored_analysis(path, read_file(path));
+}
+
 // What vornfit makes of the fit, the classification and the bootstrap.
 void finish_loading(FittedDirectory& m, const std::string& panel, WithAgreement agreement) {
   const std::string& dir = m.dir;
   m.labels = read_labels(dir, m.model.NITEM, m.model.NCAT);
   const std::vector<int> chosen = panel.empty() ? std::vector<int>{} : named_raters(panel, m.labels.raters, "--panel");
-  m.fit = analyse_fit(m.model, m.parm, m.converged, 0, m.dimension);
+  m.fit = fit_analysis(m);
   if (agreement == WithAgreement::yes) m.agreement = fit_agreement(m.model, m.parm, m.fit, chosen, cores());  // one thread per core, as the analysis has
   classify_cells(m);
   m.canonical = unpack(m.model, canonical_parameters(m));

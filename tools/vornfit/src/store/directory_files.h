@@ -23,6 +23,7 @@ inline constexpr const char* kStartFile = "START";
 inline constexpr const char* kConsoleFile = "console";
 inline constexpr const char* kStartsTable = "starts.csv";
 inline constexpr const char* kEstimateFile = "estimate.json";  // beside a fit of patterns.csv
+inline constexpr const char* kAnalysisFile = "analysis.bin";    // the analysis of a fit without covariates or groups
 inline constexpr const char* kFitRecord = "fit.sha256";
 
 // bootstrap and export
@@ -33,7 +34,7 @@ inline constexpr const char* kTablesDirectory = "tables";
 // Every file above, which no output that a user names may replace.
 inline constexpr const char* kDirectoryFiles[] = {
     kControlFile,  kDataFile,     kPatternFile, kCaseFile,      kLabelsFile,     kCovariateFile,  kGroupFile,      kPrepareMarker,  kBestControlFile,
-    kReportFile,   kStartFile,    kConsoleFile, kStartsTable,   kEstimateFile,   kFitRecord,      kBootstrapTable,
+    kReportFile,   kStartFile,    kConsoleFile, kStartsTable,   kEstimateFile,   kAnalysisFile,   kFitRecord,      kBootstrapTable,
     kBootstrapJournal};
 
 }  // namespace vornfit

@@ -31,7 +31,7 @@ std::string sha256_hex(const std::string& bytes) {
 
 const std::vector<std::string>& fit_result_files() {
   static const std::vector<std::string> files{kBestControlFile, kReportFile,   kStartFile,      kConsoleFile,
-                                              kStartsTable,     kEstimateFile, kFitRecord,      kBootstrapTable,
+                                              kStartsTable,     kEstimateFile, kAnalysisFile,   kFitRecord,      kBootstrapTable,
                                               kBootstrapJournal, kTablesDirectory};
   return files;
 }
@@ -107,6 +107,12 @@ void check_fit_record(const std::string& dir) {
     throw ToolError(dir + ": the files of the fit are not one set (" + joined(mixed, ", ") + " not as " + kFitRecord +
                     " records them): a fit was stopped while it replaced them, or they were changed; run vornfit "
                     "fit " + dir + " again");
+}
+
+bool records_result(const std::string& dir, const std::string& name) {
+  std::string record(1, '\n');
+  record += read_file_if_present(path_in(dir, kFitRecord)).value_or("");
+  return record.find("  " + name + "\n") != std::string::npos;
 }
 
 FittedInput read_fitted_input(const std::string& dir) {

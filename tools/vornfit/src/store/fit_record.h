@@ -41,6 +41,11 @@ std::string fit_record_text(const std::string& input, const std::string& data_na
 // one recorded, or when a result file is not the one recorded.
 void check_fit_record(const std::string& dir);
 
+// Whether DIR's record names the result file `name`: a file beside a fit
+// that did not write it (an older fit's, a file of another kind of fit) is
+// not one of its results.
+bool records_result(const std::string& dir, const std::string& name);
+
 // The fitted model of DIR: INPUT.best, its bytes and as read, once its fit
 // record holds (check_fit_record); throws ToolError when DIR has no fit.
 struct FittedInput {

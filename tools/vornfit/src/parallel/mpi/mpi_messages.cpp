@@ -2,56 +2,16 @@
 
 #include <cstdint>
 #include <sstream>
-#include <type_traits>
 
 #include <cereal/archives/portable_binary.hpp>
 #include <cereal/types/string.hpp>
 #include <cereal/types/vector.hpp>
 
+#include "estimation/fit_check_archive.h"
+
 namespace vornfit {
 
-namespace {
-
-// Converts to the type of any member, so that T{AnyMember{}, ...} compiles
-// for as many initialisers as the aggregate T has members, and no more.
-struct AnyMember {
-  template <class M>
-  operator M() const;
-};
-
-template <class T, class... Probes>
-constexpr size_t member_count() {
-  if constexpr (requires { T{Probes{}..., AnyMember{}}; }) {
-    return member_count<T, Probes..., AnyMember>();
-  } else {
-    return sizeof...(Probes);
-  }
-}
-
-// Writes or reads `members`, which are to be every member of x: one left out
-// would reach the other ranks as its default, under mpirun alone.
-template <class Archive, class T, class... M>
-void every_member(Archive& a, const T&, M&... members) {
-  static_assert(std::is_aggregate_v<T>, "member_count counts the members of an aggregate only");
-  static_assert(sizeof...(M) == member_count<T>(),
-                "a serialize below lists fewer or more members than its struct has: list the one added, "
-                "and give it a value in tests/mpi/mpi_messages_test.cpp");
-  a(members...);
-}
-
-}  // namespace
-
 // Every member, in one list per type for both directions.
-template <class Archive>
-void serialize(Archive& a, Likelihood& l) {
-  every_member(a, l, l.LL, l.G2, l.X2, l.least_log_ratio);
-}
-
-template <class Archive>
-void serialize(Archive& a, FitCheck& c) {
-  every_member(a, c, c.lik, c.converged, c.flags, c.on_limit, c.boundary_probabilities);
-}
-
 template <class Archive>
 void serialize(Archive& a, StartFit& r) {
   every_member(a, r, r.group, r.start, r.status, r.error, r.method, r.converged, r.evaluations, r.check, r.engine_G2,
