@@ -121,8 +121,8 @@ print.summary.vorn_groups <- function(x, ...) {
   cat("\nclass probabilities (classes by rising location)\n")
   print(x$probabilities, digits = 4, row.names = FALSE)
   if (nrow(x$own) > 0) {
-    cat("\neach group's own rater parameters (engine's numbers; no standard errors)\n")
-    print(x$own[, c("group", "parameter", "value")], digits = 4, row.names = FALSE)
+    cat("\neach group's own rater parameters (engine's numbers, on the canonical scale of group 1)\n")
+    print(x$own[, c("group", "parameter", "value", "se", "se_note")], digits = 4, row.names = FALSE)
   }
   if (nzchar(x$fit$no_standard_errors)) cat("no standard errors:", x$fit$no_standard_errors, "\n")
   invisible(x)

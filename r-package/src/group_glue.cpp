@@ -49,7 +49,8 @@ Rcpp::List probabilities_of(const vornfit::GroupFit& f) {
 Rcpp::List parameters_of(const vornfit::GroupFit& f) {
   Rcpp::CharacterVector group;
   Rcpp::IntegerVector parameter;
-  Rcpp::NumericVector value;
+  Rcpp::NumericVector value, se;
+  Rcpp::CharacterVector se_note;
   Rcpp::LogicalVector own;
   const vornfit::RatingModel& m = f.groups.front();
   for (size_t g = 0; g < f.levels.size(); ++g)
@@ -57,10 +58,13 @@ Rcpp::List parameters_of(const vornfit::GroupFit& f) {
       group.push_back(f.levels[g]);
       parameter.push_back(K);
       value.push_back(f.parm[g][static_cast<size_t>(K - 1)]);
+      const double s = f.parm_se[g][static_cast<size_t>(K - 1)];
+      se.push_back(std::isfinite(s) ? s : NA_REAL);
+      se_note.push_back(f.parm_note[g][static_cast<size_t>(K - 1)]);
       own.push_back(vornfit::per_group(m, f.freedom, K));
     }
   return Rcpp::List::create(Rcpp::_["group"] = group, Rcpp::_["parameter"] = parameter, Rcpp::_["value"] = value,
-                            Rcpp::_["own"] = own);
+                            Rcpp::_["se"] = se, Rcpp::_["se_note"] = se_note, Rcpp::_["own"] = own);
 }
 
 // Each case (row of codes) classified by its own group's model.

@@ -55,3 +55,12 @@ test_that("the invariance ladder rejects a real shift of one group's ratings", {
   expect_lt(ladder$p[3], 1e-3)
   expect_equal(ladder$LR[2], 2 * (ladder$LL[2] - ladder$LL[1]))
 })
+
+test_that("each group's own thresholds come with the standard errors the fit gives them", {
+  d <- simulated_groups(400, 7, shift = 0.05)
+  fit <- vorn(d, classes = 2, group = "hospital", free = "thresholds", starts = 3, threads = 1)
+  own <- summary(fit)$own
+  expect_equal(nrow(own), 10)
+  expect_true(all(is.finite(own$se) & own$se > 0))
+  expect_true(all(own$se_note == ""))
+})

@@ -6,10 +6,12 @@
 // simulated with and without a shift of one group's thresholds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "estimation/gradient_fit.h"
 #include "estimation/group_fit.h"
+#include "inference/group_analysis.h"
 #include "inference/membership_fit.h"
 #include "inference/simulation.h"
 #include "model/covariate_rows.h"
@@ -183,6 +185,98 @@ TEST(Groups, TheDimensionCountsEachGroupsOwnGauge) {
 
 // The likelihood-ratio test of shared thresholds: it rejects a real shift
 // of one group's thresholds, and keeps roughly to its level without one.
+// The inverse of -d2 LL by central differences of the LL at x, over
+// `moved`: each a set of free entries moved together.
+Eigen::MatrixXd difference_covariance(GroupedKernel& kernel, const std::vector<double>& x, const std::vector<std::vector<size_t>>& moved) {
+  auto LL = [&](size_t a, double ha, size_t b, double hb) {
+    std::vector<double> y = x;
+    for (size_t k : moved[a]) y[k] += ha;
+    for (size_t k : moved[b]) y[k] += hb;
+    return kernel.loglikelihood(y);
+  };
+  const Eigen::Index n = static_cast<Eigen::Index>(moved.size());
+  Eigen::MatrixXd H(n, n);
+  const double h = 1e-4;
+  for (Eigen::Index a = 0; a < n; ++a)
+    for (Eigen::Index b = 0; b < n; ++b) {
+      const size_t i = static_cast<size_t>(a), j = static_cast<size_t>(b);
+      H(a, b) = -(LL(i, h, j, h) - LL(i, h, j, -h) - LL(i, -h, j, h) + LL(i, -h, j, -h)) / (4 * h * h);
+    }
+  return H.inverse();
+}
+
+// A category one group's rater never uses meets that group's two thresholds
+// of the rater: held together, the class probabilities keep their standard
+// errors. Against the inverse of the LL's Hessian by central differences
+// over a parametrisation of its own: the met thresholds one parameter, and
+// the invariances fixed by holding each group's weight of class 2, the
+// location of class 1 and the error of rater 1.
+TEST(Groups, MetThresholdsAreHeldTogetherAndTheClassProbabilitiesKeepTheirErrors) {
+  const GroupFreedom thresholds{true, false, true, false};
+  std::vector<PatternTable> tables{draw(truth(0.5, 0), 400, 11), draw(truth(0.35, 0.3), 350, 12)};
+  for (std::vector<int>& pattern : tables[1].patterns)
+    if (pattern[0] == 2) pattern[0] = 1;
+  GroupFit f;
+  f.groups = groups_of(tables);
+  f.freedom = thresholds;
+  f.levels = {"g1", "g2"};
+  f.starts.push_back({1, fit_groups(f.groups, thresholds, {truth(0.5, 0)}, 0), 0});
+  const std::vector<double> x = f.starts[0].estimate.free;
+  GroupedKernel kernel(f.groups, thresholds);
+  const GroupMap& map = kernel.map();
+  const size_t low = map.index(1, 8), high = map.index(1, 9);
+  ASSERT_EQ(x[low], x[high]);
+  f = analyse_groups(std::move(f));
+  EXPECT_EQ(f.no_errors, "");
+
+  // Every free entry but the held ones, the met pair moved as one.
+  std::vector<std::vector<size_t>> moved;
+  for (size_t k = 0; k < map.size(); ++k)
+    if (k != 0 && k != 3 && k != 4 && k != map.index(1, 3) && k != high) moved.push_back(k == low ? std::vector<size_t>{low, high} : std::vector<size_t>{k});
+  const Eigen::MatrixXd V = difference_covariance(kernel, x, moved);
+  for (size_t g = 0; g < 2; ++g) {
+    // p_1 = w_1 / (w_1 + w_2), w_2 held: d p_1 / d w_1 = w_2 / S^2.
+    const double w1 = x[map.index(g, 2)], w2 = x[map.index(g, 3)], S = w1 + w2;
+    const auto at = std::find_if(moved.begin(), moved.end(), [&](const std::vector<size_t>& k) { return k[0] == map.index(g, 2); });
+    const Eigen::Index q = at - moved.begin();
+    const double se = w2 / (S * S) * std::sqrt(V(q, q));
+    EXPECT_NEAR(f.prob_se[g][0], se, 1e-3 * se) << "group " << g + 1;
+    EXPECT_NEAR(f.prob_se[g][1], se, 1e-3 * se) << "group " << g + 1;
+  }
+}
+
+// Each group's own errors on group 1's canonical scale, whose gauge is its
+// two locations: with them held (and each group's weight of class 2), the
+// free vector is an identified parametrisation, and the errors' standard
+// errors are its inverse Hessian's.
+TEST(Groups, EachGroupsOwnErrorsHaveTheStandardErrorsOfTheCanonicalScale) {
+  const GroupFreedom errors{true, false, false, true};
+  GroupFit f;
+  f.groups = groups_of(three_groups(0));
+  f.freedom = errors;
+  f.levels = {"g1", "g2", "g3"};
+  f.starts.push_back({1, fit_groups(f.groups, errors, {truth(0.5, 0)}, 0), 0});
+  const std::vector<double> x = f.starts[0].estimate.free;
+  GroupedKernel kernel(f.groups, errors);
+  const GroupMap& map = kernel.map();
+  f = analyse_groups(std::move(f));
+  std::vector<std::vector<size_t>> moved;
+  std::vector<size_t> held{0, 1};
+  for (size_t g = 0; g < 3; ++g) held.push_back(map.index(g, 3));
+  for (size_t k = 0; k < map.size(); ++k)
+    if (std::find(held.begin(), held.end(), k) == held.end()) moved.push_back({k});
+  const Eigen::MatrixXd V = difference_covariance(kernel, x, moved);
+  for (size_t g = 0; g < 3; ++g)
+    for (size_t i = 4; i < 8; ++i) {
+      const auto at = std::find(moved.begin(), moved.end(), std::vector<size_t>{map.index(g, i)});
+      const Eigen::Index q = at - moved.begin();
+      const double se = std::sqrt(V(q, q));
+      EXPECT_NEAR(f.parm_se[g][i], se, 1e-3 * se) << "group " << g + 1 << ", error " << i - 3;
+    }
+  // The shared thresholds are not each group's own, but have theirs too.
+  EXPECT_TRUE(std::isfinite(f.parm_se[1][8]));
+}
+
 TEST(Groups, TheLikelihoodRatioTestFindsAThresholdShift) {
   const GroupFreedom thresholds{true, false, true, false};
   auto p_value = [&](const std::vector<PatternTable>& tables) {

@@ -1,5 +1,6 @@
 #include "commands/group_fit_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -45,10 +46,27 @@ std::string probability_line(const GroupFit& f, size_t g) {
   return s + "\n";
 }
 
-std::string values_line(const std::vector<double>& parm, int first, int count) {
+// "-1.6126 (se 0.2130), 0.0427 (se -)": group g's entries from `first`.
+std::string values_line(const GroupFit& f, size_t g, int first, int count) {
   std::string s;
-  for (int k = 0; k < count; ++k) s += (k ? ", " : "") + fixed(parm[static_cast<size_t>(first + k)], 4);
+  for (size_t k = static_cast<size_t>(first); k < static_cast<size_t>(first + count); ++k)
+    s += (k > static_cast<size_t>(first) ? ", " : "") + fixed(f.parm[g][k], 4) + " (se " + number_or_dash(f.parm_se[g][k], 4) + ")";
   return s;
+}
+
+// Why some of the groups' own rater parameters have no standard error, one
+// line per reason, when the others have theirs.
+std::string missing_error_lines(const GroupFit& f, const RatingModel& m) {
+  std::vector<std::string> reasons;
+  for (size_t g = 0; g < f.parm.size(); ++g)
+    for (int K = 1; K <= m.NPARM; ++K)
+      if (const std::string& why = f.parm_note[g][static_cast<size_t>(K - 1)];
+          per_group(m, f.freedom, K) && m.block_of(K) != Block::weight && !why.empty() &&
+          std::find(reasons.begin(), reasons.end(), why) == reasons.end())
+        reasons.push_back(why);
+  std::string s;
+  for (const std::string& why : reasons) s += "  se -: " + why + "\n";
+  return f.no_errors.empty() ? s : "";
 }
 
 }  // namespace
@@ -70,18 +88,18 @@ std::string group_summary(const GroupFit& f, const Labels& labels) {
   if (f.freedom.locations || f.freedom.thresholds || f.freedom.errors) {
     s += "each group's own rater parameters (" +
          (all_own ? std::string("each group on its own canonical scale") : "on the canonical scale of " + f.levels.front() + ", which every group shares") +
-         "; no standard errors):\n";
+         "):\n";
     for (size_t g = 0; g < f.levels.size(); ++g) {
-      const std::vector<double>& p = f.parm[g];
-      if (f.freedom.locations) s += "  " + f.levels[g] + " locations " + values_line(p, m.locations(), m.NCLASS) + "\n";
-      if (f.freedom.errors) s += "  " + f.levels[g] + " errors " + values_line(p, m.errors(), m.NALPHA) + "\n";
-      if (f.freedom.thresholds && m.NBIAS > 0) s += "  " + f.levels[g] + " biases " + values_line(p, m.biases(), m.NBIAS) + "\n";
+      if (f.freedom.locations) s += "  " + f.levels[g] + " locations " + values_line(f, g, m.locations(), m.NCLASS) + "\n";
+      if (f.freedom.errors) s += "  " + f.levels[g] + " errors " + values_line(f, g, m.errors(), m.NALPHA) + "\n";
+      if (f.freedom.thresholds && m.NBIAS > 0) s += "  " + f.levels[g] + " biases " + values_line(f, g, m.biases(), m.NBIAS) + "\n";
       if (f.freedom.thresholds)
         for (int t = 1; t <= m.NTSET; ++t)
           s += "  " + f.levels[g] + " thresholds" + (m.NTSET > 1 ? " " + labels.raters[static_cast<size_t>(t - 1)] : "") + " " +
-               values_line(p, m.thresholds() + (t - 1) * (m.NCAT - 1), m.NCAT - 1) + "\n";
+               values_line(f, g, m.thresholds() + (t - 1) * (m.NCAT - 1), m.NCAT - 1) + "\n";
     }
   }
+  if (f.freedom.locations || f.freedom.thresholds || f.freedom.errors) s += missing_error_lines(f, m);
   if (!f.no_errors.empty()) s += "no standard errors: " + f.no_errors + "\n";
   if (f.degenerate) s += "warning: the model all but rules out an observed pattern of some group: a degenerate fit\n";
   else if (f.at_edge)

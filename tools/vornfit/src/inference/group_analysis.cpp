@@ -7,15 +7,20 @@
 #include <numeric>
 
 #include "base/tool_error.h"
+#include "estimation/fit_check.h"
+#include "estimation/group_fit.h"
 #include "estimation/perturbation.h"
-#include "estimation/search_space.h"
-#include "inference/membership_errors.h"
 #include "inference/standard_errors.h"
 #include "model/group_identification.h"
 #include "model/identification.h"
 
 namespace vornfit {
 namespace {
+
+// A singular value of the stacked projections below this is a direction
+// no group sees: they are the sines of angles between subspaces, near 0
+// or far from it.
+constexpr double kSeenFraction = 1e-6;
 
 // Every group's classes renumbered by rising location of group 1's: the
 // classes are the same in every group, so one order serves them all.
@@ -33,101 +38,107 @@ std::vector<double> classes_by_location(const RatingModel& m, const GroupMap& ma
 }
 
 // The free entries the information is over: not held fixed, not on a
-// search limit or the edge of a threshold order (a boundary estimate is
-// held as known); `on_limit` whether some are.
-std::vector<size_t> interior_entries(const RatingModel& m, const GroupMap& map, const std::vector<double>& free, bool& on_limit) {
+// search limit as a plain fit judges it (fit_check.h: one is held as
+// known); `on_limit` whether some are.
+std::vector<size_t> interior_entries(const std::vector<RatingModel>& groups, const GroupMap& map, const std::vector<double>& free,
+                                     bool& on_limit) {
   std::vector<size_t> at;
   on_limit = false;
-  for (size_t g = 0; g < map.groups(); ++g)
-    for (int K : m.free_parameters()) {
+  std::vector<double> parm(map.per_group_size());
+  for (size_t g = 0; g < map.groups(); ++g) {
+    map.to_group(free, g, parm);
+    const std::vector<int> limit = check_fit(groups[g], parm, true).on_limit;
+    for (int K : groups[g].free_parameters()) {
       const size_t k = map.index(g, static_cast<size_t>(K - 1));
       if (g > 0 && k == static_cast<size_t>(K - 1)) continue;  // shared: group 1's
-      const auto [lo, hi] = search_limits(m, K);
-      // A threshold equal to the one before it in its set: a category the
-      // group's raters never used, its probability 0, held as known.
-      const bool first_of_set = m.block_of(K) != Block::threshold || (K - m.thresholds() - 1) % (m.NCAT - 1) == 0;
-      const bool closed = !first_of_set && free[k] <= free[map.index(g, static_cast<size_t>(K - 2))];
-      if (free[k] > lo && free[k] < hi && !closed) at.push_back(k);
+      if (std::find(limit.begin(), limit.end(), K) == limit.end()) at.push_back(k);
       else on_limit = true;
     }
+  }
   return at;
 }
 
-// The exact invariances over the free vector: each set of class weights'
-// scale; and the continuum's origin and unit, the groups' own where every
-// block they move is each group's own, else one for all.
-Eigen::MatrixXd group_invariances(const RatingModel& m, const GroupFreedom& f, const GroupMap& map, const std::vector<double>& free) {
-  std::vector<Eigen::VectorXd> along;
-  const Eigen::Index n = static_cast<Eigen::Index>(map.size());
-  auto direction = [&](size_t from, size_t to, auto&& value) {
-    Eigen::VectorXd d = Eigen::VectorXd::Zero(n);
-    for (size_t g = from; g < to; ++g)
-      for (int K = 1; K <= m.NPARM; ++K) {
-        const size_t k = map.index(g, static_cast<size_t>(K - 1));
-        d(static_cast<Eigen::Index>(k)) = value(m.block_of(K), free[k]);
-      }
-    along.push_back(d);
-  };
-  auto weight_scale = [](Block b, double v) { return b == Block::weight ? v : 0.0; };
-  auto origin = [](Block b, double) { return b == Block::location || b == Block::threshold ? 1.0 : 0.0; };
-  auto unit = [](Block b, double v) { return b == Block::weight ? 0.0 : b == Block::error ? -v : v; };
-  const size_t G = map.groups();
-  for (size_t g = 0; g < (f.weights ? G : 1); ++g) direction(g, g + 1, weight_scale);
-  const bool own_origin = f.locations && f.thresholds, own_unit = own_origin && f.errors;
-  for (size_t g = 0; g < (own_origin ? G : 1); ++g) direction(own_origin ? g : 0, own_origin ? g + 1 : G, origin);
-  for (size_t g = 0; g < (own_unit ? G : 1); ++g) direction(own_unit ? g : 0, own_unit ? g + 1 : G, unit);
-  Eigen::MatrixXd N(n, static_cast<Eigen::Index>(along.size()));
-  for (size_t k = 0; k < along.size(); ++k) N.col(static_cast<Eigen::Index>(k)) = along[k];
-  return N;
+// Group g's free parameters among the entries `at`, and the place of each in `at`.
+struct GroupColumns {
+  std::vector<int> parameters;
+  std::vector<Eigen::Index> column;
+};
+GroupColumns group_columns(const RatingModel& group, const GroupMap& map, size_t g, const std::vector<size_t>& at) {
+  GroupColumns out;
+  for (int K : group.free_parameters())
+    if (const auto it = std::find(at.begin(), at.end(), map.index(g, static_cast<size_t>(K - 1))); it != at.end()) {
+      out.parameters.push_back(K);
+      out.column.push_back(it - at.begin());
+    }
+  return out;
+}
+
+// The directions over the entries `at` of the free vector that the data
+// cannot see at the estimate: those each group's own identification
+// (identification.h, with its met thresholds held together as a plain
+// fit's are) leaves unseen in its part, an orthonormal basis of them.
+// Group g sees direction d where the part of d in its list, P_g d, is off
+// its unseen directions N_g: so the unseen ones are the null space of the
+// stacked (I - N_g N_g') P_g.
+Eigen::MatrixXd unseen_directions(const std::vector<RatingModel>& groups, const GroupMap& map, const std::vector<double>& free,
+                                  const std::vector<size_t>& at) {
+  const Eigen::Index P = static_cast<Eigen::Index>(at.size());
+  std::vector<Eigen::MatrixXd> seen;
+  std::vector<double> parm(map.per_group_size());
+  for (size_t g = 0; g < map.groups(); ++g) {
+    map.to_group(free, g, parm);
+    const auto [parameters, column] = group_columns(groups[g], map, g, at);
+    if (parameters.empty()) continue;
+    const Identification id = identify(groups[g], parm, parameters, parted_thresholds(groups[g], parm, parameters));
+    const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
+    Eigen::MatrixXd Pg = Eigen::MatrixXd::Zero(n, P);
+    for (Eigen::Index q = 0; q < n; ++q) Pg(q, column[static_cast<size_t>(q)]) = 1;
+    seen.push_back(Pg - id.null_space * (id.null_space.transpose() * Pg));
+  }
+  Eigen::Index rows = 0;
+  for (const Eigen::MatrixXd& A : seen) rows += A.rows();
+  Eigen::MatrixXd A(rows, P);
+  rows = 0;
+  for (const Eigen::MatrixXd& S : seen) A.middleRows(rows, S.rows()) = S, rows += S.rows();
+  const Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+  const Eigen::VectorXd& s = svd.singularValues();
+  Eigen::Index rank = 0;
+  while (rank < s.size() && s(rank) > kSeenFraction) ++rank;
+  return svd.matrixV().rightCols(P - rank);
 }
 
 struct GroupInformation {
-  std::string unavailable;
-  std::vector<size_t> at;      // free entries it is over
-  Eigen::MatrixXd covariance;  // over `at`
+  std::vector<size_t> at;  // free entries it is over
+  Information errors;      // over `at`, in their order
 };
 
-// The Hessian by central differences of the analytic gradient, inverted on
-// the directions the invariances do not move (as a fit with covariates').
+// The Hessian of LL over the entries `at`: each group's analytic one
+// (likelihood.h) carried to the free vector by the map. It is exact at met
+// thresholds, where differences would cross their order. Inverted on the
+// directions the data see (standard_errors.h).
 GroupInformation group_information(const GroupFit& f, const std::vector<double>& free) {
   GroupInformation info;
-  const RatingModel& m = f.groups.front();
-  GroupedKernel kernel(f.groups, f.freedom);
-  const GroupMap& map = kernel.map();
+  const GroupMap map = parameter_map(f.groups.front(), f.freedom, f.groups.size());
   bool on_limit = false;
-  info.at = interior_entries(m, map, free, on_limit);
+  info.at = interior_entries(f.groups, map, free, on_limit);
   const Eigen::Index P = static_cast<Eigen::Index>(info.at.size());
-  Eigen::MatrixXd H(P, P);
-  std::vector<double> x = free, up, down, group(map.per_group_size());
-  for (Eigen::Index q = 0; q < P; ++q) {
-    const size_t k = info.at[static_cast<size_t>(q)];
-    const auto [g, K] = map.entry_of(k);
-    map.to_group(free, g, group);
-    const double h = difference_step(m, group, static_cast<int>(K) + 1);
-    x[k] = free[k] + h;
-    const double above = kernel.value_and_gradient(x, up);
-    x[k] = free[k] - h;
-    const double below = kernel.value_and_gradient(x, down);
-    x[k] = free[k];
-    if (!std::isfinite(above) || !std::isfinite(below)) {
-      info.unavailable = "the likelihood is not finite about the estimate";
+  Eigen::MatrixXd H = Eigen::MatrixXd::Zero(P, P);
+  std::vector<double> parm(map.per_group_size());
+  for (size_t g = 0; g < map.groups(); ++g) {
+    map.to_group(free, g, parm);
+    const Eigen::MatrixXd Hg = loglikelihood_hessian(f.groups[g], parm, 0, f.groups[g].patterns.size());
+    if (!Hg.allFinite()) {
+      info.errors.unavailable = "the likelihood is not finite about the estimate";
       return info;
     }
-    for (Eigen::Index r = 0; r < P; ++r) H(r, q) = (up[info.at[static_cast<size_t>(r)]] - down[info.at[static_cast<size_t>(r)]]) / (2 * h);
+    const auto [parameters, column] = group_columns(f.groups[g], map, g, info.at);
+    for (size_t a = 0; a < parameters.size(); ++a)
+      for (size_t b = 0; b < parameters.size(); ++b) H(column[a], column[b]) += Hg(parameters[a] - 1, parameters[b] - 1);
   }
   H = (H + H.transpose()) / 2;
-  const Eigen::MatrixXd all = group_invariances(m, f.freedom, map, free);
-  // An invariance that moves an entry held (fixed, or on a limit) is none.
-  std::vector<Eigen::VectorXd> kept;
-  for (Eigen::Index c = 0; c < all.cols(); ++c) {
-    Eigen::VectorXd d(P);
-    double inside = 0;
-    for (Eigen::Index q = 0; q < P; ++q) inside += std::pow(d(q) = all(static_cast<Eigen::Index>(info.at[static_cast<size_t>(q)]), c), 2);
-    if (std::fabs(inside - all.col(c).squaredNorm()) <= 1e-12 * all.col(c).squaredNorm()) kept.push_back(d);
-  }
-  Eigen::MatrixXd N(P, static_cast<Eigen::Index>(kept.size()));
-  for (size_t c = 0; c < kept.size(); ++c) N.col(static_cast<Eigen::Index>(c)) = kept[c];
-  if (std::optional<Eigen::MatrixXd> V = covariance_off(H, N, info.unavailable)) info.covariance = std::move(*V);
+  Identification id;
+  id.null_space = unseen_directions(f.groups, map, free, info.at);
+  info.errors = identified_inverse(std::move(info.errors), -H, id);
   return info;
 }
 
@@ -144,6 +155,34 @@ int local_rank(const std::vector<RatingModel>& groups, const GroupFreedom& freed
     if (!parameters.empty()) rank += identify(own, parm, parameters, parted_thresholds(own, parm, parameters)).rank;
   }
   return rank;
+}
+
+// Every group's vector on the canonical scale (group_fit.h), group after
+// group, at the free vector x, and its Jacobian by central differences
+// over the entries `at`.
+std::vector<double> canonical_lists(const RatingModel& m, const GroupFreedom& freedom, const GroupMap& map, const std::vector<double>& x) {
+  std::vector<std::vector<double>> lists(map.groups(), std::vector<double>(map.per_group_size()));
+  for (size_t g = 0; g < map.groups(); ++g) map.to_group(x, g, lists[g]);
+  gauge_groups(m, freedom, lists);
+  std::vector<double> out;
+  for (const std::vector<double>& l : lists) out.insert(out.end(), l.begin(), l.end());
+  return out;
+}
+QuantityJacobian canonical_jacobian(const RatingModel& m, const GroupFreedom& freedom, const GroupMap& map,
+                                    const std::vector<double>& free, const std::vector<size_t>& at) {
+  Eigen::MatrixXd D(static_cast<Eigen::Index>(map.groups() * map.per_group_size()), static_cast<Eigen::Index>(at.size()));
+  std::vector<double> x = free;
+  for (size_t q = 0; q < at.size(); ++q) {
+    const size_t k = at[q];
+    const double h = kRelativeStep * std::fmax(1.0, std::fabs(free[k]));
+    x[k] = free[k] + h;
+    const std::vector<double> up = canonical_lists(m, freedom, map, x);
+    x[k] = free[k] - h;
+    const std::vector<double> down = canonical_lists(m, freedom, map, x);
+    x[k] = free[k];
+    for (size_t r = 0; r < up.size(); ++r) D(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(q)) = (up[r] - down[r]) / (2 * h);
+  }
+  return D.sparseView();
 }
 
 GroupStart fit_start(const std::vector<RatingModel>& groups, const GroupFreedom& f, const std::vector<std::vector<double>>& start,
@@ -195,32 +234,40 @@ GroupFit analyse_groups(GroupFit f) {
     f.degenerate = f.degenerate || LikelihoodKernel(f.groups[g]).likelihood(f.parm[g]).degenerate();
   }
   bool on_limit = false;
-  interior_entries(m, map, free, on_limit);
+  interior_entries(f.groups, map, free, on_limit);
   const GroupInformation info = group_information(f, free);
-  f.no_errors = info.unavailable;
+  f.no_errors = info.errors.unavailable;
   f.boundary = local_rank(f.groups, f.freedom, free) < dimension;
-  f.at_edge = on_limit || !info.unavailable.empty() || f.degenerate || f.boundary;
+  f.at_edge = on_limit || !info.errors.unavailable.empty() || f.degenerate || f.boundary;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (size_t g = 0; g < map.groups(); ++g) {
     const size_t C = static_cast<size_t>(m.NCLASS), W = static_cast<size_t>(m.weights());
     double S = 0;
     for (size_t c = 0; c < C; ++c) S += f.parm[g][W + c];
     std::vector<double> p, se;
+    // d p_c / d w_l = (delta_cl - p_c) / S, over the entries of the information.
+    std::vector<Eigen::Triplet<double>> partials;
     for (size_t c = 0; c < C; ++c) {
       p.push_back(f.parm[g][W + c] / S);
-      // d p_c / d w_l = (delta_cl - p_c) / S, over the entries of the information.
-      Eigen::VectorXd d = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(info.at.size()));
-      bool all_in = info.unavailable.empty();
-      for (size_t l = 0; l < C && all_in; ++l) {
-        const auto it = std::find(info.at.begin(), info.at.end(), map.index(g, W + l));
-        all_in = it != info.at.end();
-        if (all_in) d(it - info.at.begin()) = ((l == c ? 1.0 : 0.0) - p.back()) / S;
-      }
-      se.push_back(all_in ? std::sqrt(d.dot(info.covariance * d)) : nan);
+      for (size_t l = 0; l < C; ++l)
+        if (const auto it = std::find(info.at.begin(), info.at.end(), map.index(g, W + l)); it != info.at.end())
+          partials.emplace_back(static_cast<int>(c), static_cast<int>(it - info.at.begin()), ((l == c ? 1.0 : 0.0) - p.back()) / S);
     }
+    QuantityJacobian D(static_cast<Eigen::Index>(C), static_cast<Eigen::Index>(info.at.size()));
+    D.setFromTriplets(partials.begin(), partials.end());
+    for (const std::optional<double>& e : delta_method(info.errors, D, false).se) se.push_back(e.value_or(nan));
     f.prob.push_back(p);
     f.prob_se.push_back(se);
   }
+  // The groups' own rater parameters on the canonical scale.
+  const QuantityErrors own = delta_method(info.errors, canonical_jacobian(m, f.freedom, map, free, info.at), false);
+  f.parm_se.assign(map.groups(), std::vector<double>(map.per_group_size(), nan));
+  f.parm_note.assign(map.groups(), std::vector<std::string>(map.per_group_size()));
+  for (size_t g = 0, r = 0; g < map.groups(); ++g)
+    for (size_t q = 0; q < map.per_group_size(); ++q, ++r) {
+      f.parm_se[g][q] = own.se[r].value_or(nan);
+      f.parm_note[g][q] = f.boundary && own.note[r] == kNotIdentified ? kAtBoundary : own.note[r];
+    }
   return f;
 }
 

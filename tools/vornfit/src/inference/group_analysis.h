@@ -36,6 +36,10 @@ struct GroupFit {
   bool at_edge = false;     // the above, a parameter on its search limit, two thresholds equal, or the information singular
   std::vector<std::vector<double>> parm;  // each group's vector, classes by rising location
   std::vector<std::vector<double>> prob, prob_se;  // [group][class]; se NaN where there is none
+  // [group][entry of parm]: the standard error of each on the canonical
+  // scale (NaN where there is none) and why there is none.
+  std::vector<std::vector<double>> parm_se;
+  std::vector<std::vector<std::string>> parm_note;
   std::string no_errors;  // why there are no standard errors ("" when there are)
   const GroupStart& best() const { return starts[winner]; }
 };

@@ -82,6 +82,8 @@ json parameters(const GroupDirectory& d) {
                       {"parameter", K},
                       {"block", block_name(m.block_of(K))},
                       {"value", f.parm[g][static_cast<size_t>(K - 1)]},
+                      {"se", number(f.parm_se[g][static_cast<size_t>(K - 1)])},
+                      {"se_note", f.parm_note[g][static_cast<size_t>(K - 1)]},
                       {"own", per_group(m, f.freedom, K)}});
   return rows;
 }
