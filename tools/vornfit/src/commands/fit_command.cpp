@@ -47,7 +47,7 @@ std::string summary(const ChosenFit& f, const Labels& labels) {
          "\nbest: start " + std::to_string(best.start) + ", LL " + ll_text(chosen.check.lik.LL) + ", G2 " +
          fixed(chosen.check.lik.G2, 6) + ", " + std::to_string(ic.parameters) + " parameters, df " + count_text(ic.df) +
          ", BIC " + fixed(ic.BIC, 2) + "\n" + local_fit_lines(chosen, labels.raters) +
-         agreement_lines(chosen, fit_agreement(f.model, f.chosen.parm, chosen, {}, thread_budget()), labels.raters) +
+         agreement_lines(chosen.accuracy, fit_agreement(f.model, f.chosen.parm, chosen, {}, thread_budget()), labels.raters) +
          boundary_note(chosen, labels.raters, labels.levels) + engine_files_note(f) + flag_warning(chosen.check);
 }
 

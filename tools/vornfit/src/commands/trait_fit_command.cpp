@@ -44,7 +44,7 @@ std::string trait_summary(const TraitFit& f, const FitAgreement& agreement, cons
          ", on " + std::to_string(f.design.NCLASS) + " nodes\nbest: start " + std::to_string(f.best.start) + ", LL " +
          number_or_dash(a.check.lik.LL, 2) + ", G2 " + fixed(a.check.lik.G2, 6) + ", " +
          std::to_string(ic.parameters) + " parameters, df " + count_text(ic.df) + ", BIC " + fixed(ic.BIC, 2) + "\n" +
-         estimate_lines(a, raters) + agreement_lines(a, agreement, raters) + boundary_note(a, raters, levels) +
+         estimate_lines(a, raters) + agreement_lines(a.accuracy, agreement, raters) + boundary_note(a, raters, levels) +
          flag_warning(a.check);
 }
 

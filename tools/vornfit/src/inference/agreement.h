@@ -13,6 +13,7 @@
 //   raters of each case in their place.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "inference/kappa.h"
@@ -49,10 +50,12 @@ PairAgreement observed_agreement(int a, int b, const std::vector<double>& table,
 // Every pair's, in rater order.
 std::vector<PairAgreement> observed_agreements(const RatingModel& m);
 
-// `x`: the fitted model's points; m: its cases.
-RaterAgreement rater_agreement(const RatingModel& m, const LatentPoints& x);
+// `x`: the fitted model's points; m: its cases; `profile_of`: when x has
+// profiles (latent_points.h), the profile of each pattern of m.
+RaterAgreement rater_agreement(const RatingModel& m, const LatentPoints& x, const std::vector<uint32_t>& profile_of = {});
 // The same from every pair's observed agreement (observed_agreements),
 // counted already.
-RaterAgreement rater_agreement(const RatingModel& m, const LatentPoints& x, std::vector<PairAgreement> observed);
+RaterAgreement rater_agreement(const RatingModel& m, const LatentPoints& x, std::vector<PairAgreement> observed,
+                               const std::vector<uint32_t>& profile_of = {});
 
 }  // namespace vornfit

@@ -50,15 +50,15 @@ std::string number(const char* format, double v) {
   return text;
 }
 
-std::string accuracy_line(const FitAnalysis& f, const std::vector<std::string>& raters) {
-  const bool trait = !f.accuracy.empty() && f.accuracy.front().measure == kTraitCorrelation;
+std::string accuracy_line(const std::vector<RaterAccuracy>& accuracy, const std::vector<std::string>& raters) {
+  const bool trait = !accuracy.empty() && accuracy.front().measure == kTraitCorrelation;
   std::string s = trait ? "rater correlation with the trait (SE):" : "rater accuracy (SE):";
-  for (size_t k = 0; k < f.accuracy.size() && k < kRatersShown; ++k) {
-    const RaterAccuracy& a = f.accuracy[k];
+  for (size_t k = 0; k < accuracy.size() && k < kRatersShown; ++k) {
+    const RaterAccuracy& a = accuracy[k];
     s += (k ? ", " : " ") + raters[static_cast<size_t>(a.rater - 1)] + " " + number("%.3f", a.value) +
          (a.se ? " (" + number("%.3f", *a.se) + ")" : "");
   }
-  if (f.accuracy.size() > kRatersShown) s += ", ... (" + std::to_string(f.accuracy.size()) + " raters)";
+  if (accuracy.size() > kRatersShown) s += ", ... (" + std::to_string(accuracy.size()) + " raters)";
   return s + "\n";
 }
 
@@ -115,8 +115,9 @@ std::string panel_line(const PanelDesign& d) {
 
 }  // namespace
 
-std::string agreement_lines(const FitAnalysis& f, const FitAgreement& a, const std::vector<std::string>& raters) {
-  return accuracy_line(f, raters) + agreement_line(a.agreement) + homogeneity_line(a.agreement, raters) +
+std::string agreement_lines(const std::vector<RaterAccuracy>& accuracy, const FitAgreement& a,
+                            const std::vector<std::string>& raters) {
+  return accuracy_line(accuracy, raters) + agreement_line(a.agreement) + homogeneity_line(a.agreement, raters) +
          panel_line(a.panel);
 }
 

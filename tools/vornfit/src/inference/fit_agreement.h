@@ -37,6 +37,7 @@ std::vector<int> named_raters(const std::string& list, const std::vector<std::st
 // The lines of the raters' accuracy (or their correlation with the trait),
 // their agreement, the marginal homogeneity of their pairs and the panel's
 // accuracy (or reliability) by its size.
-std::string agreement_lines(const FitAnalysis& f, const FitAgreement& a, const std::vector<std::string>& raters);
+std::string agreement_lines(const std::vector<RaterAccuracy>& accuracy, const FitAgreement& a,
+                            const std::vector<std::string>& raters);
 
 }  // namespace vornfit

@@ -13,6 +13,7 @@
 #include "inference/standard_errors.h"
 #include "model/group_identification.h"
 #include "model/identification.h"
+#include "model/latent_points.h"
 
 namespace vornfit {
 namespace {
@@ -185,6 +186,48 @@ QuantityJacobian canonical_jacobian(const RatingModel& m, const GroupFreedom& fr
   return D.sparseView();
 }
 
+// Each rater's accuracy over the groups' cases, each classified by its own
+// group's model (rater_accuracy.h), at the free vector x.
+std::vector<double> group_accuracies(const std::vector<RatingModel>& groups, const GroupMap& map, const std::vector<double>& x) {
+  std::vector<std::vector<double>> parm(map.groups(), std::vector<double>(map.per_group_size()));
+  for (size_t g = 0; g < map.groups(); ++g) map.to_group(x, g, parm[g]);
+  return rater_accuracies(group_points(groups, parm));
+}
+
+// The step of the central differences for entry k of the free vector: a
+// class weight's relative to its group's weights and never crossing 0.
+double entry_step(const RatingModel& m, const GroupMap& map, const std::vector<double>& free, size_t k) {
+  const auto [g, q] = map.entry_of(k);
+  if (m.block_of(static_cast<int>(q) + 1) != Block::weight) return kRelativeStep * std::fmax(1.0, std::fabs(free[k]));
+  double S = 0;
+  for (int c = 0; c < m.NCLASS; ++c) S += free[map.index(g, static_cast<size_t>(m.weights() + c))];
+  return std::fmin(kRelativeStep * S, free[k] / 2);
+}
+
+std::vector<RaterAccuracy> group_accuracy(const GroupFit& f, const GroupMap& map, const std::vector<double>& free,
+                                          const GroupInformation& info) {
+  const RatingModel& m = f.groups.front();
+  const std::vector<double> value = group_accuracies(f.groups, map, free);
+  Eigen::MatrixXd D(static_cast<Eigen::Index>(value.size()), static_cast<Eigen::Index>(info.at.size()));
+  std::vector<double> x = free;
+  for (size_t q = 0; q < info.at.size(); ++q) {
+    const size_t k = info.at[q];
+    const double h = entry_step(m, map, free, k);
+    x[k] = free[k] + h;
+    const std::vector<double> up = group_accuracies(f.groups, map, x);
+    x[k] = free[k] - h;
+    const std::vector<double> down = group_accuracies(f.groups, map, x);
+    x[k] = free[k];
+    for (size_t r = 0; r < up.size(); ++r) D(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(q)) = (up[r] - down[r]) / (2 * h);
+  }
+  const QuantityErrors se = delta_method(info.errors, D.sparseView(), false);
+  std::vector<RaterAccuracy> out;
+  for (size_t i = 0; i < value.size(); ++i)
+    out.push_back({static_cast<int>(i + 1), "accuracy", value[i], se.se[i],
+                   f.boundary && se.note[i] == kNotIdentified ? kAtBoundary : se.note[i]});
+  return out;
+}
+
 GroupStart fit_start(const std::vector<RatingModel>& groups, const GroupFreedom& f, const std::vector<std::vector<double>>& start,
                      int number, int MAXEV) {
   const auto begin = std::chrono::steady_clock::now();
@@ -259,6 +302,7 @@ GroupFit analyse_groups(GroupFit f) {
     f.prob.push_back(p);
     f.prob_se.push_back(se);
   }
+  f.accuracy = group_accuracy(f, map, free, info);
   // The groups' own rater parameters on the canonical scale.
   const QuantityErrors own = delta_method(info.errors, canonical_jacobian(m, f.freedom, map, free, info.at), false);
   f.parm_se.assign(map.groups(), std::vector<double>(map.per_group_size(), nan));

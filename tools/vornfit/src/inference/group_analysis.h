@@ -13,6 +13,7 @@
 #include "estimation/group_fit.h"
 #include "inference/fit_analysis.h"
 #include "inference/multi_start.h"
+#include "inference/rater_accuracy.h"
 #include "store/control_file.h"
 
 namespace vornfit {
@@ -41,6 +42,9 @@ struct GroupFit {
   std::vector<std::vector<double>> parm_se;
   std::vector<std::vector<std::string>> parm_note;
   std::string no_errors;  // why there are no standard errors ("" when there are)
+  // Each rater's accuracy, every case classified by its own group's model
+  // (rater_accuracy.h), with standard errors by the delta method.
+  std::vector<RaterAccuracy> accuracy;
   const GroupStart& best() const { return starts[winner]; }
 };
 

@@ -104,6 +104,19 @@ std::vector<WaldTest> wald_tests(const RatingModel& m, const Membership& b, cons
   return tests;
 }
 
+std::vector<RaterAccuracy> membership_accuracy(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
+                                               const MembershipInformation& info) {
+  const auto accuracies = [&](const std::vector<double>& x) { return rater_accuracies(membership_points(m, b, x)); };
+  const std::vector<double> value = accuracies(parm), se = membership_delta_errors(m, info, parm, accuracies);
+  std::vector<RaterAccuracy> out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    RaterAccuracy a{static_cast<int>(i + 1), "accuracy", value[i], std::nullopt, info.unavailable};
+    if (std::isfinite(se[i])) a.se = se[i];
+    out.push_back(a);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<double> classes_by_location(const RatingModel& m, const Membership& b, const std::vector<double>& parm) {
@@ -167,7 +180,7 @@ MembershipFit fit_membership(const ControlFile& prepared, const CovariateRows& r
 
 MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<MembershipStart> starts, size_t winner,
                                  int threads) {
-  MembershipFit f{std::move(m), std::move(b), std::move(starts), winner, {}, {}, {}, {}};
+  MembershipFit f{std::move(m), std::move(b), std::move(starts), winner, {}, {}, {}, {}, {}};
   const MembershipStart& best = f.best();
   const std::vector<double> engine(best.parm.begin(), best.parm.begin() + f.model.NPARM);
   // The rater part's dimension at interior points is apart from the
@@ -183,6 +196,7 @@ MembershipFit analyse_membership(RatingModel m, Membership b, std::vector<Member
   f.ic = information_criteria(f.model, best.LL, dimension + f.membership.coefficients(f.model.NCLASS));
   f.estimates = membership_estimates(f.model, f.membership, best.parm, f.info);
   f.wald = wald_tests(f.model, f.membership, f.info, best.parm);
+  f.accuracy = membership_accuracy(f.model, f.membership, best.parm, f.info);
   return f;
 }
 

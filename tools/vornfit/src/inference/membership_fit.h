@@ -16,6 +16,7 @@
 #include "inference/fit_analysis.h"
 #include "inference/membership_errors.h"
 #include "inference/multi_start.h"
+#include "inference/rater_accuracy.h"
 #include "model/covariate_rows.h"
 #include "model/pattern_class.h"
 #include "store/control_file.h"
@@ -51,6 +52,9 @@ struct MembershipFit {
   MembershipInformation info;
   MembershipEstimates estimates;
   std::vector<WaldTest> wald;  // per design column, then per factor of 2 dummies or more
+  // Each rater's accuracy, every case classified by its own class
+  // probabilities (rater_accuracy.h), with standard errors by the delta method.
+  std::vector<RaterAccuracy> accuracy;
   const MembershipStart& best() const { return starts[winner]; }
 };
 

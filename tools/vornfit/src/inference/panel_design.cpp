@@ -45,7 +45,7 @@ double PanelAccuracy::given(const double* q) const {
 }
 
 bool PanelAccuracy::exact(size_t k) const {
-  return std::pow(static_cast<double>(x_.categories), static_cast<double>(k)) <= kExactPatterns;
+  return k == 1 || std::pow(static_cast<double>(x_.categories), static_cast<double>(k)) * x_.profiles() <= kExactPatterns;
 }
 
 double PanelAccuracy::listed(const std::vector<int>& raters) const {
@@ -53,7 +53,6 @@ double PanelAccuracy::listed(const std::vector<int>& raters) const {
   // The class products of the patterns of the first `depth` raters, depth
   // first: one row of T per depth.
   std::vector<double> products((k + 1) * T);
-  std::copy(x_.weight.begin(), x_.weight.end(), products.begin());
   double sum = 0;
   const auto visit = [&](const auto& self, size_t depth) -> void {
     const double* above = &products[depth * T];
@@ -67,8 +66,19 @@ double PanelAccuracy::listed(const std::vector<int>& raters) const {
       self(self, depth + 1);
     }
   };
-  visit(visit, 0);
-  return sum;
+  if (x_.share.empty()) {
+    std::copy(x_.weight.begin(), x_.weight.end(), products.begin());
+    visit(visit, 0);
+    return sum;
+  }
+  double mean = 0;
+  for (int v = 0; v < x_.profiles(); ++v) {
+    std::copy(x_.weights_of(v), x_.weights_of(v) + T, products.begin());
+    sum = 0;
+    visit(visit, 0);
+    mean += x_.share[static_cast<size_t>(v)] * sum;
+  }
+  return mean;
 }
 
 const std::vector<uint8_t>& PanelAccuracy::cases() {
@@ -83,8 +93,15 @@ const std::vector<uint8_t>& PanelAccuracy::cases() {
   };
   const size_t D = static_cast<size_t>(kSimulatedCases);
   cases_.resize(D * static_cast<size_t>(x_.raters));
+  // A case of profiles draws its profile first.
+  if (!x_.share.empty()) case_profile_.resize(D);
   for (size_t d = 0; d < D; ++d) {
-    const int t = drawn([&](int v) { return x_.weight[static_cast<size_t>(v)]; }, x_.points());
+    const double* w = x_.weight.data();
+    if (!x_.share.empty()) {
+      case_profile_[d] = drawn([&](int v) { return x_.share[static_cast<size_t>(v)]; }, x_.profiles());
+      w = x_.weights_of(case_profile_[d]);
+    }
+    const int t = drawn([&](int v) { return w[static_cast<size_t>(v)]; }, x_.points());
     for (int i = 1; i <= x_.raters; ++i)
       cases_[static_cast<size_t>(i - 1) * D + d] =
           static_cast<uint8_t>(1 + drawn([&](int v) { return x_.p(i, t, v + 1); }, x_.categories));
@@ -120,20 +137,21 @@ double PanelAccuracy::mean_given(const std::vector<double>& products) const {
   return sum / kSimulatedCases;
 }
 
-namespace {
-
-std::vector<double> prior_products(const LatentPoints& x) {
+std::vector<double> PanelAccuracy::prior_products() {
+  const size_t T = static_cast<size_t>(x_.points());
+  if (!x_.share.empty()) cases();
   std::vector<double> products;
-  products.reserve(static_cast<size_t>(kSimulatedCases) * x.weight.size());
-  for (int d = 0; d < kSimulatedCases; ++d) products.insert(products.end(), x.weight.begin(), x.weight.end());
+  products.reserve(static_cast<size_t>(kSimulatedCases) * T);
+  for (size_t d = 0; d < static_cast<size_t>(kSimulatedCases); ++d) {
+    const double* w = x_.share.empty() ? x_.weight.data() : x_.weights_of(case_profile_[d]);
+    products.insert(products.end(), w, w + T);
+  }
   return products;
 }
 
-}  // namespace
-
 double PanelAccuracy::operator()(const std::vector<int>& raters) {
   if (exact(raters.size())) return listed(raters);
-  std::vector<double> products = prior_products(x_);
+  std::vector<double> products = prior_products();
   for (int i : raters) multiply(products, i);
   return mean_given(products);
 }
@@ -148,7 +166,7 @@ std::vector<double> PanelAccuracy::prefixes(const std::vector<int>& order) {
       continue;
     }
     if (products.empty()) {
-      products = prior_products(x_);
+      products = prior_products();
       for (size_t l = 0; l + 1 < k; ++l) multiply(products, order[l]);
     }
     multiply(products, order[k - 1]);
@@ -176,7 +194,7 @@ double PanelAccuracy::add_best(std::vector<int>& raters) {
   const bool listing = exact(raters.size() + 1);
   std::vector<double> products;
   if (!listing) {
-    products = prior_products(x_);
+    products = prior_products();
     for (int i : raters) multiply(products, i);
   }
   int best = 0;

@@ -12,6 +12,11 @@
 //   rater's rating), A(S) the mean of their largest posterior given the
 //   ratings of S (which has a smaller variance than the proportion
 //   classified right). Every subset is judged on the same cases.
+//   Cases whose points' weights differ (profiles, latent_points.h) are
+//   each classified by their own weights: A(S) is the mean over the
+//   profiles by their shares, listed while NCAT^k times the profiles is at
+//   most kExactPatterns (and always for one rater), and a simulated case
+//   draws its profile before its point.
 //   The best k: searched over every subset when there are at most
 //   kMostSubsets, else the best k - 1 raters with the rater added that
 //   raises the accuracy most, or the best of the random subsets below when
@@ -87,6 +92,8 @@ class PanelAccuracy {
   const std::vector<uint8_t>& cases();
   // The simulated cases' ratings by `rater`, case by case.
   const uint8_t* ratings_of(int rater);
+  // Every simulated case's prior: the weights of its profile.
+  std::vector<double> prior_products();
   // A pattern's share of the measure from its products q_t = P(x, t): the
   // largest (accuracy), or P(x) (1 - var(theta | x) / var(theta)).
   double share(const double* q) const;
@@ -105,6 +112,7 @@ class PanelAccuracy {
   std::vector<double> centred_;  // the nodes less their mean; empty for classes
   double variance_ = 1;          // of the nodes
   std::vector<uint8_t> cases_;  // category of every case, rater by rater; made when first needed
+  std::vector<int> case_profile_;  // of every case, with cases_, when the points have profiles
 };
 
 // `chosen`: raters from 1, in order (may be empty); the random orders'

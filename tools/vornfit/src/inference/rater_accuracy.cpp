@@ -7,15 +7,29 @@
 
 namespace vornfit {
 
+namespace {
+
+double accuracy_of(const LatentPoints& x, int i, const double* w) {
+  double a = 0;
+  for (int j = 1; j <= x.categories; ++j) {
+    double most = 0;
+    for (int t = 0; t < x.points(); ++t) most = std::max(most, w[t] * x.p(i, t, j));
+    a += most;
+  }
+  return a;
+}
+
+}  // namespace
+
 std::vector<double> rater_accuracies(const LatentPoints& x) {
   std::vector<double> out;
   for (int i = 1; i <= x.raters; ++i) {
-    double a = 0;
-    for (int j = 1; j <= x.categories; ++j) {
-      double most = 0;
-      for (int t = 0; t < x.points(); ++t) most = std::max(most, x.weight[static_cast<size_t>(t)] * x.p(i, t, j));
-      a += most;
+    if (x.share.empty()) {
+      out.push_back(accuracy_of(x, i, x.weight.data()));
+      continue;
     }
+    double a = 0;
+    for (int v = 0; v < x.profiles(); ++v) a += x.share[static_cast<size_t>(v)] * accuracy_of(x, i, x.weights_of(v));
     out.push_back(a);
   }
   return out;

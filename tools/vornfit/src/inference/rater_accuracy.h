@@ -4,6 +4,9 @@
 //   sum_j max_t w_t p(i, t, j),
 // the accuracy of a panel of this one rater (panel_design.h). For located
 // classes: the probability of rating a case in the category of its class.
+// Where the cases' class probabilities differ (profiles, latent_points.h),
+// each case is classified by its own, and the accuracy is the mean of the
+// profiles' by their shares.
 // Standard errors by the delta method from the fit's information.
 // A model of a continuous latent variable describes its raters instead by
 // the correlation of their latent impression with the variable; it fills
