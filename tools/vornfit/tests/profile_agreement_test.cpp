@@ -183,6 +183,33 @@ TEST(ProfileAgreement, CovariateFitsClassifyEachCaseByItsOwnClassProbabilities) 
   EXPECT_GT(std::fabs(rater_agreement(m, x).fleiss.implied - by_kind), 1e-3);
 }
 
+// The accuracies' analytic partials against central differences, for
+// both forms of membership, at a point of every parameter of its own.
+TEST(ProfileAgreement, CovariateAccuracyPartialsAreTheAccuraciesSlopes) {
+  const Stacked s = stacked(three_groups(0.3));
+  std::vector<std::vector<double>> covariate;
+  for (size_t r = 0; r < s.patterns.size(); ++r) covariate.push_back({0.1 * static_cast<double>(r % 7), r % 2 ? 1.0 : -0.5});
+  for (const MembershipForm form : {MembershipForm::multinomial, MembershipForm::ordinal}) {
+    const CovariateRows rows = covariate_rows(4, 3, s.patterns, covariate, {"x", "z"}, form, s.weights);
+    const RatingModel m = with_design(rows.cases, ModelSwitches{3, 0, 0, 0});
+    std::vector<double> parm{-1.0, 0.2, 1.1, 0.3, 0.45, 0.25};
+    for (int i = 0; i < 4; ++i) parm.push_back(1.1 - 0.2 * i);
+    for (int i = 0; i < 4; ++i) parm.insert(parm.end(), {-0.5 + 0.1 * i, 0.6 - 0.05 * i});
+    for (int q = 0; q < rows.membership.coefficients(3); ++q) parm.push_back(0.4 - 0.3 * q);
+    const Eigen::MatrixXd D = accuracy_partials(m, rows.membership, parm);
+    for (size_t K = 0; K < parm.size(); ++K) {
+      std::vector<double> up = parm, down = parm;
+      up[K] += 1e-6;
+      down[K] -= 1e-6;
+      const std::vector<double> a = rater_accuracies(membership_points(m, rows.membership, up)),
+                                b = rater_accuracies(membership_points(m, rows.membership, down));
+      for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(D(i, static_cast<Eigen::Index>(K)), (a[static_cast<size_t>(i)] - b[static_cast<size_t>(i)]) / 2e-6, 1e-6)
+            << membership_name(form) << ", rater " << i + 1 << ", parameter " << K + 1;
+    }
+  }
+}
+
 // Groups with every block their own: each group's cases by its own model.
 TEST(ProfileAgreement, GroupFitsClassifyEachCaseByItsOwnGroupsModel) {
   std::vector<PatternTable> tables = three_groups(0.4);
