@@ -114,26 +114,13 @@ double delta_se(const MembershipInformation& info, const std::vector<std::pair<i
 
 }  // namespace
 
-std::vector<double> membership_delta_errors(const RatingModel& m, const MembershipInformation& info,
-                                            const std::vector<double>& parm,
-                                            const std::function<std::vector<double>(const std::vector<double>&)>& q) {
-  const size_t rows = q(parm).size();
-  if (!info.unavailable.empty()) return std::vector<double>(rows, std::numeric_limits<double>::quiet_NaN());
-  Eigen::MatrixXd D(static_cast<Eigen::Index>(rows), static_cast<Eigen::Index>(info.free.size()));
-  std::vector<double> x = parm;
-  for (size_t c = 0; c < info.free.size(); ++c) {
-    const size_t k = static_cast<size_t>(info.free[c] - 1);
-    const double h = difference_step(m, parm, info.free[c]);
-    x[k] = parm[k] + h;
-    const std::vector<double> up = q(x);
-    x[k] = parm[k] - h;
-    const std::vector<double> down = q(x);
-    x[k] = parm[k];
-    for (size_t r = 0; r < rows; ++r) D(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = (up[r] - down[r]) / (2 * h);
-  }
-  const Eigen::MatrixXd V = D * info.covariance * D.transpose();
+std::vector<double> membership_delta_errors(const MembershipInformation& info, const Eigen::MatrixXd& D) {
+  if (!info.unavailable.empty()) return std::vector<double>(static_cast<size_t>(D.rows()), std::numeric_limits<double>::quiet_NaN());
+  Eigen::MatrixXd G(D.rows(), static_cast<Eigen::Index>(info.free.size()));
+  for (size_t c = 0; c < info.free.size(); ++c) G.col(static_cast<Eigen::Index>(c)) = D.col(info.free[c] - 1);
+  const Eigen::VectorXd V = (G * info.covariance).cwiseProduct(G).rowwise().sum();
   std::vector<double> se;
-  for (size_t r = 0; r < rows; ++r) se.push_back(std::sqrt(std::fmax(0.0, V(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(r)))));
+  for (Eigen::Index r = 0; r < V.size(); ++r) se.push_back(std::sqrt(std::fmax(0.0, V(r))));
   return se;
 }
 

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <Eigen/Dense>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,13 +34,11 @@ std::optional<Eigen::MatrixXd> covariance_off(const Eigen::MatrixXd& H, const Ei
 MembershipInformation membership_information(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
                                              int threads = 0);
 
-// The standard errors by the delta method of quantities q(parm) of the
-// whole vector, their partials by central differences over info.free (the
-// other parameters held as known); NaN for all when there is no
+// The standard errors by the delta method of quantities of partials D
+// (row per quantity, column K - 1 over the whole vector), the parameters
+// outside info.free held as known; NaN for all when there is no
 // information.
-std::vector<double> membership_delta_errors(const RatingModel& m, const MembershipInformation& info,
-                                            const std::vector<double>& parm,
-                                            const std::function<std::vector<double>(const std::vector<double>&)>& q);
+std::vector<double> membership_delta_errors(const MembershipInformation& info, const Eigen::MatrixXd& D);
 
 // The estimates the membership reports and their standard errors (NaN
 // where there is none): the intercepts, at the mean covariates (multinomial: ln

@@ -106,8 +106,8 @@ std::vector<WaldTest> wald_tests(const RatingModel& m, const Membership& b, cons
 
 std::vector<RaterAccuracy> membership_accuracy(const RatingModel& m, const Membership& b, const std::vector<double>& parm,
                                                const MembershipInformation& info) {
-  const auto accuracies = [&](const std::vector<double>& x) { return rater_accuracies(membership_points(m, b, x)); };
-  const std::vector<double> value = accuracies(parm), se = membership_delta_errors(m, info, parm, accuracies);
+  const std::vector<double> value = rater_accuracies(membership_points(m, b, parm)),
+                            se = membership_delta_errors(info, accuracy_partials(m, b, parm));
   std::vector<RaterAccuracy> out;
   for (size_t i = 0; i < value.size(); ++i) {
     RaterAccuracy a{static_cast<int>(i + 1), "accuracy", value[i], std::nullopt, info.unavailable};

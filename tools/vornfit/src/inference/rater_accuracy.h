@@ -13,6 +13,7 @@
 // RaterAccuracy from that, with `measure` naming it.
 #pragma once
 
+#include <Eigen/Dense>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ struct RaterAccuracy {
 
 // sum_j max_t w_t p(i, t, j) of every rater.
 std::vector<double> rater_accuracies(const LatentPoints& x);
+
+struct Membership;
+// With covariates of class membership: d accuracy_i / d parm at row i - 1,
+// column K - 1, over the engine's vector and the coefficients. Each
+// profile's largest w_t p(i, t, j) (the first of equals) moves with the
+// rating probability's partials and the class probability's.
+Eigen::MatrixXd accuracy_partials(const RatingModel& m, const Membership& b, const std::vector<double>& parm);
 
 struct Information;
 // With the analytic partials of each rater's largest w_t p(i, t, j).
