@@ -136,6 +136,7 @@ Rcpp::List vorn_group_panel_cpp(int NITEM, int NCAT, Rcpp::List design, Rcpp::Li
     groups[static_cast<size_t>(g)].N = cases[g];
     vectors.push_back(vornr::doubles(parm[g]));
   }
-  return vornr::panel_of(vornfit::panel_design(vornfit::group_points(groups, vectors), std::vector<int>(chosen.begin(), chosen.end())),
+  const vornfit::LatentPoints x = vornfit::group_points(groups, vectors);
+  return vornr::panel_of(vornfit::panel_design(x, std::vector<int>(chosen.begin(), chosen.end())),
                          Rcpp::as<std::vector<std::string>>(raters));
 }

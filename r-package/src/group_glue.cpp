@@ -157,7 +157,8 @@ Rcpp::List vorn_group_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector r
   out["parameter_values"] = vornr::parameters_of(f);
   out["cases"] = vornr::cases_of(f, codes, group);
   out["model"] = vornfit::model_name(m);
-  vornr::add_agreement(out, f.accuracy, vornfit::group_agreement(f, {}, vornfit::thread_count(o.threads, size_t{1} << 20)), Rcpp::as<std::vector<std::string>>(raters));
+  const int threads = vornfit::thread_count(o.threads, size_t{1} << 20);  // 0: one per core
+  vornr::add_agreement(out, f.accuracy, vornfit::group_agreement(f, {}, threads), Rcpp::as<std::vector<std::string>>(raters));
   return out;
 }
 
