@@ -115,6 +115,15 @@ json panel_rows(const json& panel) {
   return rows;
 }
 
+// The tables of the blocks rater_accuracy, agreement and panel_design
+// (agreement_json.h).
+void add_agreement_tables(std::map<std::string, std::string>& tables, const json& j, const std::vector<std::string>& raters) {
+  tables["rater_accuracy.csv"] = table_of_rows(j["rater_accuracy"], raters);
+  if (!j["agreement"]["pairs"].empty()) tables["pair_agreement.csv"] = table_of_rows(j["agreement"]["pairs"], raters);
+  tables["fleiss_kappa.csv"] = table_of_values(j["agreement"]["fleiss_kappa"]);
+  tables["panel_design.csv"] = table_of_rows(panel_rows(j["panel_design"]), raters);
+}
+
 // Writes whole tables (name, text) into `dir`; returns the lines that list them.
 std::string write_tables(const std::map<std::string, std::string>& tables, const std::string& dir) {
   std::string said;
@@ -150,12 +159,14 @@ std::string write_tables_and_cases(std::map<std::string, std::string> tables, co
   return said;
 }
 
-// design.csv and fit.csv of their values, and a table of rows per block.
+// design.csv and fit.csv of their values, a table of rows per block, and
+// the agreement's tables when the export has its blocks.
 std::string tables_of_blocks(const nlohmann::ordered_json& j, std::initializer_list<const char*> blocks,
                              const std::vector<std::string>& raters, const std::string& dir) {
   std::map<std::string, std::string> tables;
   tables["design.csv"] = table_of_values(j["design"]);
   tables["fit.csv"] = table_of_values(j["fit"]);
+  if (j.contains("rater_accuracy")) add_agreement_tables(tables, j, raters);
   for (const char* block : blocks)
     if (!j[block].empty()) tables[std::string(block) + ".csv"] = table_of_rows(j[block], raters);
   return write_tables(tables, dir);
@@ -189,10 +200,7 @@ std::string export_csv(const FittedDirectory& m, const std::string& dir) {
   tables["frequencies.csv"] = table_of_rows(j["frequencies"], m.labels.raters);
   tables["classification.csv"] = table_of_rows(j["classification"], m.labels.raters);
   tables["response_probabilities.csv"] = table_of_rows(j["response_probabilities"], m.labels.raters);
-  tables["rater_accuracy.csv"] = table_of_rows(j["rater_accuracy"], m.labels.raters);
-  if (!j["agreement"]["pairs"].empty()) tables["pair_agreement.csv"] = table_of_rows(j["agreement"]["pairs"], m.labels.raters);
-  tables["fleiss_kappa.csv"] = table_of_values(j["agreement"]["fleiss_kappa"]);
-  tables["panel_design.csv"] = table_of_rows(panel_rows(j["panel_design"]), m.labels.raters);
+  add_agreement_tables(tables, j, m.labels.raters);
   // The cases are checked whole before the first table is written, and then
   // written a row at a time.
   const bool cases = check_cases(m) > 0;
@@ -210,10 +218,7 @@ std::string trait_csv(const FittedTrait& m, const std::string& dir) {
   for (const auto& [block, rows] : j["estimates"].items())
     if (!rows.empty()) tables[block + ".csv"] = table_of_rows(rows, m.labels.raters);
   tables["frequencies.csv"] = table_of_rows(j["frequencies"], m.labels.raters);
-  tables["rater_accuracy.csv"] = table_of_rows(j["rater_accuracy"], m.labels.raters);
-  if (!j["agreement"]["pairs"].empty()) tables["pair_agreement.csv"] = table_of_rows(j["agreement"]["pairs"], m.labels.raters);
-  tables["fleiss_kappa.csv"] = table_of_values(j["agreement"]["fleiss_kappa"]);
-  tables["panel_design.csv"] = table_of_rows(panel_rows(j["panel_design"]), m.labels.raters);
+  add_agreement_tables(tables, j, m.labels.raters);
   size_t cases = 0;
   score_cases(m, [&](const CaseRow&, const TraitScore&) { ++cases; });
   return write_tables_and_cases(
