@@ -43,6 +43,10 @@ test_that("coef, summary, print and predict carry each group's class probabiliti
   expect_equal(fit$cases$group, d$hospital[-c(4, 10)])
   expect_output(print(summary(fit)), "class probabilities")
   expect_error(vorn(d, classes = 2, group = "r1", free = "slopes"), "should be one of")
+  # A group whose rows all have weight 0 has no case to estimate it.
+  d$n <- ifelse(d$hospital %in% "b", 0L, 1L)
+  expect_error(vorn(d, classes = 2, group = "hospital", weights = "n", starts = 1, threads = 1),
+               "group \"b\" of column \"hospital\" has no case", fixed = TRUE)
 })
 
 test_that("the invariance ladder rejects a real shift of one group's ratings", {
