@@ -115,6 +115,16 @@ json panel_rows(const json& panel) {
   return rows;
 }
 
+// The tables of the blocks rater_accuracy, agreement and panel_design
+// (agreement_json.h): rater_accuracy.csv, pair_agreement.csv (when there
+// are pairs), fleiss_kappa.csv and panel_design.csv.
+void add_agreement_tables(std::map<std::string, std::string>& tables, const json& j, const std::vector<std::string>& raters) {
+  tables["rater_accuracy.csv"] = table_of_rows(j["rater_accuracy"], raters);
+  if (!j["agreement"]["pairs"].empty()) tables["pair_agreement.csv"] = table_of_rows(j["agreement"]["pairs"], raters);
+  tables["fleiss_kappa.csv"] = table_of_values(j["agreement"]["fleiss_kappa"]);
+  tables["panel_design.csv"] = table_of_rows(panel_rows(j["panel_design"]), raters);
+}
+
 // Writes whole tables (name, text) into `dir`; returns the lines that list them.
 std::string write_tables(const std::map<std::string, std::string>& tables, const std::string& dir) {
   std::string said;
@@ -151,20 +161,27 @@ std::string write_tables_and_cases(std::map<std::string, std::string> tables, co
 }
 
 // design.csv and fit.csv of their values, and a table of rows per block.
-std::string tables_of_blocks(const nlohmann::ordered_json& j, std::initializer_list<const char*> blocks,
-                             const std::vector<std::string>& raters, const std::string& dir) {
+std::map<std::string, std::string> block_tables(const nlohmann::ordered_json& j, std::initializer_list<const char*> blocks,
+                                                const std::vector<std::string>& raters) {
   std::map<std::string, std::string> tables;
   tables["design.csv"] = table_of_values(j["design"]);
   tables["fit.csv"] = table_of_values(j["fit"]);
   for (const char* block : blocks)
     if (!j[block].empty()) tables[std::string(block) + ".csv"] = table_of_rows(j[block], raters);
-  return write_tables(tables, dir);
+  return tables;
+}
+
+std::string tables_of_blocks(const nlohmann::ordered_json& j, std::initializer_list<const char*> blocks,
+                             const std::vector<std::string>& raters, const std::string& dir) {
+  return write_tables(block_tables(j, blocks, raters), dir);
 }
 
 }  // namespace
 
 std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir) {
-  return tables_of_blocks(j, {"classes", "membership", "wald_tests", "cases"}, raters, dir);
+  std::map<std::string, std::string> tables = block_tables(j, {"classes", "membership", "wald_tests", "cases"}, raters);
+  add_agreement_tables(tables, j, raters);
+  return write_tables(tables, dir);
 }
 
 std::string group_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir) {
@@ -189,10 +206,7 @@ std::string export_csv(const FittedDirectory& m, const std::string& dir) {
   tables["frequencies.csv"] = table_of_rows(j["frequencies"], m.labels.raters);
   tables["classification.csv"] = table_of_rows(j["classification"], m.labels.raters);
   tables["response_probabilities.csv"] = table_of_rows(j["response_probabilities"], m.labels.raters);
-  tables["rater_accuracy.csv"] = table_of_rows(j["rater_accuracy"], m.labels.raters);
-  if (!j["agreement"]["pairs"].empty()) tables["pair_agreement.csv"] = table_of_rows(j["agreement"]["pairs"], m.labels.raters);
-  tables["fleiss_kappa.csv"] = table_of_values(j["agreement"]["fleiss_kappa"]);
-  tables["panel_design.csv"] = table_of_rows(panel_rows(j["panel_design"]), m.labels.raters);
+  add_agreement_tables(tables, j, m.labels.raters);
   // The cases are checked whole before the first table is written, and then
   // written a row at a time.
   const bool cases = check_cases(m) > 0;
@@ -210,10 +224,7 @@ std::string trait_csv(const FittedTrait& m, const std::string& dir) {
   for (const auto& [block, rows] : j["estimates"].items())
     if (!rows.empty()) tables[block + ".csv"] = table_of_rows(rows, m.labels.raters);
   tables["frequencies.csv"] = table_of_rows(j["frequencies"], m.labels.raters);
-  tables["rater_accuracy.csv"] = table_of_rows(j["rater_accuracy"], m.labels.raters);
-  if (!j["agreement"]["pairs"].empty()) tables["pair_agreement.csv"] = table_of_rows(j["agreement"]["pairs"], m.labels.raters);
-  tables["fleiss_kappa.csv"] = table_of_values(j["agreement"]["fleiss_kappa"]);
-  tables["panel_design.csv"] = table_of_rows(panel_rows(j["panel_design"]), m.labels.raters);
+  add_agreement_tables(tables, j, m.labels.raters);
   size_t cases = 0;
   score_cases(m, [&](const CaseRow&, const TraitScore&) { ++cases; });
   return write_tables_and_cases(
