@@ -87,12 +87,17 @@ print.summary.vorn <- function(x, ...) {
     cat("\nLargest bivariate residuals (X2 / df):\n")
     print(utils::head(fit$pair_residuals, 5), digits = 4, row.names = FALSE)
   }
+  print_agreement(fit)
+  invisible(x)
+}
+
+# The lines of a fit's raters' accuracy, Fleiss' kappa and panel design.
+print_agreement <- function(fit) {
   cat("\nRater accuracy (SE by the delta method):\n")
   print(data.frame(accuracy = fit$accuracy$value, se = fit$accuracy$se, row.names = fit$accuracy$rater), digits = 4)
   cat(sprintf("\nFleiss' kappa %.4f observed, %.4f implied by the model\n", fit$fleiss$observed, fit$fleiss$implied))
   cat("\nExpected accuracy by raters per case:\n")
   print(fit$panel[c("raters", "best", "average")], digits = 4, row.names = FALSE)
-  invisible(x)
 }
 
 #' @rdname vorn-methods

@@ -75,14 +75,19 @@ Rcpp::List panel_of(const vornfit::PanelDesign& d, const std::vector<std::string
                             Rcpp::_["every_subset"] = every, Rcpp::_["chosen"] = chosen);
 }
 
-void add_agreement(Rcpp::List& out, const vornfit::FitAnalysis& fit, const vornfit::FitAgreement& a,
+void add_agreement(Rcpp::List& out, const std::vector<vornfit::RaterAccuracy>& accuracy, const vornfit::FitAgreement& a,
                    const std::vector<std::string>& raters) {
-  out["accuracy"] = accuracy_of(fit.accuracy, raters);
+  out["accuracy"] = accuracy_of(accuracy, raters);
   out["agreement"] = pairs_of(a.agreement, raters);
   out["fleiss"] = Rcpp::List::create(Rcpp::_["cases"] = a.agreement.fleiss.cases,
                                      Rcpp::_["observed"] = a.agreement.fleiss.observed,
                                      Rcpp::_["implied"] = a.agreement.fleiss.implied);
   out["panel"] = panel_of(a.panel, raters);
+}
+
+void add_agreement(Rcpp::List& out, const vornfit::FitAnalysis& fit, const vornfit::FitAgreement& a,
+                   const std::vector<std::string>& raters) {
+  add_agreement(out, fit.accuracy, a, raters);
 }
 
 Rcpp::List bias_tests_of(const std::vector<vornfit::BiasTest>& tests) {
