@@ -62,7 +62,7 @@ void code_groups(const std::string& bytes) {
   if (t.header.fields.empty()) return;
   vornfit::GroupCoder coder("g.csv", t.header.fields.front());
   size_t kept = 0;
-  for (const vornfit::CsvRow& row : t.rows) kept += coder.add(row.fields.front()) ? 1 : 0;
+  for (const vornfit::CsvRow& row : t.rows) kept += coder.add(row.fields.front(), 1) ? 1 : 0;
   const vornfit::GroupColumn g = coder.groups();
   if (g.of_case.size() != kept || g.levels.size() < 2 || g.levels.size() > vornfit::kMostGroups) std::abort();
   for (size_t k : g.of_case)

@@ -33,14 +33,16 @@
 #' over the first k of 200 random orders of the panel (fixed seed).
 #'
 #' For a fit of `vorn(latent = "trait")` the panel design is of the
-#' reliability of the EAP score (see [coef.vorn_trait()]). For a fit with
-#' covariates of class membership (see [vorn_membership]) each case is
-#' classified by its own class probabilities: the accuracies are the means
-#' over the cases it was fitted to, and the implied tables are over all of
-#' them.
+#' reliability of the EAP score (see [coef.vorn_trait()]). For a fit of
+#' groups (`vorn(group =)`, see [vorn_groups]) each case is classified by
+#' its own group's model: the accuracies are the means over the groups by
+#' their shares of the cases. For a fit with covariates of class membership
+#' (see [vorn_membership]) each case is classified by its own class
+#' probabilities: the accuracies are the means over the cases it was fitted
+#' to, and the implied tables are over all of them.
 #'
-#' @param object A fit of [vorn()]: of classes, of the latent trait or with
-#'   covariates of class membership.
+#' @param object A fit of [vorn()]: of classes, of groups, with covariates
+#'   of class membership or of the latent trait.
 #' @param raters Rater names in the order in which they would be added.
 #' @return A data frame, one row per k: `raters` (k), `exact`, `best`,
 #'   `best_raters` (names separated by semicolons), `best_of_every_subset`,
@@ -80,7 +82,8 @@
 #' vorn_panel(fit, c("G", "B", "A"))
 #' @export
 vorn_panel <- function(object, raters) {
-  if (!inherits(object, c("vorn", "vorn_trait", "vorn_membership"))) stop_vorn("object must be a fit of vorn()")
+  if (!inherits(object, c("vorn", "vorn_trait", "vorn_groups", "vorn_membership")))
+    stop_vorn("object must be a fit of vorn()")
   known <- object$ratings$raters
   if (!is.character(raters) || length(raters) == 0 || anyNA(raters)) stop_vorn("raters must name raters of the fit")
   unknown <- setdiff(raters, known)
@@ -88,6 +91,12 @@ vorn_panel <- function(object, raters) {
   if (anyDuplicated(raters)) stop_vorn(paste0("a rater named twice: ", raters[anyDuplicated(raters)]))
   panel <- if (inherits(object, "vorn_trait")) {
     engine(vorn_trait_panel_cpp(length(known), length(object$ratings$levels), object$design, object$parm,
+                                match(raters, known), known))
+  } else if (inherits(object, "vorn_groups")) {
+    values <- object$parameter_values
+    engine(vorn_group_panel_cpp(length(known), length(object$ratings$levels), object$design,
+                                unname(split(values$value, factor(values$group, levels = object$levels))),
+                                tabulate(match(object$cases$group, object$levels), length(object$levels)),
                                 match(raters, known), known))
   } else if (inherits(object, "vorn_membership")) {
     rows <- object$rows

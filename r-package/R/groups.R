@@ -17,8 +17,8 @@ vorn_groups <- function(data, group, free, classes, thresholds, equal_error, ogi
   rows <- if (is.null(ratings$weights)) seq_len(nrow(ratings$codes)) else rep.int(seq_len(nrow(ratings$codes)), ratings$weights)
   fit <- engine(vorn_group_fit_cpp(ratings$codes[rows, , drop = FALSE], ratings$raters, ratings$levels, groups$code[rows],
                                    groups$levels, group, paste(free, collapse = ","), design, options, progress_reporter()))
-  fit$probabilities <- as.data.frame(fit$probabilities, stringsAsFactors = FALSE)
-  fit$parameter_values <- as.data.frame(fit$parameter_values, stringsAsFactors = FALSE)
+  for (table in c("probabilities", "parameter_values", "accuracy", "agreement", "panel"))
+    fit[[table]] <- as.data.frame(fit[[table]], stringsAsFactors = FALSE)
   names_of_rows <- if (is.null(ratings$id)) rownames(data)[keep] else ratings$id
   dimnames(fit$cases$posterior) <- list(names_of_rows[rows], paste0("class", seq_len(classes)))
   fit$cases$group <- groups$levels[groups$code[rows]]
@@ -52,19 +52,31 @@ group_codes <- function(data, group) {
 #' information of the whole model. [vorn_compare()] with `groups` tests the
 #' invariance ladder.
 #'
+#' As a class fit has them (see [vorn_panel()]), the fit has `accuracy`,
+#' `agreement`, `fleiss` and `panel`, each case classified by its own
+#' group's model: a rater's accuracy and the panel's are the means over
+#' the cases of what their group's model gives (the groups weighted by
+#' their shares of the cases), the accuracy's standard errors by the delta
+#' method from the observed information of the whole model; the implied
+#' agreement is of the tables the model implies over all the cases, each
+#' group's own weighted by its share. [vorn_panel()] takes a chosen list
+#' of raters.
+#'
 #' @param object,x A `vorn_groups` fit.
 #' @param type `"class"`: each case's modal class; `"posterior"`: its
 #'   posterior class probabilities, by its own group's model.
 #' @param ... Not used.
 #' @return `coef`: the class probabilities, named by group and class;
-#'   `summary`: their table with standard errors and the values of the
-#'   blocks each group has its own of; `predict`: as `type` says.
+#'   `summary`: their table with standard errors, the values of the
+#'   blocks each group has its own of, the raters' accuracy, Fleiss' kappa
+#'   and the panel design; `predict`: as `type` says.
 #' @examples
 #' \donttest{
 #' d <- carcinoma
 #' d$sex <- rep(c("F", "M"), length.out = nrow(d))
 #' fit <- vorn(d, classes = 2, group = "sex", starts = 2)
 #' summary(fit)
+#' vorn_panel(fit, c("G", "A"))
 #' }
 #' @name vorn_groups
 NULL
@@ -125,5 +137,6 @@ print.summary.vorn_groups <- function(x, ...) {
     print(x$own[, c("group", "parameter", "value", "se", "se_note")], digits = 4, row.names = FALSE)
   }
   if (nzchar(x$fit$no_standard_errors)) cat("no standard errors:", x$fit$no_standard_errors, "\n")
+  print_agreement(x$fit)
   invisible(x)
 }

@@ -91,7 +91,7 @@ print.summary.vorn <- function(x, ...) {
   invisible(x)
 }
 
-# The lines of a fit's raters' accuracy, Fleiss' kappa and panel design.
+# The raters' accuracy, Fleiss' kappa and the panel design of a fit.
 print_agreement <- function(fit) {
   cat("\nRater accuracy (SE by the delta method):\n")
   print(data.frame(accuracy = fit$accuracy$value, se = fit$accuracy$se, row.names = fit$accuracy$rater), digits = 4)

@@ -85,11 +85,6 @@ void add_agreement(Rcpp::List& out, const std::vector<vornfit::RaterAccuracy>& a
   out["panel"] = panel_of(a.panel, raters);
 }
 
-void add_agreement(Rcpp::List& out, const vornfit::FitAnalysis& fit, const vornfit::FitAgreement& a,
-                   const std::vector<std::string>& raters) {
-  add_agreement(out, fit.accuracy, a, raters);
-}
-
 Rcpp::List bias_tests_of(const std::vector<vornfit::BiasTest>& tests) {
   Rcpp::CharacterVector model;
   Rcpp::IntegerVector classes, df;
@@ -109,16 +104,39 @@ Rcpp::List bias_tests_of(const std::vector<vornfit::BiasTest>& tests) {
 
 }  // namespace vornr
 
+namespace {
+
+// The model of `design` without cases, which the points need alone.
+vornfit::RatingModel model_without_cases(int NITEM, int NCAT, const Rcpp::List& design) {
+  vornfit::PatternTable none{NITEM, NCAT, {}, {}};
+  return vornfit::with_design(vornfit::cases_of(none), vornfit::switches_of(vornr::model_of(design)));
+}
+
+}  // namespace
+
 // The panel design of a fit with the chosen raters `chosen` (from 1, in
 // order) at its parameters.
 // [[Rcpp::export]]
 Rcpp::List vorn_panel_cpp(int NITEM, int NCAT, Rcpp::List design, Rcpp::NumericVector parm, Rcpp::IntegerVector order,
                           Rcpp::IntegerVector chosen, Rcpp::CharacterVector raters) {
-  const vornfit::Model m = vornr::model_of(design);
-  vornfit::PatternTable none{NITEM, NCAT, {}, {}};
-  const vornfit::RatingModel model = vornfit::with_design(vornfit::cases_of(none), vornfit::switches_of(m));
-  const vornfit::LatentPoints x =
-      vornfit::class_points(model, vornr::doubles(parm), std::vector<int>(order.begin(), order.end()));
+  const vornfit::LatentPoints x = vornfit::class_points(model_without_cases(NITEM, NCAT, design), vornr::doubles(parm),
+                                                        std::vector<int>(order.begin(), order.end()));
+  return vornr::panel_of(vornfit::panel_design(x, std::vector<int>(chosen.begin(), chosen.end())),
+                         Rcpp::as<std::vector<std::string>>(raters));
+}
+
+// The same of a fit of groups: `parm`, each group's vector; `cases`, each
+// group's count of cases, its share of the panel's cases.
+// [[Rcpp::export]]
+Rcpp::List vorn_group_panel_cpp(int NITEM, int NCAT, Rcpp::List design, Rcpp::List parm, Rcpp::NumericVector cases,
+                                Rcpp::IntegerVector chosen, Rcpp::CharacterVector raters) {
+  std::vector<vornfit::RatingModel> groups(static_cast<size_t>(parm.size()), model_without_cases(NITEM, NCAT, design));
+  std::vector<std::vector<double>> vectors;
+  for (R_xlen_t g = 0; g < parm.size(); ++g) {
+    groups[static_cast<size_t>(g)].N = cases[g];
+    vectors.push_back(vornr::doubles(parm[g]));
+  }
+  const vornfit::LatentPoints x = vornfit::group_points(groups, vectors);
   return vornr::panel_of(vornfit::panel_design(x, std::vector<int>(chosen.begin(), chosen.end())),
                          Rcpp::as<std::vector<std::string>>(raters));
 }

@@ -16,9 +16,6 @@ Rcpp::List panel_of(const vornfit::PanelDesign& d, const std::vector<std::string
 // Adds accuracy, agreement, fleiss and panel to a fit's list.
 void add_agreement(Rcpp::List& out, const std::vector<vornfit::RaterAccuracy>& accuracy, const vornfit::FitAgreement& a,
                    const std::vector<std::string>& raters);
-// The same with the accuracy of the fit's analysis.
-void add_agreement(Rcpp::List& out, const vornfit::FitAnalysis& fit, const vornfit::FitAgreement& a,
-                   const std::vector<std::string>& raters);
 Rcpp::List bias_tests_of(const std::vector<vornfit::BiasTest>& tests);
 
 }  // namespace vornr

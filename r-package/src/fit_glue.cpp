@@ -173,7 +173,7 @@ Rcpp::List fit_list(const vornfit::ChosenFit& f, const std::vector<std::string>&
   out["responses"] = responses_of(fit.responses, raters, levels);
   out["pair_residuals"] = pair_residuals_of(fit.residuals, raters);
   out["quality"] = quality_of(fit.quality);
-  add_agreement(out, fit, vornfit::fit_agreement(f.model, f.chosen.parm, fit, {}, f.threads), raters);
+  add_agreement(out, fit.accuracy, vornfit::fit_agreement(f.model, f.chosen.parm, fit, {}, f.threads), raters);
   out["starts"] = starts_of(f.run.results);
   out["threads"] = f.threads;
   out["seconds"] = f.seconds;

@@ -11,6 +11,8 @@
 #include "compare_glue.h"
 #include "estimation/prepared_control.h"
 #include "inference/group_directory.h"
+#include "inference/profile_agreement.h"
+#include "parallel/parallel_fit.h"
 #include "r_data.h"
 
 namespace vornr {
@@ -155,6 +157,8 @@ Rcpp::List vorn_group_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector r
   out["parameter_values"] = vornr::parameters_of(f);
   out["cases"] = vornr::cases_of(f, codes, group);
   out["model"] = vornfit::model_name(m);
+  const int threads = vornfit::thread_count(o.threads, size_t{1} << 20);  // 0: one per core
+  vornr::add_agreement(out, f.accuracy, vornfit::group_agreement(f, {}, threads), Rcpp::as<std::vector<std::string>>(raters));
   return out;
 }
 

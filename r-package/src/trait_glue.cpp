@@ -60,7 +60,7 @@ Rcpp::List vorn_trait_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVector rater
       Rcpp::_["patterns"] = Rcpp::List::create(Rcpp::_["patterns"] = patterns, Rcpp::_["observed"] = dm.freq,
                                                Rcpp::_["eap"] = eap, Rcpp::_["sd"] = sd),
       Rcpp::_["parm"] = vornfit::trait_parameters(dm, f.best.parm));
-  vornr::add_agreement(out, f.fit, agreement, names);
+  vornr::add_agreement(out, f.fit.accuracy, agreement, names);
   return out;
 }
 

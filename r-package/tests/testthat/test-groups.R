@@ -64,3 +64,32 @@ test_that("each group's own thresholds come with the standard errors the fit giv
   expect_true(all(is.finite(own$se) & own$se > 0))
   expect_true(all(own$se_note == ""))
 })
+
+test_that("with every block each group's own, accuracy, agreement and panel are the groups' fitted apart, by their shares", {
+  d <- simulated_groups(400, 13)
+  both <- vorn(d, classes = 2, group = "hospital", free = c("thresholds", "errors", "locations"), starts = 3, threads = 1)
+  expect_false(both$edge)
+  apart <- lapply(c("a", "b"), function(h) vorn(d[d$hospital == h, paste0("r", 1:5)], classes = 2, starts = 3, threads = 1))
+  share <- as.vector(table(d$hospital)) / nrow(d)
+  mean_of <- function(value) share[1] * value(apart[[1]]) + share[2] * value(apart[[2]])
+  expect_equal(both$accuracy$value, mean_of(function(f) f$accuracy$value), tolerance = 1e-5)
+  # The groups' parameters are independent: the mean's variance is the sum of theirs by the squared shares.
+  expect_equal(both$accuracy$se, sqrt(share[1]^2 * apart[[1]]$accuracy$se^2 + share[2]^2 * apart[[2]]$accuracy$se^2),
+               tolerance = 1e-4)
+  # The implied table of r1 and r4: each group's sum over its classes of w_c p(r1, c, j) p(r4, c, k), by its share.
+  implied <- function(f) {
+    w <- f$estimates$estimate[f$estimates$block == "class_probabilities"]
+    p <- function(rater) matrix(f$responses$probability[f$responses$rater == rater], nrow = 2, byrow = TRUE)
+    t(p("r1")) %*% diag(w) %*% p("r4")
+  }
+  kappa <- function(t) (sum(diag(t)) - sum(rowSums(t) * colSums(t))) / (1 - sum(rowSums(t) * colSums(t)))
+  joint <- mean_of(implied)
+  pair <- both$agreement[both$agreement$rater_a == "r1" & both$agreement$rater_b == "r4", ]
+  expect_equal(pair$implied_agreement, sum(diag(joint)), tolerance = 1e-5)
+  expect_equal(pair$implied_kappa, kappa(joint), tolerance = 1e-5)
+  expect_equal(pair$observed_kappa, kappa(table(d$r1, d$r4) / nrow(d)), tolerance = 1e-12)
+  expect_equal(both$panel$average, mean_of(function(f) f$panel$average), tolerance = 1e-5)
+  chosen <- c("r5", "r2", "r3")
+  expect_equal(vorn_panel(both, chosen)$chosen[1:3], mean_of(function(f) vorn_panel(f, chosen)$chosen[1:3]), tolerance = 1e-5)
+  expect_output(print(summary(both)), "Rater accuracy")
+})

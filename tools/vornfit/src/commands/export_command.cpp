@@ -42,8 +42,7 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
     return write_json(j, out);
   }
   if (has_groups(dir)) {
-    if (!panel.empty()) throw ToolError("--panel: " + dir + " has a model of groups, whose export has no panel design");
-    const GroupDirectory d = load_group_directory(dir);
+    const GroupDirectory d = load_group_directory(dir, panel);
     const nlohmann::ordered_json j = group_json(d);
     if (form == ExportForm::csv) return group_csv(j, d.labels.raters, out.empty() ? path_in(dir, kTablesDirectory) : out);
     return write_json(j, out);

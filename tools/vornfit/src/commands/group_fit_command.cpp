@@ -7,6 +7,8 @@
 #include "base/files.h"
 #include "base/number_text.h"
 #include "base/tool_error.h"
+#include "inference/profile_agreement.h"
+#include "parallel/worker_threads.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 
@@ -71,7 +73,7 @@ std::string missing_error_lines(const GroupFit& f, const RatingModel& m) {
 
 }  // namespace
 
-std::string group_summary(const GroupFit& f, const Labels& labels) {
+std::string group_summary(const GroupFit& f, const FitAgreement& agreement, const Labels& labels) {
   const RatingModel& m = f.groups.front();
   int converged = 0;
   for (const GroupStart& s : f.starts) converged += s.estimate.converged ? 1 : 0;
@@ -100,6 +102,7 @@ std::string group_summary(const GroupFit& f, const Labels& labels) {
     }
   }
   if (f.freedom.locations || f.freedom.thresholds || f.freedom.errors) s += missing_error_lines(f, m);
+  s += agreement_lines(f.accuracy, agreement, labels.raters);
   if (!f.no_errors.empty()) s += "no standard errors: " + f.no_errors + "\n";
   if (f.degenerate) s += "warning: the model all but rules out an observed pattern of some group: a degenerate fit\n";
   else if (f.at_edge)
@@ -115,6 +118,7 @@ std::string fit_group_directory(const std::string& dir, const ControlFile& prepa
   const std::optional<GroupFreedom> freedom = parse_freed_blocks(freed);
   if (!freedom) throw ToolError("--free: " + quoted(freed) + " is not a list of thresholds, errors, locations");
   const GroupFit f = fit_group_model(prepared, rows, *freedom, options);
+  const FitAgreement agreement = group_agreement(f, {}, thread_budget());
   ControlFile best = prepared;
   best.start = f.parm.front();
   std::vector<std::pair<std::string, std::string>> files{
@@ -123,7 +127,7 @@ std::string fit_group_directory(const std::string& dir, const ControlFile& prepa
   recorded.insert(recorded.begin(), {kGroupFile, read_file(path_in(dir, kGroupFile))});
   files.insert(files.begin(), {kFitRecord, fit_record_text(input, data_name, data, recorded)});
   write_files(dir, files);
-  return group_summary(f, labels);
+  return group_summary(f, agreement, labels);
 }
 
 }  // namespace vornfit

@@ -9,14 +9,16 @@
 
 #include <string>
 
+#include "inference/fit_agreement.h"
 #include "inference/group_analysis.h"
 #include "store/control_file.h"
 #include "store/labels.h"
 
 namespace vornfit {
 
-// The lines fit prints of a model of groups.
-std::string group_summary(const GroupFit& f, const Labels& labels);
+// The lines fit prints of a model of groups, with its raters' accuracy,
+// agreement and panel design (profile_agreement.h).
+std::string group_summary(const GroupFit& f, const FitAgreement& agreement, const Labels& labels);
 
 // Fits and writes the files; returns the lines to print. Throws ToolError
 // for a --free list that names no block.

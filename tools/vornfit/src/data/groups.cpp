@@ -9,9 +9,10 @@ namespace vornfit {
 
 GroupCoder::GroupCoder(std::string file, std::string column) : file_(std::move(file)), column_(std::move(column)) {}
 
-bool GroupCoder::add(const std::string& field) {
+bool GroupCoder::add(const std::string& field, long cases) {
   if (is_missing(field)) return false;
   fields_.push_back(field);
+  cases_.push_back(cases);
   return true;
 }
 
@@ -28,7 +29,16 @@ GroupColumn GroupCoder::groups() const {
     at = g.levels.size();
     g.levels.push_back(name);
   }
-  for (const std::string& f : fields_) g.of_case.push_back(level.at(f));
+  std::vector<long> cases(g.levels.size(), 0);
+  for (size_t n = 0; n < fields_.size(); ++n) {
+    g.of_case.push_back(level.at(fields_[n]));
+    cases[g.of_case.back()] += cases_[n];
+  }
+  // A group of no case would have class probabilities that nothing estimates.
+  for (size_t k = 0; k < cases.size(); ++k)
+    if (cases[k] == 0)
+      throw input_error(file_, 0, "", "--group: group " + quoted(g.levels[k]) + " of column " + quoted(column_) +
+                                          " has no case: every row of it has weight 0");
   return g;
 }
 

@@ -21,15 +21,17 @@ struct GroupColumn {
 class GroupCoder {
  public:
   GroupCoder(std::string file, std::string column);
-  // False (and nothing kept) for a missing group.
-  bool add(const std::string& field);
-  // Throws ToolError for one level only among the cases kept, or more than
-  // kMostGroups.
+  // A row of `cases` cases (its weight); false (and nothing kept) for a
+  // missing group.
+  bool add(const std::string& field, long cases);
+  // Throws ToolError for one level only among the cases kept, more than
+  // kMostGroups, or a level of rows that stand for no case.
   GroupColumn groups() const;
 
  private:
   std::string file_, column_;
   std::vector<std::string> fields_;
+  std::vector<long> cases_;
 };
 
 }  // namespace vornfit

@@ -13,7 +13,7 @@ RatingData read_rating_data(const std::string& csv_path, const RatingOptions& op
   CovariateCoder coder(csv_path, options.covariates);
   GroupCoder groups(csv_path, options.group);
   d.ratings = read_ratings(csv_path, options, [&](const ReadCase& c) {
-    if (!options.group.empty() && !groups.add(c.group)) {
+    if (!options.group.empty() && !groups.add(c.group, c.weight)) {
       d.no_group.push_back(c.line);
       d.no_group_cases += c.weight;
       return;

@@ -14,6 +14,7 @@
 #include "model/group_identification.h"
 #include "model/identification.h"
 #include "model/latent_points.h"
+#include "parallel/worker_threads.h"
 
 namespace vornfit {
 namespace {
@@ -248,13 +249,19 @@ GroupFit fit_group_model(const ControlFile& prepared, const GroupRows& rows, con
   f.levels = rows.levels;
   f.freedom = freedom;
   const GroupMap map = parameter_map(f.groups.front(), freedom, f.groups.size());
-  for (int k = 1; k <= options.starts; ++k) {
+  // The starts side by side on the threads, the winner found in their order.
+  f.starts.resize(static_cast<size_t>(std::max(options.starts, 0)));
+  run_pieces(options.jobs, options.starts, [&](int piece) {
+    const int k = piece + 1;
     const std::vector<std::vector<double>> start =
         k > 1 ? std::vector<std::vector<double>>{perturbed_start(prepared, options.seed, k)} : first.empty() ? std::vector<std::vector<double>>{prepared.start} : first;
-    f.starts.push_back(fit_start(f.groups, freedom, start, k, prepared.MAXEV));
-    GroupEstimate& e = f.starts.back().estimate;
-    e.free = classes_by_location(f.groups.front(), map, e.free);
-    if (std::isfinite(e.LL) && !(e.LL <= f.starts[f.winner].estimate.LL)) f.winner = f.starts.size() - 1;
+    GroupStart& s = f.starts[static_cast<size_t>(piece)];
+    s = fit_start(f.groups, freedom, start, k, prepared.MAXEV);
+    s.estimate.free = classes_by_location(f.groups.front(), map, s.estimate.free);
+  });
+  for (size_t k = 0; k < f.starts.size(); ++k) {
+    const GroupEstimate& e = f.starts[k].estimate;
+    if (std::isfinite(e.LL) && !(e.LL <= f.starts[f.winner].estimate.LL)) f.winner = k;
   }
   return analyse_groups(std::move(f));
 }

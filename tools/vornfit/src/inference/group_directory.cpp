@@ -6,6 +6,8 @@
 #include "base/files.h"
 #include "base/tool_error.h"
 #include "inference/membership_directory.h"
+#include "inference/profile_agreement.h"
+#include "parallel/worker_threads.h"
 #include "store/directory_design.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
@@ -103,7 +105,7 @@ std::vector<GroupCase> classify_by_group(const GroupFit& f, const std::vector<Ca
   return out;
 }
 
-GroupDirectory load_group_directory(const std::string& dir) {
+GroupDirectory load_group_directory(const std::string& dir, const std::string& panel) {
   GroupDirectory gd;
   gd.dir = dir;
   gd.control = read_fitted_input(dir).control;
@@ -111,6 +113,7 @@ GroupDirectory load_group_directory(const std::string& dir) {
   const std::string data = read_file(path_in(dir, data_name));
   check_directory_design(dir, gd.control, data_name, data);
   gd.labels = read_labels(dir, gd.control.NITEM, gd.control.NCAT);
+  const std::vector<int> chosen = panel.empty() ? std::vector<int>{} : named_raters(panel, gd.labels.raters, "--panel");
   const DirectoryCases d = cases_and_groups(dir, gd.control, gd.labels);
   check_cases_of_data(dir, gd.control, gd.labels, d.cases, data_name, data);
   const GroupRows rows = rows_of(gd.control, d);
@@ -122,6 +125,7 @@ GroupDirectory load_group_directory(const std::string& dir) {
   f.starts.push_back(estimate_of(dir, f));
   gd.fit = analyse_groups(std::move(f));
   gd.cases = classify_by_group(gd.fit, d.cases, d.groups.of_case);
+  gd.agreement = group_agreement(gd.fit, chosen, thread_budget());
   return gd;
 }
 

@@ -1,13 +1,15 @@
 // A directory prepared with groups (DIR/groups.csv): its cases split by
 // group as the likelihood takes them, and, once fitted, the fit as fit
 // wrote it (INPUT.best, estimate.json) with what is reported of it and
-// every case of cases.csv classified by its own group's model.
+// every case of cases.csv classified by its own group's model, and the
+// raters' accuracy, agreement and panel design (profile_agreement.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "inference/fit_agreement.h"
 #include "inference/group_analysis.h"
 #include "model/pattern_class.h"
 #include "store/case_table.h"
@@ -38,10 +40,12 @@ struct GroupDirectory {
   ControlFile control;  // INPUT.best
   GroupFit fit;
   std::vector<GroupCase> cases;
+  FitAgreement agreement;  // with the panel of --panel, when it is given
 };
 
 // Throws ToolError as load_fitted_directory does, and for an estimate.json
-// that is not of this model with these groups.
-GroupDirectory load_group_directory(const std::string& dir);
+// that is not of this model with these groups. `panel` as
+// load_fitted_directory's.
+GroupDirectory load_group_directory(const std::string& dir, const std::string& panel = "");
 
 }  // namespace vornfit

@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "base/tool_error.h"
+
 namespace vornfit {
 
 GroupRows group_rows(int NITEM, int NCAT, const std::vector<std::vector<int>>& patterns, const std::vector<size_t>& group_of,
@@ -27,6 +29,10 @@ GroupRows group_rows(int NITEM, int NCAT, const std::vector<std::vector<int>>& p
     m.freq[k->second] += w;
     m.N += w;
   }
+  for (size_t g = 0; g < r.levels.size(); ++g)
+    if (r.cases[g].N == 0)
+      throw ToolError("group " + quoted(r.levels[g]) + " of column " + quoted(r.column) +
+                      " has no case, whose class probabilities nothing would estimate");
   return r;
 }
 

@@ -116,8 +116,7 @@ json panel_rows(const json& panel) {
 }
 
 // The tables of the blocks rater_accuracy, agreement and panel_design
-// (agreement_json.h): rater_accuracy.csv, pair_agreement.csv (when there
-// are pairs), fleiss_kappa.csv and panel_design.csv.
+// (agreement_json.h).
 void add_agreement_tables(std::map<std::string, std::string>& tables, const json& j, const std::vector<std::string>& raters) {
   tables["rater_accuracy.csv"] = table_of_rows(j["rater_accuracy"], raters);
   if (!j["agreement"]["pairs"].empty()) tables["pair_agreement.csv"] = table_of_rows(j["agreement"]["pairs"], raters);
@@ -160,28 +159,23 @@ std::string write_tables_and_cases(std::map<std::string, std::string> tables, co
   return said;
 }
 
-// design.csv and fit.csv of their values, and a table of rows per block.
-std::map<std::string, std::string> block_tables(const nlohmann::ordered_json& j, std::initializer_list<const char*> blocks,
-                                                const std::vector<std::string>& raters) {
+// design.csv and fit.csv of their values, a table of rows per block, and
+// the agreement's tables when the export has its blocks.
+std::string tables_of_blocks(const nlohmann::ordered_json& j, std::initializer_list<const char*> blocks,
+                             const std::vector<std::string>& raters, const std::string& dir) {
   std::map<std::string, std::string> tables;
   tables["design.csv"] = table_of_values(j["design"]);
   tables["fit.csv"] = table_of_values(j["fit"]);
+  if (j.contains("rater_accuracy")) add_agreement_tables(tables, j, raters);
   for (const char* block : blocks)
     if (!j[block].empty()) tables[std::string(block) + ".csv"] = table_of_rows(j[block], raters);
-  return tables;
-}
-
-std::string tables_of_blocks(const nlohmann::ordered_json& j, std::initializer_list<const char*> blocks,
-                             const std::vector<std::string>& raters, const std::string& dir) {
-  return write_tables(block_tables(j, blocks, raters), dir);
+  return write_tables(tables, dir);
 }
 
 }  // namespace
 
 std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir) {
-  std::map<std::string, std::string> tables = block_tables(j, {"classes", "membership", "wald_tests", "cases"}, raters);
-  add_agreement_tables(tables, j, raters);
-  return write_tables(tables, dir);
+  return tables_of_blocks(j, {"classes", "membership", "wald_tests", "cases"}, raters, dir);
 }
 
 std::string group_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir) {

@@ -25,7 +25,9 @@ std::string export_csv(const FittedDirectory& m, const std::string& dir);
 // and fit.csv (name, value), classes.csv, membership.csv, wald_tests.csv,
 // rater_accuracy.csv, pair_agreement.csv, fleiss_kappa.csv,
 // panel_design.csv and cases.csv.
-// The same for a model of groups (group_export.h).
+// The same for a model of groups (group_export.h): design.csv, fit.csv,
+// groups.csv, class_probabilities.csv, parameters.csv, rater_accuracy.csv,
+// pair_agreement.csv, fleiss_kappa.csv, panel_design.csv and cases.csv.
 std::string group_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir);
 std::string membership_csv(const nlohmann::ordered_json& j, const std::vector<std::string>& raters, const std::string& dir);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "report/agreement_json.h"
 #include "report/export_json.h"
 
 namespace vornfit {
@@ -110,6 +111,9 @@ nlohmann::ordered_json group_json(const GroupDirectory& d) {
           {"groups", groups(d)},
           {"class_probabilities", class_probabilities(d)},
           {"parameters", parameters(d)},
+          {"rater_accuracy", rater_accuracy_json(d.fit.accuracy, d.labels.raters)},
+          {"agreement", agreement_json(d.agreement.agreement, d.labels.raters)},
+          {"panel_design", panel_design_json(d.agreement.panel, d.labels.raters)},
           {"cases", cases(d)}};
 }
 

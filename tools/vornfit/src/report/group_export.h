@@ -12,6 +12,10 @@
 //                 location, probability and se
 //   parameters    per group and parameter of the engine's vector: its
 //                 number, block, value, and whether it is the group's own
+//   rater_accuracy, agreement, panel_design  (agreement_json.h): each case
+//                 classified by its own group's model, the accuracy and
+//                 the panel's the means over the cases, the implied tables
+//                 over all the cases
 //   cases         every case of cases.csv: line, group, ratings by label,
 //                 class, probability, score and posterior by its group's model
 #pragma once
