@@ -36,10 +36,13 @@
 #' reliability of the EAP score (see [coef.vorn_trait()]). For a fit of
 #' groups (`vorn(group =)`, see [vorn_groups]) each case is classified by
 #' its own group's model: the accuracies are the means over the groups by
-#' their shares of the cases.
+#' their shares of the cases. For a fit with covariates of class membership
+#' (see [vorn_membership]) each case is classified by its own class
+#' probabilities: the accuracies are the means over the cases it was fitted
+#' to, and the implied tables are over all of them.
 #'
-#' @param object A fit of [vorn()]: of classes, of groups or of the latent
-#'   trait.
+#' @param object A fit of [vorn()]: of classes, of groups, with covariates
+#'   of class membership or of the latent trait.
 #' @param raters Rater names in the order in which they would be added.
 #' @return A data frame, one row per k: `raters` (k), `exact`, `best`,
 #'   `best_raters` (names separated by semicolons), `best_of_every_subset`,
@@ -79,7 +82,8 @@
 #' vorn_panel(fit, c("G", "B", "A"))
 #' @export
 vorn_panel <- function(object, raters) {
-  if (!inherits(object, c("vorn", "vorn_trait", "vorn_groups"))) stop_vorn("object must be a fit of vorn()")
+  if (!inherits(object, c("vorn", "vorn_trait", "vorn_groups", "vorn_membership")))
+    stop_vorn("object must be a fit of vorn()")
   known <- object$ratings$raters
   if (!is.character(raters) || length(raters) == 0 || anyNA(raters)) stop_vorn("raters must name raters of the fit")
   unknown <- setdiff(raters, known)
@@ -94,6 +98,11 @@ vorn_panel <- function(object, raters) {
                                 unname(split(values$value, factor(values$group, levels = object$levels))),
                                 tabulate(match(object$cases$group, object$levels), length(object$levels)),
                                 match(raters, known), known))
+  } else if (inherits(object, "vorn_membership")) {
+    rows <- object$rows
+    engine(vorn_membership_panel_cpp(object$ratings$codes, length(object$ratings$levels), rows$covariates,
+                                     object$covariates, rows$terms, rows$weights, object$membership, object$design,
+                                     object$parm, match(raters, known), known))
   } else {
     engine(vorn_panel_cpp(length(known), length(object$ratings$levels), object$design, object$parm,
                           object$order, match(raters, known), known))

@@ -27,17 +27,20 @@ vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogi
                  logistic = ogive == "logistic")
   options <- run_options(starts, seed, threads, method)
   ratings <- rating_codes(data[keep, raters, drop = FALSE], NULL, levels, NULL, NULL)
-  fit <- engine(vorn_membership_fit_cpp(ratings$codes, ratings$raters, ratings$levels, x[keep, , drop = FALSE],
-                                        colnames(x), terms, if (is.null(w)) integer(0) else w[keep], membership,
-                                        design, options, progress_reporter()))
-  fit$terms <- as.data.frame(fit$terms, stringsAsFactors = FALSE)
-  fit$wald <- as.data.frame(fit$wald, stringsAsFactors = FALSE)
+  # The cases as the likelihood took them, which vorn_panel() takes again.
+  rows <- list(covariates = x[keep, , drop = FALSE], terms = terms, weights = if (is.null(w)) integer(0) else w[keep])
+  fit <- engine(vorn_membership_fit_cpp(ratings$codes, ratings$raters, ratings$levels, rows$covariates,
+                                        colnames(x), terms, rows$weights, membership, design, options,
+                                        progress_reporter()))
+  for (table in c("terms", "wald", "accuracy", "agreement", "panel"))
+    fit[[table]] <- as.data.frame(fit[[table]], stringsAsFactors = FALSE)
+  fit$rows <- rows
   slopes <- fit$terms[!is.na(fit$terms$covariate), ]
   dimnames(fit$vcov) <- list(slopes$term, slopes$term)
-  rows <- rownames(data)[keep]
+  cases <- rownames(data)[keep]
   classes_names <- paste0("class", seq_len(classes))
-  dimnames(fit$cases$prior) <- list(rows, classes_names)
-  dimnames(fit$cases$posterior) <- list(rows, classes_names)
+  dimnames(fit$cases$prior) <- list(cases, classes_names)
+  dimnames(fit$cases$posterior) <- list(cases, classes_names)
   # What predict needs to code new cases as these were: the formula's
   # right side and the levels of its factors.
   fit$formula_terms <- right
@@ -53,6 +56,17 @@ vorn_membership <- function(formula, data, classes, thresholds, equal_error, ogi
 #' column and one joint over all the dummies of each factor (on (levels -
 #' 1) x (classes - 1) df, or levels - 1 in the ordinal form), and each case's class probabilities and posterior by its own
 #' covariates. The intercepts are at the covariates' means.
+#'
+#' As a class fit has them (see [vorn_panel()]), the fit has `accuracy`,
+#' `agreement`, `fleiss` and `panel`, each case classified by its own class
+#' probabilities: a rater's accuracy is the mean over the cases of
+#' \eqn{\sum_j \max_c \pi_n(c) p_{icj}}, \eqn{\pi_n} the class
+#' probabilities of case n by its covariates, with its standard error by the
+#' delta method from the observed information of the whole model; the
+#' panel's accuracy is the mean over the cases of the accuracy of
+#' classifying each by its ratings and its own class probabilities; the
+#' implied agreement is of the two-way tables the model implies over all the
+#' cases. `summary` prints them as a class fit's does.
 #'
 #' @param object,x A `vorn_membership` fit.
 #' @param newdata For `predict`: new cases, a data frame with the
@@ -172,5 +186,6 @@ print.summary.vorn_membership <- function(x, ...) {
   cat("\nWald tests\n")
   print(x$wald, digits = 4, row.names = FALSE)
   if (nzchar(x$fit$no_standard_errors)) cat("no standard errors:", x$fit$no_standard_errors, "\n")
+  print_agreement(x$fit)
   invisible(x)
 }

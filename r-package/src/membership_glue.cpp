@@ -7,11 +7,14 @@
 #include <cmath>
 #include <optional>
 
+#include "agreement_glue.h"
 #include "background.h"
 #include "base/tool_error.h"
 #include "estimation/prepared_control.h"
 #include "inference/membership_fit.h"
+#include "inference/profile_agreement.h"
 #include "model/covariate_rows.h"
+#include "model/latent_points.h"
 #include "model/model.h"
 #include "model/rating_model.h"
 #include "r_data.h"
@@ -128,6 +131,20 @@ std::vector<std::vector<double>> rows_of(const Rcpp::NumericMatrix& covariates) 
   return x;
 }
 
+// The likelihood's rows of the cases `codes` with their covariates, as the
+// fit took them.
+vornfit::CovariateRows membership_rows(const Rcpp::IntegerMatrix& codes, int NCAT, const Rcpp::NumericMatrix& covariates,
+                                       const Rcpp::CharacterVector& names, const Rcpp::CharacterVector& terms,
+                                       const Rcpp::IntegerVector& weights, const std::string& form) {
+  const std::optional<vornfit::MembershipForm> membership = vornfit::parse_membership(form);
+  if (!membership) throw vornfit::ToolError("membership: " + form + " is not multinomial or ordinal");
+  vornfit::CovariateRows rows = vornfit::covariate_rows(codes.ncol(), NCAT, rows_of(codes), rows_of(covariates),
+                                                        Rcpp::as<std::vector<std::string>>(names), *membership,
+                                                        std::vector<double>(weights.begin(), weights.end()));
+  rows.membership.terms = Rcpp::as<std::vector<std::string>>(terms);
+  return rows;
+}
+
 }  // namespace
 }  // namespace vornr
 
@@ -159,15 +176,10 @@ Rcpp::List vorn_membership_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVec
                                                    raters, levels);
   const vornfit::Model m = vornr::model_of(design);
   const vornr::RunOptions o = vornr::run_options(options);
-  const std::optional<vornfit::MembershipForm> membership = vornfit::parse_membership(form);
-  if (!membership) throw vornfit::ToolError("membership: " + form + " is not multinomial or ordinal");
+  const vornfit::CovariateRows rows = vornr::membership_rows(codes, d.ratings.NCAT(), covariates, names, terms, weights, form);
   vornfit::refuse_engine_method(o.method, "method");
   const std::vector<std::vector<int>> patterns = vornr::rows_of(codes);
   const std::vector<std::vector<double>> x = vornr::rows_of(covariates);
-  vornfit::CovariateRows rows = vornfit::covariate_rows(codes.ncol(), d.ratings.NCAT(), patterns, x,
-                                                        Rcpp::as<std::vector<std::string>>(names), *membership,
-                                                        std::vector<double>(weights.begin(), weights.end()));
-  rows.membership.terms = Rcpp::as<std::vector<std::string>>(terms);
   const vornfit::ControlFile c = vornfit::prepared_control(m, d.table, d.data.KDATA, "data", "");
   vornfit::MembershipFit f;
   vornr::run_in_background(
@@ -192,5 +204,22 @@ Rcpp::List vorn_membership_fit_cpp(Rcpp::IntegerMatrix codes, Rcpp::CharacterVec
   out["vcov"] = vornr::coefficient_vcov(f);
   out["cases"] = vornr::cases_of(f, patterns, x);
   out["model"] = vornfit::model_name(m);
+  vornr::add_agreement(out, f.accuracy, vornfit::membership_agreement(f, {}, o.threads),
+                       Rcpp::as<std::vector<std::string>>(raters));
   return out;
+}
+
+// The panel design of a fit with covariates at its parameters `parm`, over
+// the cases it was fitted to, with the chosen raters `chosen` (from 1, in
+// order).
+// [[Rcpp::export]]
+Rcpp::List vorn_membership_panel_cpp(Rcpp::IntegerMatrix codes, int NCAT, Rcpp::NumericMatrix covariates,
+                                     Rcpp::CharacterVector names, Rcpp::CharacterVector terms,
+                                     Rcpp::IntegerVector weights, std::string form, Rcpp::List design,
+                                     Rcpp::NumericVector parm, Rcpp::IntegerVector chosen, Rcpp::CharacterVector raters) {
+  const vornfit::CovariateRows rows = vornr::membership_rows(codes, NCAT, covariates, names, terms, weights, form);
+  const vornfit::RatingModel m = vornfit::with_design(rows.cases, vornfit::switches_of(vornr::model_of(design)));
+  const vornfit::LatentPoints x = vornfit::membership_points(m, rows.membership, vornr::doubles(parm));
+  return vornr::panel_of(vornfit::panel_design(x, std::vector<int>(chosen.begin(), chosen.end())),
+                         Rcpp::as<std::vector<std::string>>(raters));
 }

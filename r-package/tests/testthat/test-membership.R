@@ -117,3 +117,38 @@ test_that("with 2 classes the ordinal membership is the multinomial one", {
   expect_lt(abs(as.numeric(logLik(ordinal)) - as.numeric(logLik(multinomial))), 1e-7)
   expect_lt(max(abs(coef(ordinal) - coef(multinomial))), 1e-4)
 })
+
+test_that("accuracy, agreement and panel classify each case by its own class probabilities", {
+  d <- simulated_membership(300, 17)
+  w <- rep(1:2, length.out = nrow(d))
+  fit <- vorn(cbind(r1, r2, r3, r4, r5) ~ x1 + x2, data = d, classes = 2, starts = 2, threads = 1, weights = w)
+  prior <- predict(fit, type = "prior")
+  # p[c, i, j]: the rating probabilities at the classes' locations, the
+  # engine's vector without the coefficients.
+  C <- fit$design$classes
+  engine_parm <- head(fit$parm, length(fit$parm) - length(coef(fit)))
+  p <- vorn:::vorn_curves_cpp(5L, 2L, fit$design, engine_parm, engine_parm[seq_len(C)])
+  # The accuracy of raters `set`: the mean over the cases, by their
+  # weights, of the sum over the sets' ratings of max_c pi_n(c) prod p.
+  panel_accuracy <- function(set) {
+    ratings <- as.matrix(expand.grid(rep(list(1:2), length(set))))
+    per_case <- vapply(seq_len(nrow(prior)), function(n) {
+      sum(apply(ratings, 1, function(r) max(prior[n, ] * apply(sapply(seq_along(set), function(k) p[, set[k], r[k]]), 1, prod))))
+    }, 0)
+    sum(w * per_case) / sum(w)
+  }
+  expect_equal(fit$accuracy$value, vapply(1:5, panel_accuracy, 0), tolerance = 1e-10)
+  expect_true(all(fit$accuracy$se > 0))
+  expect_equal(fit$panel$best[1], max(fit$accuracy$value), tolerance = 1e-12)
+  expect_equal(fit$panel$average[1], mean(fit$accuracy$value), tolerance = 1e-12)
+  chosen <- vorn_panel(fit, c("r4", "r2", "r5"))
+  expect_equal(chosen[c("best", "average")], fit$panel[c("best", "average")])
+  expect_equal(chosen$chosen[1:3], c(panel_accuracy(4), panel_accuracy(c(4, 2)), panel_accuracy(c(4, 2, 5))),
+               tolerance = 1e-10)
+  # The implied table of a pair is over all the cases: sum_n w_n sum_c pi_n(c) p_a p_b.
+  implied_agreement <- sum(vapply(1:2, function(j) sum(w * prior %*% (p[, 1, j] * p[, 3, j])), 0)) / sum(w)
+  pair <- fit$agreement[fit$agreement$rater_a == "r1" & fit$agreement$rater_b == "r3", ]
+  expect_equal(pair$implied_agreement, implied_agreement, tolerance = 1e-10)
+  expect_equal(pair$observed_agreement, sum(w * (d$r1 == d$r3)) / sum(w), tolerance = 1e-12)
+  expect_output(print(summary(fit)), "Expected accuracy by raters per case")
+})

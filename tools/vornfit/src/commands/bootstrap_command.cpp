@@ -89,7 +89,7 @@ std::string membership_journal_identity(const std::string& dir, const Membership
 // each replicate by the gradient fitter (the engine has no covariates).
 std::string bootstrap_membership_directory(const std::string& dir, const BootstrapOptions& o, const Progress& progress) {
   refuse_engine_method(o.method, "--method");
-  const MembershipDirectory d = load_membership_directory(dir);
+  const MembershipDirectory d = load_membership_directory(dir, "", WithAgreement::no);
   const std::vector<std::string> names = membership_quantity_names(d.fit);
   BootstrapJournal journal(dir, o.replicates, membership_journal_identity(dir, d, o), names, o.resume);
   const MembershipBootstrap b = bootstrap_membership(d.fit, d.control, o, progress, journal.finished(),

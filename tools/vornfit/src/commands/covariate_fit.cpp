@@ -6,6 +6,8 @@
 #include "base/files.h"
 #include "base/number_text.h"
 #include "base/tool_error.h"
+#include "inference/profile_agreement.h"
+#include "parallel/worker_threads.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
 
@@ -48,7 +50,8 @@ std::string starts_table(const MembershipFit& f) {
 
 }  // namespace
 
-std::string membership_summary(const MembershipFit& f) {
+std::string membership_summary(const MembershipFit& f, const FitAgreement& agreement,
+                               const std::vector<std::string>& raters) {
   const MembershipStart& best = f.best();
   int converged = 0;
   for (const MembershipStart& s : f.starts) converged += s.converged ? 1 : 0;
@@ -91,15 +94,17 @@ std::string membership_summary(const MembershipFit& f) {
     s += "Wald test of " + t.covariate + (t.columns > 1 ? ", its " + std::to_string(t.columns) + " dummies jointly" : "") +
          ": chi-square " + number_or_dash(t.statistic, 3) + " on " +
          counted(t.df, "df", "df") + ", p " + number_or_dash(t.p, 4) + "\n";
+  s += agreement_lines(f.accuracy, agreement, raters);
   if (!f.info.unavailable.empty()) s += "no standard errors: " + f.info.unavailable + "\n";
   return s;
 }
 
 std::string fit_covariate_directory(const std::string& dir, const ControlFile& prepared, const std::string& input,
                                     const std::string& data_name, const std::string& data, const CovariateRows& rows,
-                                    const FitOptions& options, const Progress& progress) {
+                                    const Labels& labels, const FitOptions& options, const Progress& progress) {
   refuse_engine_method(options.method, "--method");
   const MembershipFit f = fit_membership(prepared, rows, options, progress);
+  const FitAgreement agreement = membership_agreement(f, {}, thread_budget());
   ControlFile best = prepared;
   best.start.assign(f.best().parm.begin(), f.best().parm.begin() + f.model.NPARM);
   std::vector<std::pair<std::string, std::string>> files{
@@ -108,7 +113,7 @@ std::string fit_covariate_directory(const std::string& dir, const ControlFile& p
   recorded.insert(recorded.begin(), {kCovariateFile, read_file(path_in(dir, kCovariateFile))});
   files.insert(files.begin(), {kFitRecord, fit_record_text(input, data_name, data, recorded)});
   write_files(dir, files);
-  return membership_summary(f);
+  return membership_summary(f, agreement, labels.raters);
 }
 
 }  // namespace vornfit

@@ -8,7 +8,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "inference/fit_agreement.h"
 #include "inference/membership_directory.h"
 #include "model/covariate_rows.h"
 #include "store/control_file.h"
@@ -16,12 +18,15 @@
 
 namespace vornfit {
 
-// The lines fit prints of a membership fit.
-std::string membership_summary(const MembershipFit& f);
+// The lines fit prints of a membership fit, with its raters' accuracy,
+// agreement and panel design.
+std::string membership_summary(const MembershipFit& f, const FitAgreement& agreement,
+                               const std::vector<std::string>& raters);
 
 // Fits and writes the files; returns the lines to print.
 std::string fit_covariate_directory(const std::string& dir, const ControlFile& prepared, const std::string& input,
                                     const std::string& data_name, const std::string& data, const CovariateRows& rows,
-                                    const FitOptions& options, const Progress& progress = nullptr);
+                                    const Labels& labels, const FitOptions& options,
+                                    const Progress& progress = nullptr);
 
 }  // namespace vornfit

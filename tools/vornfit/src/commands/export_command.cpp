@@ -36,8 +36,7 @@ std::string export_directory(const std::string& dir, ExportForm form, const std:
   if (form == ExportForm::csv && out.empty()) check_own_directory(path_in(dir, kTablesDirectory));
   if (form == ExportForm::csv && out == "-") throw ToolError("-o -: export --csv writes a directory of tables");
   if (has_covariates(dir)) {
-    if (!panel.empty()) throw ToolError("--panel: " + dir + " has a model with covariates, whose export has no panel design");
-    const MembershipDirectory d = load_membership_directory(dir);
+    const MembershipDirectory d = load_membership_directory(dir, panel);
     const nlohmann::ordered_json j = membership_json(d);
     if (form == ExportForm::csv) return membership_csv(j, d.labels.raters, out.empty() ? path_in(dir, kTablesDirectory) : out);
     return write_json(j, out);

@@ -115,7 +115,7 @@ std::string fit_directory(const std::string& dir, const FitOptions& options, con
     throw ToolError("--free: " + dir + " has no groups (vornfit prepare --group COLUMN)");
   if (labels.latent == kTraitLatent) return fit_trait_directory(dir, prepared, input, data, labels, options);
   if (const std::optional<CovariateRows> rows = directory_covariates(dir, prepared, labels, data_name, data))
-    return fit_covariate_directory(dir, prepared, input, data_name, data, *rows, options, progress);
+    return fit_covariate_directory(dir, prepared, input, data_name, data, *rows, labels, options, progress);
   if (const std::optional<GroupRows> rows = directory_groups(dir, prepared, labels, data_name, data))
     return fit_group_directory(dir, prepared, input, data_name, data, *rows, labels, options, options.freed_blocks);
   const ChosenFit f = fit_starts(prepared, input, directory_data(dir, data_name, data, input, prepared, options.method),

@@ -19,8 +19,7 @@ std::string plot_directory(const std::string& dir, const std::string& out, const
   refuse_needed_file(out);
   if (has_groups(dir)) throw ToolError(dir + ": plot draws no page of a model of groups; vornfit export gives its tables");
   if (has_covariates(dir)) {
-    if (!panel.empty()) throw ToolError("--panel: " + dir + " has a model with covariates, whose page has no panel design");
-    write_output(out, membership_plot_html(load_membership_directory(dir), covariate));
+    write_output(out, membership_plot_html(load_membership_directory(dir, panel), covariate));
     return out == "-" ? "" : "wrote " + out + "\n";
   }
   if (!covariate.empty()) throw ToolError("--covariate: " + dir + " has a model without covariates");

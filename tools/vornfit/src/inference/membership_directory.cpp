@@ -6,7 +6,9 @@
 #include "base/files.h"
 #include "base/tool_error.h"
 #include "data/pattern_table.h"
+#include "inference/profile_agreement.h"
 #include "model/likelihood.h"
+#include "parallel/worker_threads.h"
 #include "store/directory_design.h"
 #include "store/directory_files.h"
 #include "store/fit_record.h"
@@ -101,7 +103,7 @@ std::optional<CovariateRows> directory_covariates(const std::string& dir, const 
   return rows_of(prepared, labels, d);
 }
 
-MembershipDirectory load_membership_directory(const std::string& dir) {
+MembershipDirectory load_membership_directory(const std::string& dir, const std::string& panel, WithAgreement agreement) {
   MembershipDirectory md;
   md.dir = dir;
   md.control = read_fitted_input(dir).control;
@@ -109,11 +111,13 @@ MembershipDirectory load_membership_directory(const std::string& dir) {
   const std::string data = read_file(path_in(dir, data_name));
   check_directory_design(dir, md.control, data_name, data);
   md.labels = read_labels(dir, md.control.NITEM, md.control.NCAT);
+  const std::vector<int> chosen = panel.empty() ? std::vector<int>{} : named_raters(panel, md.labels.raters, "--panel");
   const std::optional<CovariateRows> rows = directory_covariates(dir, md.control, md.labels, data_name, data);
   if (!rows) throw ToolError(dir + ": no covariates (" + kCovariateFile + " is missing)");
   const RatingModel m = model_of(md.control, rows->cases);
   std::vector<MembershipStart> starts{estimate_of(dir, m, rows->membership)};
   md.fit = analyse_membership(m, rows->membership, std::move(starts), 0);
+  if (agreement == WithAgreement::yes) md.agreement = membership_agreement(md.fit, chosen, cores());
   md.cases = classify(md.fit, cases_and_covariates(dir, md.control, md.labels));
   return md;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "inference/fit_agreement.h"
+#include "inference/fitted_directory.h"
 #include "inference/membership_fit.h"
 #include "model/covariate_rows.h"
 #include "model/pattern_class.h"
@@ -43,11 +45,13 @@ struct MembershipDirectory {
   Labels labels;
   ControlFile control;  // INPUT.best
   MembershipFit fit;
+  FitAgreement agreement;  // with the panel of --panel, when it is given; empty when skipped
   std::vector<MembershipCase> cases;
 };
 
 // Throws ToolError as load_fitted_directory does, and for an estimate.json
-// that is not of this model.
-MembershipDirectory load_membership_directory(const std::string& dir);
+// that is not of this model. `panel` and `agreement` as load_fitted_directory's.
+MembershipDirectory load_membership_directory(const std::string& dir, const std::string& panel = "",
+                                              WithAgreement agreement = WithAgreement::yes);
 
 }  // namespace vornfit

@@ -22,8 +22,9 @@ namespace vornfit {
 std::string export_csv(const FittedDirectory& m, const std::string& dir);
 
 // The tables of a model with covariates (membership_export.h): design.csv
-// and fit.csv (name, value), classes.csv, membership.csv, wald_tests.csv
-// and cases.csv.
+// and fit.csv (name, value), classes.csv, membership.csv, wald_tests.csv,
+// rater_accuracy.csv, pair_agreement.csv, fleiss_kappa.csv,
+// panel_design.csv and cases.csv.
 // The same for a model of groups (group_export.h): design.csv, fit.csv,
 // groups.csv, class_probabilities.csv, parameters.csv, rater_accuracy.csv,
 // pair_agreement.csv, fleiss_kappa.csv, panel_design.csv and cases.csv.

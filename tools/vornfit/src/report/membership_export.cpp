@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/model_terms.h"
+#include "report/agreement_json.h"
 #include "report/export_json.h"
 
 namespace vornfit {
@@ -114,6 +115,9 @@ nlohmann::ordered_json membership_json(const MembershipDirectory& d) {
           {"classes", classes(d)},
           {"membership", membership(d)},
           {"wald_tests", wald_tests(d)},
+          {"rater_accuracy", rater_accuracy_json(d.fit.accuracy, d.labels.raters)},
+          {"agreement", agreement_json(d.agreement.agreement, d.labels.raters)},
+          {"panel_design", panel_design_json(d.agreement.panel, d.labels.raters)},
           {"cases", cases(d)}};
 }
 

@@ -12,6 +12,10 @@
 //               threshold (ordinal), covariate (null for an intercept),
 //               estimate, se, odds ratio and its se (coefficients)
 //   wald_tests  per covariate: chi-square, df, p
+//   rater_accuracy, agreement, panel_design
+//               as a class fit's (agreement_json.h), each case classified
+//               by its own class probabilities: the accuracy and the panel
+//               are means over the cases, the implied tables over all cases
 //   cases       every case of cases.csv: line, ratings by label, its own
 //               class probabilities ("prior"), class, probability, score
 //               and posterior, classes by number

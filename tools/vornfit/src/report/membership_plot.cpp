@@ -5,6 +5,8 @@
 
 #include "base/number_text.h"
 #include "base/tool_error.h"
+#include "report/agreement_tables.h"
+#include "report/panel_chart.h"
 #include "report/svg.h"
 
 namespace vornfit {
@@ -14,7 +16,9 @@ constexpr double kLeft = 70, kTop = 20, kWidth = 560, kHeight = 300, kRight = 13
 constexpr int kPoints = 101;
 
 const std::string kStyle = page_style("1em 2em", {kAxisRule, kTickRule, ".curve { stroke-width: 2; fill: none; }\n",
-                                                  ".case { fill-opacity: 0.35; stroke: none; }\n"});
+                                                  ".case { fill-opacity: 0.35; stroke: none; }\n",
+                                                  ".threshold { stroke: #999; stroke-dasharray: 4 3; }\n",
+                                                  "td, th { padding: 0 1em; text-align: right; }\n"});
 
 size_t covariate_index(const Membership& b, const std::string& covariate) {
   if (covariate.empty()) return 0;
@@ -57,6 +61,19 @@ std::string probability_figure(const MembershipDirectory& d, size_t j) {
   return s + svg_close();
 }
 
+// The raters' accuracy, agreement and panel design, each case classified
+// by its own class probabilities.
+std::string raters_section(const MembershipDirectory& d) {
+  const std::vector<std::string>& raters = d.labels.raters;
+  return "<h2>Raters</h2>\n" + accuracy_table(d.fit.accuracy, raters) + "<h2>Agreement and panel design</h2>\n" +
+         agreement_words(d.agreement) + pairs_table(d.agreement.agreement, raters) +
+         panel_table(d.agreement.panel, raters) + "<figure>\n" + panel_chart(d.agreement) +
+         "<figcaption>Expected accuracy of classifying a case (the probability that its most probable class given "
+         "its ratings and its own class probabilities is its class), the mean over the cases, against the number of "
+         "raters who rate it: the best raters of the panel, the average over sets of that many, and the chosen list "
+         "(--panel) in its order.</figcaption>\n</figure>\n";
+}
+
 }  // namespace
 
 std::string membership_plot_html(const MembershipDirectory& d, const std::string& covariate) {
@@ -74,7 +91,7 @@ std::string membership_plot_html(const MembershipDirectory& d, const std::string
          escaped("Class probabilities against " + b.names[j] +
                  (others.empty() ? std::string() : " (the others at their means: " + others + ")") +
                  "; the points are the class probabilities of the cases' covariate profiles, by all their covariates.") +
-         "</figcaption>\n</figure>\n</body>\n</html>\n";
+         "</figcaption>\n</figure>\n" + raters_section(d) + "</body>\n</html>\n";
 }
 
 }  // namespace vornfit

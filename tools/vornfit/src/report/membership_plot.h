@@ -1,7 +1,10 @@
 // The plot page of a model with covariates of class membership: the class
 // probabilities against one covariate, the others at their means, over
 // the covariate's observed range, with the class probabilities of every
-// covariate profile of the cases as points.
+// covariate profile of the cases as points; then the raters' accuracy,
+// their agreement and the panel design with its figure (panel_chart.h),
+// as a class fit's page has them, each case classified by its own class
+// probabilities.
 #pragma once
 
 #include <string>

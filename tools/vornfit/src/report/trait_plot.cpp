@@ -7,6 +7,7 @@
 #include "base/number_text.h"
 #include "model/category_curves.h"
 #include "model/model_terms.h"
+#include "report/agreement_tables.h"
 #include "report/panel_chart.h"
 #include "report/plot.h"
 #include "report/svg.h"
@@ -15,12 +16,6 @@ namespace vornfit {
 namespace {
 
 constexpr double kLeft = 80, kRight = 970, kDensityTop = 20, kDensityBottom = 180, kRow = 26;
-
-std::string value_or_dash(const std::optional<double>& v, int decimals) {
-  return v && std::isfinite(*v) ? fixed(*v, decimals) : "&#8211;";
-}
-
-std::string rater(const FittedTrait& m, int i) { return escaped(m.labels.raters[static_cast<size_t>(i - 1)]); }
 
 std::string trait_figure(const FittedTrait& m) {
   const RatingModel& d = m.design;
@@ -63,38 +58,6 @@ std::string fit_lines(const FittedTrait& m) {
          criteria_words(m.fit, m.converged);
 }
 
-std::string accuracy_table(const FittedTrait& m) {
-  std::string rows;
-  for (const RaterAccuracy& a : m.fit.accuracy)
-    rows += "<tr><td>" + rater(m, a.rater) + "</td><td>" + fixed(a.value, 3) + "</td><td>" + value_or_dash(a.se, 3) +
-            "</td></tr>\n";
-  return "<table>\n<tr><th>rater</th><th>correlation with the trait</th><th>SE</th></tr>\n" + rows + "</table>\n";
-}
-
-std::string pairs_table(const FittedTrait& m) {
-  std::string rows;
-  for (const PairAgreement& p : m.agreement.agreement.pairs)
-    rows += "<tr><td>" + rater(m, p.a) + "&#8211;" + rater(m, p.b) + "</td><td>" + value_or_dash(p.observed.kappa, 3) +
-            "</td><td>" + value_or_dash(p.implied.kappa, 3) + "</td><td>" + value_or_dash(p.observed.weighted_kappa, 3) +
-            "</td><td>" + value_or_dash(p.implied.weighted_kappa, 3) + "</td><td>" + value_or_dash(p.homogeneity.p, 4) +
-            "</td></tr>\n";
-  if (rows.empty()) return "";
-  return "<h3>Pairs of raters, observed and implied by the model</h3>\n<table>\n<tr><th>pair</th><th>kappa</th><th>implied</th><th>weighted kappa</th><th>implied</th>"
-         "<th>marginal homogeneity p</th></tr>\n" + rows + "</table>\n";
-}
-
-std::string panel_table(const FittedTrait& m) {
-  std::string rows;
-  for (const PanelRow& r : m.agreement.panel.rows) {
-    std::string best;
-    for (int i : r.best_raters) best += (best.empty() ? "" : ", ") + rater(m, i);
-    rows += "<tr><td>" + std::to_string(r.k) + "</td><td>" + fixed(r.best, 3) + "</td><td>" + best + "</td><td>" +
-            fixed(r.average, 3) + "</td><td>" + value_or_dash(r.chosen, 3) + "</td></tr>\n";
-  }
-  return "<h3>Reliability of the EAP score by the raters per case</h3>\n<table>\n<tr><th>raters</th><th>best</th><th>who</th><th>average</th><th>chosen</th></tr>\n" + rows +
-         "</table>\n";
-}
-
 const std::string kStyle = page_style("1em 2em", {R"(.rater-row { stroke: #ddd; }
 .threshold-mark { fill: #d95f02; }
 figure { margin: 1.5em 0; }
@@ -115,8 +78,9 @@ std::string trait_plot_html(const FittedTrait& m) {
          "<figcaption>The trait's standard normal density, and below it each rater's thresholds (with its bias): "
          "where its impression of a case, the trait plus the rater's error, passes into the category labelled. "
          "Thresholds to the right mark a strict rater, to the left a lenient one.</figcaption>\n</figure>\n"
-         "<h2>Raters</h2>\n" + accuracy_table(m) +
-         "<h2>Agreement and panel design</h2>\n" + agreement_words(m.agreement) + pairs_table(m) + panel_table(m) +
+         "<h2>Raters</h2>\n" + accuracy_table(m.fit.accuracy, m.labels.raters) +
+         "<h2>Agreement and panel design</h2>\n" + agreement_words(m.agreement) +
+         pairs_table(m.agreement.agreement, m.labels.raters) + panel_table(m.agreement.panel, m.labels.raters) +
          "<figure>\n" + panel_chart(m.agreement) +
          "<figcaption>Reliability of the EAP score (the variance of the posterior mean of the trait over the "
          "trait's) against the number of raters who rate a case: the best raters of the panel, the average over "
