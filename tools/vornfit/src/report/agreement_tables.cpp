@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/number_text.h"
+#include "report/panel_chart.h"
 #include "report/svg.h"
 
 namespace vornfit {
@@ -50,6 +51,13 @@ std::string panel_table(const PanelDesign& d, const std::vector<std::string>& ra
                                                                      : "Accuracy of classification by the raters per case";
   return "<h3>" + heading + "</h3>\n<table>\n<tr><th>raters</th><th>best</th><th>who</th><th>average</th><th>chosen</th></tr>\n" +
          rows + "</table>\n";
+}
+
+std::string raters_sections(const std::vector<RaterAccuracy>& accuracy, const FitAgreement& a,
+                            const std::vector<std::string>& raters, const std::string& caption) {
+  return "<h2>Raters</h2>\n" + accuracy_table(accuracy, raters) + "<h2>Agreement and panel design</h2>\n" +
+         agreement_words(a) + pairs_table(a.agreement, raters) + panel_table(a.panel, raters) + "<figure>\n" +
+         panel_chart(a) + "<figcaption>" + caption + "</figcaption>\n</figure>\n";
 }
 
 }  // namespace vornfit

@@ -17,4 +17,10 @@ std::string accuracy_table(const std::vector<RaterAccuracy>& accuracy, const std
 std::string pairs_table(const RaterAgreement& a, const std::vector<std::string>& raters);
 std::string panel_table(const PanelDesign& d, const std::vector<std::string>& raters);
 
+// The page's sections of the raters: the accuracy table, then the
+// agreement in words and tables and the panel table with its figure,
+// `caption` the figure's (escaped already).
+std::string raters_sections(const std::vector<RaterAccuracy>& accuracy, const FitAgreement& a,
+                            const std::vector<std::string>& raters, const std::string& caption);
+
 }  // namespace vornfit

@@ -6,7 +6,6 @@
 #include "base/number_text.h"
 #include "base/tool_error.h"
 #include "report/agreement_tables.h"
-#include "report/panel_chart.h"
 #include "report/svg.h"
 
 namespace vornfit {
@@ -65,13 +64,11 @@ std::string probability_figure(const MembershipDirectory& d, size_t j) {
 // by its own class probabilities.
 std::string raters_section(const MembershipDirectory& d) {
   const std::vector<std::string>& raters = d.labels.raters;
-  return "<h2>Raters</h2>\n" + accuracy_table(d.fit.accuracy, raters) + "<h2>Agreement and panel design</h2>\n" +
-         agreement_words(d.agreement) + pairs_table(d.agreement.agreement, raters) +
-         panel_table(d.agreement.panel, raters) + "<figure>\n" + panel_chart(d.agreement) +
-         "<figcaption>Expected accuracy of classifying a case (the probability that its most probable class given "
-         "its ratings and its own class probabilities is its class), the mean over the cases, against the number of "
-         "raters who rate it: the best raters of the panel, the average over sets of that many, and the chosen list "
-         "(--panel) in its order.</figcaption>\n</figure>\n";
+  return raters_sections(d.fit.accuracy, d.agreement, raters,
+                         "Expected accuracy of classifying a case (the probability that its most probable class given "
+                         "its ratings and its own class probabilities is its class), the mean over the cases, against "
+                         "the number of raters who rate it: the best raters of the panel, the average over sets of that "
+                         "many, and the chosen list (--panel) in its order.");
 }
 
 }  // namespace

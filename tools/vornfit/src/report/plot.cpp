@@ -7,7 +7,7 @@
 #include "base/number_text.h"
 #include "model/category_curves.h"
 #include "model/model_terms.h"
-#include "report/panel_chart.h"
+#include "report/agreement_tables.h"
 #include "report/response_chart.h"
 #include "report/svg.h"
 #include "report/threshold_map.h"
@@ -212,7 +212,7 @@ figure { margin: 1.5em 0; }
 .cell { fill: #1f78b4; fill-opacity: 0.6; }
 .flags { color: #b00; }
 .residual { fill: #d7301f; stroke: #bbb; }
-table.quality td, table.quality th { padding: 0 1em; text-align: right; }
+td, th { padding: 0 1em; text-align: right; }
 )"});
 
 }  // namespace
@@ -252,10 +252,10 @@ std::string plot_html(const FittedDirectory& m) {
                                                    "pairs that agree more or less than the model says.</figcaption>\n"
                                                    "</figure>\n"
                                              : std::string()) +
-         "<h2>Agreement and panel design</h2>\n" + agreement_words(m.agreement) + "<figure>\n" + panel_chart(m.agreement) +
-         "<figcaption>Expected accuracy of classifying a case (the probability that its most probable class given "
-         "the ratings is its own) against the number of raters who rate it: the best raters of the panel, the "
-         "average over sets of that many, and the chosen list (--panel) in its order.</figcaption>\n</figure>\n"
+         raters_sections(m.fit.accuracy, m.agreement, m.labels.raters,
+                         "Expected accuracy of classifying a case (the probability that its most probable class given "
+                         "the ratings is its own) against the number of raters who rate it: the best raters of the "
+                         "panel, the average over sets of that many, and the chosen list (--panel) in its order.") +
          "</body>\n</html>\n";
 }
 

@@ -8,7 +8,6 @@
 #include "model/category_curves.h"
 #include "model/model_terms.h"
 #include "report/agreement_tables.h"
-#include "report/panel_chart.h"
 #include "report/plot.h"
 #include "report/svg.h"
 
@@ -77,14 +76,11 @@ std::string trait_plot_html(const FittedTrait& m) {
          "<figure>\n" + trait_figure(m) +
          "<figcaption>The trait's standard normal density, and below it each rater's thresholds (with its bias): "
          "where its impression of a case, the trait plus the rater's error, passes into the category labelled. "
-         "Thresholds to the right mark a strict rater, to the left a lenient one.</figcaption>\n</figure>\n"
-         "<h2>Raters</h2>\n" + accuracy_table(m.fit.accuracy, m.labels.raters) +
-         "<h2>Agreement and panel design</h2>\n" + agreement_words(m.agreement) +
-         pairs_table(m.agreement.agreement, m.labels.raters) + panel_table(m.agreement.panel, m.labels.raters) +
-         "<figure>\n" + panel_chart(m.agreement) +
-         "<figcaption>Reliability of the EAP score (the variance of the posterior mean of the trait over the "
-         "trait's) against the number of raters who rate a case: the best raters of the panel, the average over "
-         "sets of that many, and the chosen list (--panel) in its order.</figcaption>\n</figure>\n"
+         "Thresholds to the right mark a strict rater, to the left a lenient one.</figcaption>\n</figure>\n" +
+         raters_sections(m.fit.accuracy, m.agreement, m.labels.raters,
+                         "Reliability of the EAP score (the variance of the posterior mean of the trait over the "
+                         "trait's) against the number of raters who rate a case: the best raters of the panel, the "
+                         "average over sets of that many, and the chosen list (--panel) in its order.") +
          "</body>\n</html>\n";
 }
 
