@@ -77,8 +77,7 @@ std::string group_summary(const GroupFit& f, const FitAgreement& agreement, cons
   const RatingModel& m = f.groups.front();
   int converged = 0;
   for (const GroupStart& s : f.starts) converged += s.estimate.converged ? 1 : 0;
-  std::string own = freed_blocks_name(f.freedom);
-  for (size_t at = own.find(','); at != std::string::npos; at = own.find(',', at + 2)) own.replace(at, 1, ", ");
+  const std::string own = freed_blocks_words(f.freedom);
   std::string s = std::to_string(f.starts.size()) + " fits, " + std::to_string(converged) + " converged\n" + "best: start " +
                   std::to_string(f.best().start) + ", LL " + fixed(f.best().estimate.LL, 2) + ", " +
                   std::to_string(f.ic.parameters) + " parameters, df " + count_text(f.ic.df) + ", BIC " + fixed(f.ic.BIC, 2) + "\n";

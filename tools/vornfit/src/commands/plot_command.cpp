@@ -6,6 +6,7 @@
 #include "inference/group_directory.h"
 #include "inference/membership_directory.h"
 #include "inference/trait_directory.h"
+#include "report/group_plot.h"
 #include "report/membership_plot.h"
 #include "report/plot.h"
 #include "report/trait_plot.h"
@@ -13,23 +14,26 @@
 
 namespace vornfit {
 
+namespace {
+
+// The page of the model DIR holds.
+std::string page_of(const std::string& dir, const std::string& panel, const std::string& covariate) {
+  if (has_covariates(dir)) return membership_plot_html(load_membership_directory(dir, panel), covariate);
+  if (!covariate.empty()) throw ToolError("--covariate: " + dir + " has a model without covariates");
+  if (has_groups(dir)) return group_plot_html(load_group_directory(dir, panel));
+  if (is_trait_directory(dir)) return trait_plot_html(load_fitted_trait(dir, panel));
+  const FittedDirectory m = load_fitted_directory(dir, panel);
+  warn_of_left_out_bootstrap(m);
+  return plot_html(m);
+}
+
+}  // namespace
+
 std::string plot_directory(const std::string& dir, const std::string& out, const std::string& panel,
                            const std::string& covariate) {
   check_output(out);
   refuse_needed_file(out);
-  if (has_groups(dir)) throw ToolError(dir + ": plot draws no page of a model of groups; vornfit export gives its tables");
-  if (has_covariates(dir)) {
-    write_output(out, membership_plot_html(load_membership_directory(dir, panel), covariate));
-    return out == "-" ? "" : "wrote " + out + "\n";
-  }
-  if (!covariate.empty()) throw ToolError("--covariate: " + dir + " has a model without covariates");
-  if (is_trait_directory(dir)) {
-    write_output(out, trait_plot_html(load_fitted_trait(dir, panel)));
-    return out == "-" ? "" : "wrote " + out + "\n";
-  }
-  const FittedDirectory m = load_fitted_directory(dir, panel);
-  warn_of_left_out_bootstrap(m);
-  write_output(out, plot_html(m));
+  write_output(out, page_of(dir, panel, covariate));
   return out == "-" ? "" : "wrote " + out + "\n";
 }
 

@@ -28,6 +28,12 @@ std::string freed_blocks_name(const GroupFreedom& f) {
   return s;
 }
 
+std::string freed_blocks_words(const GroupFreedom& f) {
+  std::string s = freed_blocks_name(f);
+  for (size_t at = s.find(','); at != std::string::npos; at = s.find(',', at + 2)) s.replace(at, 1, ", ");
+  return s;
+}
+
 bool per_group(const RatingModel& m, const GroupFreedom& f, int K) {
   switch (m.block_of(K)) {
     case Block::location: return f.locations;

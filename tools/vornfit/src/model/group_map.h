@@ -32,6 +32,8 @@ struct GroupFreedom {
 std::optional<GroupFreedom> parse_freed_blocks(const std::string& list);
 // The rater blocks freed, as parse_freed_blocks takes them ("" for none).
 std::string freed_blocks_name(const GroupFreedom& f);
+// The same for a reader: "thresholds, errors".
+std::string freed_blocks_words(const GroupFreedom& f);
 
 // Whether parameter K (from 1) is each group's own.
 bool per_group(const RatingModel& m, const GroupFreedom& f, int K);
