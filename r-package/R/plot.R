@@ -1,4 +1,4 @@
-#' Plot a located latent class fit
+#' Plot a fit
 #'
 #' Base graphics of a fit, on the canonical scale of the latent continuum:
 #' * `"curves"`: every rater's category probability curves, with the class
@@ -9,10 +9,18 @@
 #' * `"classes"`: the class locations with their probabilities;
 #' * `"residuals"`: the bivariate residual (X2 / df) of every pair of
 #'   raters; values well above 1 point to pairs that agree more or less
-#'   than the model says.
+#'   than the model says;
+#' * `"panel"`: the panel design, the expected accuracy of classifying a
+#'   case against the number of raters who rate it, for the best raters,
+#'   the average ones and the chosen list of [vorn_panel()], with the line
+#'   at 95%. The latent trait's (the reliability of the EAP score, the line
+#'   at 0.9), a model of groups' and one with covariates' (each case
+#'   classified by its own class probabilities) have this figure too.
 #'
 #' @param x A fit from [vorn()].
 #' @param which The figure.
+#' @param chosen For `"panel"`: the table of [vorn_panel()] whose chosen
+#'   list to draw; none by default.
 #' @param ... Passed to the plotting function.
 #' @return `x`, invisibly.
 #' @examples
@@ -22,12 +30,45 @@
 #' plot(fit, "thresholds")
 #' plot(fit, "classes")
 #' plot(fit, "residuals")
+#' plot(fit, "panel", chosen = vorn_panel(fit, c("G", "B", "A")))
 #' @export
-plot.vorn <- function(x, which = c("curves", "thresholds", "classes", "residuals"), ...) {
+plot.vorn <- function(x, which = c("curves", "thresholds", "classes", "residuals", "panel"), chosen = NULL, ...) {
   which <- match.arg(which)
   switch(which, curves = plot_curves(x, ...), thresholds = plot_thresholds(x, ...),
-         classes = plot_classes(x, ...), residuals = plot_residuals(x, ...))
+         classes = plot_classes(x, ...), residuals = plot_residuals(x, ...), panel = plot_panel(x, chosen, ...))
   invisible(x)
+}
+
+#' @rdname plot.vorn
+#' @export
+plot.vorn_trait <- function(x, which = "panel", chosen = NULL, ...) {
+  match.arg(which, "panel")
+  plot_panel(x, chosen, ...)
+  invisible(x)
+}
+
+#' @rdname plot.vorn
+#' @export
+plot.vorn_groups <- plot.vorn_trait
+
+#' @rdname plot.vorn
+#' @export
+plot.vorn_membership <- plot.vorn_trait
+
+# The panel design against the raters per case: the best raters, the
+# average ones and, from `chosen` (vorn_panel's table), the chosen list.
+plot_panel <- function(x, chosen, ...) {
+  p <- if (is.null(chosen)) as.data.frame(x$panel) else chosen
+  trait <- inherits(x, "vorn_trait")
+  target <- if (trait) 0.9 else 0.95
+  values <- cbind(p$best, p$average, p$chosen)
+  drawn <- colSums(!is.na(values)) > 0
+  graphics::matplot(p$raters, values[, drawn, drop = FALSE], type = "b", pch = 19, lty = 1, col = which(drawn),
+                    ylim = range(c(values, target), na.rm = TRUE), xlab = "raters per case",
+                    ylab = if (trait) "reliability of the EAP score" else "expected accuracy", main = "Panel design", ...)
+  graphics::abline(h = target, lty = 2, col = "grey40")
+  graphics::legend("bottomright", legend = c("best raters", "average raters", "chosen raters")[drawn], col = which(drawn),
+                   lty = 1, pch = 19, bty = "n")
 }
 
 block <- function(x, name) x$estimates[x$estimates$block == name, , drop = FALSE]

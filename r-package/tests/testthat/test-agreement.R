@@ -71,6 +71,20 @@ test_that("one rater's panel accuracy is the mean accuracy, more raters do bette
   expect_error(vorn_panel(fit, c("A", "A")), "a rater named twice: A")
 })
 
+test_that("every kind of fit draws its panel design, and only that where it has no other figure", {
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  d <- cbind(raters, site = rep(c("a", "b"), length.out = nrow(raters)), x = seq_len(nrow(raters)) / nrow(raters))
+  fits <- list(quick_fit(2), vorn(raters, latent = "trait", starts = 1, threads = 2),
+               vorn(d, classes = 2, group = "site", columns = LETTERS[1:7], starts = 1, threads = 2),
+               vorn(cbind(A, B, C, D, E, F, G) ~ x, data = d, classes = 2, starts = 1, threads = 2))
+  for (fit in fits) {
+    expect_identical(plot(fit, "panel"), fit)
+    expect_identical(plot(fit, "panel", chosen = vorn_panel(fit, c("G", "A"))), fit)
+  }
+  expect_error(plot(fits[[2]], "curves"), "should be")
+})
+
 test_that("compare tests the biases against identical thresholds by their LR", {
   grid <- vorn_compare(raters, classes = 2, thresholds = c("bias", "identical"), starts = 2, threads = 2)
   tests <- attr(grid, "bias_tests")
