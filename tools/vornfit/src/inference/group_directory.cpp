@@ -125,7 +125,7 @@ GroupDirectory load_group_directory(const std::string& dir, const std::string& p
   f.starts.push_back(estimate_of(dir, f));
   gd.fit = analyse_groups(std::move(f));
   gd.cases = classify_by_group(gd.fit, d.cases, d.groups.of_case);
-  gd.agreement = group_agreement(gd.fit, chosen, thread_budget());
+  gd.agreement = group_agreement(gd.fit, chosen, cores());  // one thread per core, as a class directory has
   return gd;
 }
 

@@ -96,7 +96,7 @@ FittedTrait load_fitted_trait(const std::string& dir, const std::string& panel) 
                           trait_model_of(m.control));
   m.fit = analyse_trait(m.design, m.parm, m.converged);
   m.fit.accuracy = trait_accuracy(m.design, m.fit);
-  m.agreement = trait_agreement(m.design, m.parm, chosen, thread_budget());
+  m.agreement = trait_agreement(m.design, m.parm, chosen, cores());  // one thread per core, as a class directory has
   const LatentPoints points = trait_points(m.design, m.parm);
   const RatingProbabilities r(m.design, m.parm, false);
   const std::vector<double> sharing = m.design.missingness_totals(m.design.patterns);
