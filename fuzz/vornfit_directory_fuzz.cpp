@@ -1,8 +1,10 @@
 // A fitted directory damaged one file at a time, then a command run on it.
-// Two directories are made once: one the engine fitted (DATA), and one of
+// Five directories are made once: one the engine fitted (DATA), one of
 // cases with identifiers, frequencies and missing ratings that only the
-// gradient fitter takes (patterns.csv); each has been bootstrapped and
-// exported, and holds the journal of a stopped bootstrap. The first byte
+// gradient fitter takes (patterns.csv), one with covariates of class
+// membership (a number and a factor), one of groups and one of the latent
+// trait; each has been exported, and those that bootstrap have been
+// bootstrapped and hold the journal of a stopped bootstrap. The first byte
 // picks the directory and its file, the second the damage (the file
 // replaced by the rest of the input, cut short, a byte changed, the rest
 // inserted, or the file removed) and the command (fit, export as JSON or
@@ -38,20 +40,24 @@ namespace fs = std::filesystem;
 const char* const kDamaged[] = {"INPUT",         "data",          "cases.csv",  "labels.json",
                                 "INPUT.best",    "OUTPUT",        "START",      "console",
                                 "estimate.json", "starts.csv",    "fit.sha256", "bootstrap.csv",
-                                "bootstrap.partial.csv", "prepare.partial", "tables/fit.csv", "tables/cases.csv"};
-constexpr size_t kDirectories = 2;
+                                "bootstrap.partial.csv", "prepare.partial", "tables/fit.csv", "tables/cases.csv",
+                                "covariates.csv", "groups.csv", "analysis.bin"};
+enum Kind : size_t { kEngine, kMissing, kCovariates, kGroups, kTrait, kDirectories };
 constexpr unsigned kCommands = 6;
 
 const vornfit::BootstrapOptions kResumed{4, 1, 1, 1, vornfit::Method::lbfgs, true};
 
-// Ratings of 3 raters in 3 categories, from a fixed sequence; with
-// `missing`, an identifier and a frequency per row and some ratings missing.
-std::string ratings_csv(bool missing) {
-  std::string csv = missing ? "id,n,A,B,C\n" : "A,B,C\n";
+// Ratings of 3 raters in 3 categories, from a fixed sequence; of kMissing,
+// with an identifier and a frequency per row and some ratings missing; of
+// kCovariates and kGroups, with a number and a site per row.
+std::string ratings_csv(size_t kind) {
+  const bool missing = kind == kMissing, extra = kind == kCovariates || kind == kGroups;
+  std::string csv = missing ? "id,n,A,B,C\n" : extra ? "x,site,A,B,C\n" : "A,B,C\n";
   uint32_t x = 12345;
   for (int k = 0; k < 60; ++k) {
     const int level = k % 2 == 0 ? 1 : 3;
     if (missing) csv += "c" + std::to_string(k) + "," + std::to_string(k % 3) + ",";
+    if (extra) csv += std::to_string(k % 5) + "," + (k % 3 == 0 ? "north" : "south") + ",";
     for (int i = 0; i < 3; ++i) {
       x = x * 1103515245u + 12345u;
       const int off = static_cast<int>((x >> 16) % 3) - 1;  // -1, 0 or +1 from the case's level
@@ -86,20 +92,23 @@ const fs::path& pristine(size_t which) {
     const fs::path root = ::mkdtemp(name);
     std::vector<fs::path> made;
     for (size_t k = 0; k < kDirectories; ++k) {
-      const bool missing = k == 1;
       const fs::path csv = root / ("ratings" + std::to_string(k) + ".csv");
       const fs::path dir = root / ("fit" + std::to_string(k));
-      vornfit::write_file(csv.string(), ratings_csv(missing));
-      vornfit::RatingOptions r;
-      if (missing) {
-        r.id = "id";
-        r.weights = "n";
+      vornfit::write_file(csv.string(), ratings_csv(k));
+      vornfit::PrepareOptions o{{}, {2}, ""};
+      if (k == kMissing) {
+        o.ratings.id = "id";
+        o.ratings.weights = "n";
       }
-      vornfit::prepare(csv.string(), dir.string(), {r, {2}, ""});
+      if (k == kCovariates || k == kGroups) o.ratings.columns = {"A", "B", "C"};
+      if (k == kCovariates) o.ratings.covariates = {"x", "site"};
+      if (k == kGroups) o.ratings.group = "site";
+      if (k == kTrait) o.model = {0, vornfit::ThresholdModel::per_rater, false, false, true};
+      vornfit::prepare(csv.string(), dir.string(), o);
       vornfit::fit_directory(dir.string(), {2, 1, 1}, nullptr);
-      vornfit::bootstrap_directory(dir.string(), {2, 1, 1}, nullptr);
+      if (k != kGroups && k != kTrait) vornfit::bootstrap_directory(dir.string(), {2, 1, 1}, nullptr);
       vornfit::export_directory(dir.string(), vornfit::ExportForm::csv, "");
-      stopped_bootstrap(dir.string());
+      if (k != kGroups && k != kTrait) stopped_bootstrap(dir.string());
       made.push_back(dir);
     }
     return made;
@@ -147,6 +156,7 @@ void run_command(unsigned which, const fs::path& dir, const fs::path& damaged, c
       vornfit::CompareOptions o;
       o.grid = vornfit::parse_grid("2", "per-rater", "free", "normal");
       o.fit = {1, 1, 1};
+      o.ratings.columns = {"A", "B", "C"};
       o.csv_path = damaged.string();
       o.csv_path_given = true;
       vornfit::compare(ratings_of(dir), o, nullptr);
@@ -156,6 +166,13 @@ void run_command(unsigned which, const fs::path& dir, const fs::path& damaged, c
 }
 
 }  // namespace
+
+// The directories are made before the first input, whose time they would
+// otherwise take.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pristine(0);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

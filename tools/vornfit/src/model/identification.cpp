@@ -54,21 +54,27 @@ Eigen::MatrixXd sampled_jacobian(const RatingModel& m, const std::vector<double>
   return J;
 }
 
-// J'J over every possible pattern, with no row of J made: P(x) is a sum
-// over classes of pi_c times a product over raters, and so is each of its
-// derivatives, so an entry of J'J is a sum over pairs of classes (c, d) of
-// products over raters of sums over one rater's categories. Rater by rater,
-// for one pair: s = the product of S_i = sum_j p_ic(j) p_id(j) so far, u
-// and v the derivatives taken in class c or d by one rater so far (the
-// others contributing S), W those taken by one rater in each.
-Eigen::MatrixXd all_patterns_gram(const RatingModel& m, const std::vector<double>& parm) {
+// J'J over every possible pattern, with no row of J made, over the
+// columns of `parameters` (in their order): P(x) is a sum over classes of
+// pi_c times a product over raters, and so is each of its derivatives, so
+// an entry of J'J is a sum over pairs of classes (c, d) of products over
+// raters of sums over one rater's categories. Rater by rater, for one pair:
+// s = the product of S_i = sum_j p_ic(j) p_id(j) so far, u and v the
+// derivatives taken in class c or d by one rater so far (the others
+// contributing S), W those taken by one rater in each. Each entry is made
+// alone, so leaving the other parameters out changes none.
+Eigen::MatrixXd all_patterns_gram(const RatingModel& m, const std::vector<double>& parm, const std::vector<int>& parameters) {
   const RatingProbabilities r(m, parm, true);
-  const Eigen::Index n = m.NPARM;
+  const Eigen::Index n = static_cast<Eigen::Index>(parameters.size());
+  // The column of parameter K at [K - 1]; -1 for one left out.
+  std::vector<Eigen::Index> column(static_cast<size_t>(m.NPARM), -1);
+  for (Eigen::Index q = 0; q < n; ++q) column[static_cast<size_t>(parameters[static_cast<size_t>(q)] - 1)] = q;
   Eigen::MatrixXd G = Eigen::MatrixXd::Zero(n, n), W(n, n);
   Eigen::VectorXd u(n), v(n), a(n), b(n), weight_c(n), weight_d(n);
   auto weight_partials = [&](int c, Eigen::VectorXd& w) {
     w.setZero();
-    for (int k = 1; k <= m.NCLASS; ++k) w(m.weights() + k - 1) = r.prob_partial(c, k);
+    for (int k = 1; k <= m.NCLASS; ++k)
+      if (const Eigen::Index q = column[static_cast<size_t>(m.weights() + k - 1)]; q >= 0) w(q) = r.prob_partial(c, k);
   };
   for (int c = 1; c <= m.NCLASS; ++c)
     for (int d = 1; d <= m.NCLASS; ++d) {
@@ -79,14 +85,18 @@ Eigen::MatrixXd all_patterns_gram(const RatingModel& m, const std::vector<double
         a.setZero(), b.setZero();
         for (int j = 1; j <= m.NCAT; ++j) {
           S += r.p(i, c, j) * r.p(i, d, j);
-          for (const Partial& g : r.partials(i, c, j)) a(g.K - 1) += g.d * r.p(i, d, j);
-          for (const Partial& g : r.partials(i, d, j)) b(g.K - 1) += r.p(i, c, j) * g.d;
+          for (const Partial& g : r.partials(i, c, j))
+            if (const Eigen::Index q = column[static_cast<size_t>(g.K - 1)]; q >= 0) a(q) += g.d * r.p(i, d, j);
+          for (const Partial& g : r.partials(i, d, j))
+            if (const Eigen::Index q = column[static_cast<size_t>(g.K - 1)]; q >= 0) b(q) += r.p(i, c, j) * g.d;
         }
         W *= S;
         W.noalias() += u * b.transpose() + a * v.transpose();
         for (int j = 1; j <= m.NCAT; ++j)
           for (const Partial& g : r.partials(i, c, j))
-            for (const Partial& h : r.partials(i, d, j)) W(g.K - 1, h.K - 1) += s * g.d * h.d;
+            if (const Eigen::Index q = column[static_cast<size_t>(g.K - 1)]; q >= 0)
+              for (const Partial& h : r.partials(i, d, j))
+                if (const Eigen::Index t = column[static_cast<size_t>(h.K - 1)]; t >= 0) W(q, t) += s * g.d * h.d;
         u = u * S + s * a;
         v = v * S + s * b;
         s *= S;
@@ -218,9 +228,7 @@ Restricted restricted_rank(const RatingModel& m, const std::vector<double>& parm
   const bool every_pattern = m.possible_patterns() <= kAllPatternsLimit;
   Eigen::MatrixXd J, JtJ(n, n);
   if (every_pattern) {
-    const Eigen::MatrixXd G = all_patterns_gram(m, parm);
-    for (Eigen::Index q = 0; q < n; ++q)
-      for (Eigen::Index t = 0; t < n; ++t) JtJ(q, t) = G(parameters[static_cast<size_t>(q)] - 1, parameters[static_cast<size_t>(t)] - 1);
+    JtJ = all_patterns_gram(m, parm, parameters);
   } else {
     J = sampled_jacobian(m, parm, parameters);
   }
