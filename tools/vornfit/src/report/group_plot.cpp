@@ -59,7 +59,7 @@ std::string probability_table(const GroupFit& f) {
     for (int c = 1; c <= m.NCLASS; ++c) head += "<th>location " + std::to_string(c) + "</th>";
   std::string rows;
   for (size_t g = 0; g < f.levels.size(); ++g) {
-    rows += "<tr><td>" + escaped(f.levels[g]) + "</td><td>" + number(f.groups[g].N) + "</td>";
+    rows += "<tr><td>" + escaped(f.levels[g]) + "</td><td>" + count_text(f.groups[g].N) + "</td>";
     for (size_t c = 0; c < f.prob[g].size(); ++c) rows += "<td>" + fixed(f.prob[g][c], 4) + "</td><td>" + dash_or(f.prob_se[g][c], 4) + "</td>";
     if (f.freedom.locations)
       for (int c = 1; c <= m.NCLASS; ++c) rows += "<td>" + fixed(f.parm[g][static_cast<size_t>(m.locations() + c - 1)], 4) + "</td>";
