@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <system_error>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +166,17 @@ void run_command(unsigned which, const fs::path& dir, const fs::path& damaged, c
   }
 }
 
+// fs::copy, again while a signal (libFuzzer's timer) interrupts it, which
+// it does not retry itself.
+void copy_through_signals(const fs::path& from, const fs::path& to, fs::copy_options how = fs::copy_options::none) {
+  for (;;) {
+    std::error_code e;
+    fs::copy(from, to, how | fs::copy_options::overwrite_existing, e);
+    if (!e) return;
+    if (e != std::errc::interrupted) throw fs::filesystem_error("cannot copy", from, to, e);
+  }
+}
+
 }  // namespace
 
 // The directories are made before the first input, whose time they would
@@ -181,8 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char name[] = "/tmp/vornfit-directory-case-XXXXXX";
   const fs::path root = ::mkdtemp(name);
   const fs::path dir = root / from.filename();
-  fs::copy(from, dir, fs::copy_options::recursive);
-  fs::copy(ratings_of(from), ratings_of(dir));
+  copy_through_signals(from, dir, fs::copy_options::recursive);
+  copy_through_signals(ratings_of(from), ratings_of(dir));
   std::string file = kDamaged[data[0] % std::size(kDamaged)];
   if (file == "data") file = fs::exists(dir / "DATA") ? "DATA" : "patterns.csv";
   const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
